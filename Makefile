@@ -1,0 +1,39 @@
+# The quick start: `make run` and `make test`. Both first install whatever
+# Debian packages are missing, then build with CMake.
+
+PRESET ?= release
+BUILD := build/$(PRESET)
+
+.PHONY: run test setup build data test-release test-sanitize format clean
+
+run: data
+	cd $(BUILD)/data && ../korvax
+
+test: setup test-release test-sanitize
+
+setup:
+	@tools/setup-deps
+
+build: setup
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET)
+
+data: build
+	cmake --build --preset $(PRESET) --target data
+
+test-release:
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	ctest --preset release
+
+test-sanitize:
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+format:
+	find pc soundkit host driver display vector intro sound picture tools tests bench \
+	  -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,88 @@
+#include "driver/entry.h"
+
+#include <cstring>
+#include <string>
+
+#include "driver/credits.h"
+#include "driver/sound_setup.h"
+#include "pc/debug_port.h"
+#include "soundkit/setup_record.h"
+
+namespace korvax {
+
+namespace {
+constexpr uint16_t key_space = 32;
+constexpr uint16_t key_escape = 27;
+constexpr uint16_t object_file_name_bytes = 60;
+
+// Steps whose subsystems are not built yet are passed over openly: a line on
+// the debug port names each one, and nothing stands in for its result.
+void pass_over(pc::Machine& m, const char* step) {
+    const std::string line = std::string("korvax: not connected yet: ") + step + "\n";
+    for (char c : line) m.outp(pc::DebugPort::port, static_cast<uint8_t>(c));
+}
+
+void print_end_text(pc::Machine& m) {
+    pc::crt_printf(m, "This has been another fine release from %s '95!\n\n", credits::group);
+    pc::crt_printf(m, "Coding: %s\n", credits::coder);
+    pc::crt_printf(m, "Music & Vector Design: %s\n\n", credits::musician);
+    pc::crt_printf(m, "HERE'S HOW TO CONTACT US:\n\n");
+    for (const credits::Contact& contact : credits::contacts) {
+        pc::crt_printf(m, "%-14s%s\n", contact.handle, contact.address);
+    }
+    pc::crt_printf(m, "\n\nRead the .nfo for more info!\n");
+}
+}  // namespace
+
+uint16_t read_key(pc::Machine& m) {
+    const uint16_t word = pc::bios_read_key(m);
+    const uint16_t ascii = word & 0xFF;
+    return ascii != 0 ? ascii : word;
+}
+
+int korvax_main(pc::Machine& m) {
+    const pc::FarPtr object_file_name = m.program_data("object file name", object_file_name_bytes);
+    const pc::FarPtr setup = m.program_data("setup", soundkit::setup_record::size_bytes);
+
+    // Start-up.
+    m.memory().fill(object_file_name, 0, object_file_name_bytes);
+    const char* object_name = "KORVAX.001";
+    m.memory().write_block(object_file_name, {reinterpret_cast<const uint8_t*>(object_name), std::strlen(object_name)});
+    pass_over(m, "step 1, load_object of KORVAX.001");
+
+    pc::crt_clrscr(m);
+    if (!run_sound_setup(m, setup)) {
+        pc::crt_printf(m, "\nThe sound setup was not finished: the input ended.\n");
+        return 1;
+    }
+    write_setup_file(m, setup);
+    if (read_setup_file(m, setup) != 0) {
+        pc::crt_printf(m, "Please run SETUP.EXE to configure.\n");
+        return 1;
+    }
+    pass_over(m, "step 4, sound_kit_init");
+    pass_over(m, "steps 5 to 7, loading KORVAX.003 and KORVAX.005 and setting up the voices");
+    pc::crt_clrscr(m);
+    pass_over(m, "steps 9 and 10, the 70 Hz timer service and the music");
+
+    // Pictures and the main show.
+    pass_over(m, "steps 11 to 14, the first pictures");
+    pass_over(m, "steps 15 to 18, the main show and the final picture");
+
+    // Final screen.
+    for (;;) {
+        const uint16_t key = read_key(m);
+        if (key == key_space) pass_over(m, "step 19, the space-bar effect on voice 15");
+        if (key == key_escape) break;
+    }
+
+    // Shutdown.
+    pass_over(m, "step 20, the sound shutdown");
+    pass_over(m, "step 21, hiding the final picture");
+    pc::crt_system(m, "del sound.cfg");
+    pc::crt_clrscr(m);
+    print_end_text(m);
+    return 0;
+}
+
+}  // namespace korvax

@@ -1,0 +1,47 @@
+#include "host/headless.h"
+
+#include "driver/entry.h"
+#include "pc/fault.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+
+namespace host {
+
+void StreamHostLink::console_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
+
+int StreamHostLink::console_read() {
+    std::fflush(out_);  // the question stands before the answer is read
+    const int c = std::fgetc(in_);
+    return c == EOF ? -1 : c;
+}
+
+void StreamHostLink::diagnostic(std::string_view line) {
+    std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+int run_program(pc::Machine& machine, std::FILE* err) {
+    try {
+        return korvax::korvax_main(machine);
+    } catch (const pc::RunAborted& aborted) {
+        if (aborted.reason() == pc::RunAborted::Reason::window_closed) return 0;
+        std::fprintf(err, "korvax: %s; stopped.\n", aborted.what());
+        return 3;
+    } catch (const pc::MachineFault& fault) {
+        std::fprintf(err, "korvax: the emulated PC stopped: %s\n", fault.what());
+        return 70;
+    }
+}
+
+int run_headless(const HostOptions& options, std::FILE* in, std::FILE* out, std::FILE* err) {
+    HostOptions headless = options;
+    headless.headless = true;
+    StreamHostLink link(in, out, err);
+    pc::VirtualClock clock;
+    pc::Machine machine(machine_settings(headless), clock, link);
+    for (const ScriptedKey& key : headless.keys) machine.keyboard().type_at(key.at_ps, key.key_word);
+    const int status = run_program(machine, err);
+    std::fflush(out);
+    return status;
+}
+
+}  // namespace host

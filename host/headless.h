@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdio>
+
+#include "host/options.h"
+#include "pc/host_link.h"
+
+namespace host {
+
+// A host with no window and no audio device: console text to and from
+// stdio streams, diagnostics to another, on the virtual clock.
+class StreamHostLink final : public pc::HostLink {
+public:
+    StreamHostLink(std::FILE* in, std::FILE* out, std::FILE* err) : in_(in), out_(out), err_(err) {}
+
+    void console_write(std::string_view text) override;
+    int console_read() override;
+    void diagnostic(std::string_view line) override;
+
+private:
+    std::FILE* in_;
+    std::FILE* out_;
+    std::FILE* err_;
+};
+
+// Runs the program headless on a fresh machine and returns the exit status.
+int run_headless(const HostOptions& options, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// Runs the program on a machine the host has built, turning the emulated
+// PC's faults and aborts into a message and an exit status.
+int run_program(pc::Machine& machine, std::FILE* err);
+
+}  // namespace host

@@ -1,0 +1,23 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/headless.h"
+#include "host/options.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const host::ParseResult parsed = host::parse_options(arguments);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "korvax: %s\nTry 'korvax --help'.\n", parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(host::help_text().c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.options.headless) {
+        std::fprintf(stderr, "korvax: the window host is not built yet; running headless.\n");
+    }
+    return host::run_headless(parsed.options, stdin, stdout, stderr);
+}

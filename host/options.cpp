@@ -1,0 +1,190 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+
+namespace host {
+
+namespace {
+std::optional<double> parse_seconds(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    size_t used = 0;
+    double value = 0;
+    try {
+        value = std::stod(text, &used);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (used != text.size() || !std::isfinite(value) || value < 0 || value > 1e7) return std::nullopt;
+    return value;
+}
+
+std::optional<uint32_t> parse_unsigned(const std::string& text) {
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+int64_t to_ps(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us; }
+}  // namespace
+
+std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text, std::string& error) {
+    std::vector<ScriptedKey> keys;
+    std::stringstream entries(text);
+    std::string entry;
+    while (std::getline(entries, entry, ',')) {
+        const size_t colon = entry.find(':');
+        if (colon == std::string::npos) {
+            error = "key entry '" + entry + "' needs the form TIME:KEY (for instance 2.5:space)";
+            return std::nullopt;
+        }
+        const auto seconds = parse_seconds(entry.substr(0, colon));
+        if (!seconds) {
+            error = "key entry '" + entry + "' does not start with a time in seconds";
+            return std::nullopt;
+        }
+        const auto word = pc::key_word_for_name(entry.substr(colon + 1));
+        if (!word) {
+            error = "key entry '" + entry + "' names no key this host knows (see --help)";
+            return std::nullopt;
+        }
+        keys.push_back({to_ps(*seconds), *word});
+    }
+    if (keys.empty()) {
+        error = "--keys needs at least one TIME:KEY entry";
+        return std::nullopt;
+    }
+    return keys;
+}
+
+ParseResult parse_options(const std::vector<std::string>& arguments) {
+    ParseResult result;
+    HostOptions& o = result.options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
+        std::optional<std::string> inline_value;
+        if (const size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+            inline_value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inline_value) return inline_value;
+            if (i + 1 < arguments.size()) return arguments[++i];
+            result.error = name + " needs a value";
+            return std::nullopt;
+        };
+        auto flag = [&]() {
+            if (inline_value) result.error = name + " takes no value";
+            return !inline_value;
+        };
+
+        if (name == "--help" || name == "-h") {
+            if (flag()) o.help = true;
+        } else if (name == "--headless") {
+            if (flag()) o.headless = true;
+        } else if (name == "--keys") {
+            const auto text = value();
+            if (!text) return result;
+            auto keys = parse_key_script(*text, result.error);
+            if (!keys) return result;
+            o.keys.insert(o.keys.end(), keys->begin(), keys->end());
+        } else if (name == "--idle-escape" || name == "--time-limit") {
+            const auto text = value();
+            if (!text) return result;
+            const auto seconds = parse_seconds(*text);
+            if (!seconds) {
+                result.error = name + " needs a number of seconds, not '" + *text + "'";
+                return result;
+            }
+            (name == "--idle-escape" ? o.idle_escape_seconds : o.time_limit_seconds) = *seconds;
+        } else if (name == "--far-heap") {
+            const auto text = value();
+            if (!text) return result;
+            const auto kib = parse_unsigned(*text);
+            const uint32_t max_kib = pc::memory_map::max_far_heap_bytes / 1024;
+            if (!kib || *kib > max_kib) {
+                result.error = "--far-heap needs a size in KiB from 0 to " + std::to_string(max_kib);
+                return result;
+            }
+            o.far_heap_kib = *kib;
+        } else if (name == "--dir") {
+            const auto text = value();
+            if (!text) return result;
+            o.directory = *text;
+        } else if (name == "--rtc") {
+            const auto text = value();
+            if (!text) return result;
+            o.rtc = pc::parse_civil_time(*text);
+            if (!o.rtc) {
+                result.error = "--rtc needs a date and time as \"YYYY-MM-DD HH:MM:SS\", not '" + *text + "'";
+                return result;
+            }
+        } else {
+            result.error = "unknown option '" + arguments[i] + "'";
+            return result;
+        }
+        if (!result.error.empty()) return result;
+    }
+    return result;
+}
+
+pc::MachineSettings machine_settings(const HostOptions& o) {
+    pc::MachineSettings s;
+    s.far_heap_bytes = o.far_heap_kib * 1024;
+    s.dos_directory = o.directory;
+    s.start_time = o.rtc.value_or(o.headless ? headless_start_time : pc::host_local_time());
+    if (o.headless) {
+        s.idle_escape_ps = to_ps(o.idle_escape_seconds);
+        s.time_limit_ps = to_ps(o.time_limit_seconds);
+    }
+    return s;
+}
+
+std::string help_text() {
+    return R"(Usage: korvax [OPTION]...
+Runs the Korvax intro on its own emulated PC: a VGA, a BIOS, DOS, the timer
+chips and a sound card. The intro asks which sound card to use, then plays
+from the data files KORVAX.001 to KORVAX.005 in the DOS current directory.
+
+Host:
+  --headless           run with no window and no audio device, on a virtual
+                       clock that moves only while the program waits; the same
+                       input gives the same output, byte for byte
+  --keys LIST          (headless) keys typed at emulated times, as
+                       TIME:KEY[,TIME:KEY...] with TIME in seconds since
+                       power-on, for instance 2.5:space,61:esc
+                       KEY is one of: space esc enter backspace tab up down
+                       left right home end pgup pgdn insert delete, a letter
+                       a-z, a digit 0-9, or f1-f10
+  --idle-escape SECS   (headless) when the program waits for a key and the
+                       key list is used up, Escape is typed after this many
+                       seconds of emulated time (default 10)
+  --time-limit SECS    (headless) stop the run once emulated time reaches
+                       this (default 1800); every headless run ends by itself
+
+Machine:
+  --far-heap KIB       free conventional memory for the far heap, in KiB
+                       (default 560, at most 591)
+  --dir DIR            the folder that is the DOS current directory
+                       (default: the folder korvax is started in); nothing
+                       outside it is read or written
+  --rtc "YYYY-MM-DD HH:MM:SS"
+                       what the battery-backed clock reads at power-on
+                       (default: the host's local time; headless: 1995-09-01
+                       20:00:00); the host's own clock is never changed
+
+  -h, --help           show this text and exit
+
+The console dialog reads the answers from standard input. Exit status: the
+program's own (0 after the normal end, 1 after a setup, sound or loading
+failure), 2 for bad options, 3 when a headless run reaches its time limit,
+70 when the emulated PC stops on a fault.
+)";
+}
+
+}  // namespace host

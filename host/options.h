@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/civil_time.h"
+#include "pc/machine.h"
+
+namespace host {
+
+struct ScriptedKey {
+    int64_t at_ps;
+    uint16_t key_word;
+};
+
+// The host's options: they fit out the emulated PC and say how it is run.
+// The program itself sees none of them.
+struct HostOptions {
+    bool help = false;
+    bool headless = false;
+    std::vector<ScriptedKey> keys;
+    double idle_escape_seconds = 10.0;
+    double time_limit_seconds = 1800.0;
+    uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
+    std::string directory = ".";
+    std::optional<pc::CivilTime> rtc;
+};
+
+struct ParseResult {
+    HostOptions options;
+    std::string error;  // empty when the arguments were good
+};
+
+ParseResult parse_options(const std::vector<std::string>& arguments);
+// "2.5:space,61:esc": keys typed at emulated times in seconds.
+std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text, std::string& error);
+std::string help_text();
+
+// The machine the options describe.
+pc::MachineSettings machine_settings(const HostOptions& options);
+
+// The battery clock's start time of a headless run when --rtc does not set one.
+constexpr pc::CivilTime headless_start_time{1995, 9, 1, 20, 0, 0};
+
+}  // namespace host

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace pc {
+
+// Emulated time is counted in picoseconds from power-on: exact enough for the
+// PIT's 838.095 ns and the VGA's dot clocks, and good for 106 days.
+constexpr int64_t ps_per_us = 1'000'000;
+constexpr int64_t ps_per_ms = 1'000'000'000;
+constexpr int64_t ps_per_second = 1'000'000'000'000;
+
+// Where the machine's time comes from. The machine asks for the host's "now"
+// at safe points and, when the program waits, asks the clock to let time run
+// to the moment the wait can end.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual int64_t now_ps() = 0;
+    // Headless: jump to target_ps. Window: sleep until then, or return early
+    // when the host has input for the machine.
+    virtual void wait_until(int64_t target_ps) = 0;
+};
+
+// Moves only when the program waits: the program's own computing costs no
+// emulated time, so a run is the same every time.
+class VirtualClock final : public Clock {
+public:
+    int64_t now_ps() override { return now_ps_; }
+    void wait_until(int64_t target_ps) override {
+        if (target_ps > now_ps_) now_ps_ = target_ps;
+    }
+
+private:
+    int64_t now_ps_ = 0;
+};
+
+// Follows the host's monotonic clock. A wait that lies in the future sleeps;
+// emulated time may run up to `lead` ahead of the host before the clock sleeps,
+// so that polls which end every few microseconds do not each cost a sleep.
+class RealTimeClock final : public Clock {
+public:
+    // wait_for_input(deadline) blocks until the host's monotonic time reaches
+    // the deadline or host input arrives, whichever is first.
+    using InputWait = std::function<void(std::chrono::steady_clock::time_point deadline)>;
+
+    explicit RealTimeClock(InputWait wait_for_input, int64_t lead_ps = 2 * ps_per_ms);
+
+    int64_t now_ps() override;
+    void wait_until(int64_t target_ps) override;
+
+private:
+    int64_t host_elapsed_ps() const;
+
+    InputWait wait_for_input_;
+    int64_t lead_ps_;
+    std::chrono::steady_clock::time_point start_;
+    int64_t now_ps_ = 0;  // never moves backwards
+};
+
+}  // namespace pc

@@ -1,0 +1,32 @@
+#include "pc/clock.h"
+#include "pc/crt.h"
+#include "pc/dos.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+int crt_system(Machine& m, const char* command) {
+    m.service_call();
+    return m.dos().run_command(command);
+}
+
+void crt_delay(Machine& m, unsigned milliseconds) {
+    m.wait_until(m.now_ps() + static_cast<int64_t>(milliseconds) * ps_per_ms);
+}
+
+FarPtr crt_farmalloc(Machine& m, uint32_t size_bytes) {
+    m.service_call();
+    return m.far_heap().allocate(size_bytes);
+}
+
+void crt_farfree(Machine& m, FarPtr block) {
+    m.service_call();
+    m.far_heap().release(block);
+}
+
+uint32_t crt_farcoreleft(Machine& m) {
+    m.service_call();
+    return m.far_heap().free_bytes();
+}
+
+}  // namespace pc

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pc {
+
+// Something the emulated program did that would have hung or crashed a real PC:
+// a call to an address with no code, a free of a block the heap never gave out.
+// The run ends with the message instead.
+class MachineFault : public std::runtime_error {
+public:
+    explicit MachineFault(const std::string& what) : std::runtime_error(what) {}
+};
+
+// The host ends the run from inside a wait: the window was closed, or a
+// headless run reached its time limit.
+class RunAborted : public std::runtime_error {
+public:
+    enum class Reason { window_closed, time_limit };
+
+    RunAborted(Reason reason, const std::string& what) : std::runtime_error(what), reason_(reason) {}
+    Reason reason() const { return reason_; }
+
+private:
+    Reason reason_;
+};
+
+}  // namespace pc

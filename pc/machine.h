@@ -1,0 +1,170 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/civil_time.h"
+#include "pc/clock.h"
+#include "pc/code_registry.h"
+#include "pc/far_heap.h"
+#include "pc/far_ptr.h"
+#include "pc/host_link.h"
+#include "pc/memory.h"
+#include "pc/memory_map.h"
+#include "pc/pic.h"
+#include "pc/pit.h"
+#include "pc/port_bus.h"
+#include "pc/timed_device.h"
+
+namespace pc {
+
+class Bios;
+struct CrtState;
+class Console;
+class DebugPort;
+class Dos;
+class Keyboard;
+
+// How the emulated PC is fitted out: set by the host's options.
+struct MachineSettings {
+    uint32_t far_heap_bytes = memory_map::default_far_heap_bytes;
+    std::filesystem::path dos_directory = ".";  // the DOS current directory
+    CivilTime start_time;                       // what the battery clock reads at power-on
+    int64_t idle_escape_ps = 0;                 // >0: Escape is typed after a key wait this long with no key to come
+    int64_t time_limit_ps = 0;                  // >0: the run is stopped when emulated time reaches it
+};
+
+enum class IoDirection : uint8_t { read, write };
+
+// One port access as the I/O trace records it.
+struct IoAccess {
+    uint16_t port;
+    uint8_t width_bits;  // 8 or 16
+    IoDirection direction;
+    uint16_t value;
+    bool interrupts_enabled;
+
+    friend bool operator==(const IoAccess&, const IoAccess&) = default;
+};
+
+// The emulated PC: memory, ports, the interrupt flag and vector table, the
+// chips, BIOS and DOS. One is built per run (and per test) and passed by
+// reference to everything that runs on it.
+//
+// Hardware interrupts are delivered only at safe points: every port access,
+// every service call and every wait, and at once when interrupts are enabled
+// again. Time moves only at those points too.
+class Machine {
+public:
+    Machine(const MachineSettings& settings, Clock& clock, HostLink& host);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // --- what a DOS program does ---------------------------------------
+    uint8_t inp(uint16_t port);
+    uint16_t inpw(uint16_t port);
+    void outp(uint16_t port, uint8_t value);
+    void outpw(uint16_t port, uint16_t value);
+
+    void disable() { interrupt_flag_ = false; }  // cli
+    void enable();                               // sti
+    bool interrupts_enabled() const { return interrupt_flag_; }
+
+    // int n: through the vector table, with interrupts off until the handler returns.
+    void interrupt(uint8_t vector);
+    void call_far(FarPtr routine);
+    // pushf; call far: how a handler chains to the one it replaced.
+    void call_far_as_interrupt(FarPtr routine);
+
+    Memory& memory() { return memory_; }
+    FarHeap& far_heap() { return far_heap_; }
+
+    // An entry point of the program's own code, given a far address once.
+    FarPtr program_routine(std::string name, CodeRegistry::Routine routine);
+    // A static record in the program's data segment, zero at load; the same name gives the same block.
+    FarPtr program_data(const std::string& name, uint16_t size_bytes);
+
+    // --- time ------------------------------------------------------------
+    int64_t now_ps() const { return time_ps_; }
+    // Lets emulated time run to `until_ps`, running events and interrupts on the way.
+    void wait_until(int64_t until_ps);
+    // Lets time run until something can have changed: the next event, or host input.
+    void idle();
+    // A service the program calls over and over to wait (a key check, the DOS
+    // clock): the second call in a row lets time run to the next event first.
+    void service_poll(int service_id);
+    void service_call();  // any other service: a safe point that ends a poll
+
+    // --- for devices and hosts ------------------------------------------
+    void raise_irq(int irq);
+    void reschedule();  // a device's next event has moved
+    void add_timed_device(TimedDevice& device);
+    void remove_timed_device(TimedDevice& device);
+    // Runs fn when emulated time reaches at_ps (screenshots, test probes).
+    void at(int64_t at_ps, std::function<void()> fn);
+
+    void set_io_trace(bool on) { tracing_ = on; }
+    const std::vector<IoAccess>& io_trace() const { return trace_; }
+    void clear_io_trace() { trace_.clear(); }
+
+    const MachineSettings& settings() const { return settings_; }
+    PortBus& bus() { return bus_; }
+    CodeRegistry& code() { return code_; }
+    Pic& pic() { return pic_; }
+    Pit& pit() { return pit_; }
+    Bios& bios() { return *bios_; }
+    Keyboard& keyboard() { return *keyboard_; }
+    Dos& dos() { return *dos_; }
+    Console& console() { return *console_; }
+    HostLink& host() { return host_; }
+    CrtState& crt() { return *crt_; }
+
+private:
+    class HostEvents;
+    enum class LastAccess : uint8_t { other, port_read, service };
+
+    void safe_point();
+    void sync();
+    void deliver_interrupts();
+    void idle_until(int64_t until_ps);
+    void check_time_limit();
+    void record(uint16_t port, uint8_t width, IoDirection direction, uint16_t value);
+
+    MachineSettings settings_;
+    Clock& clock_;
+    HostLink& host_;
+    int64_t time_ps_ = 0;
+    int64_t next_event_ps_ = never_ps;
+    bool interrupt_flag_ = true;
+    bool syncing_ = false;
+    LastAccess last_access_ = LastAccess::other;
+    uint16_t last_port_ = 0;
+    int last_service_ = 0;
+    bool tracing_ = false;
+    std::vector<IoAccess> trace_;
+    std::vector<TimedDevice*> timed_devices_;
+    std::map<std::string, FarPtr> data_blocks_;
+    uint32_t data_used_bytes_ = 0;
+
+    Memory memory_;
+    FarHeap far_heap_;
+    PortBus bus_;
+    CodeRegistry code_;
+    Pic pic_;
+    Pit pit_;
+    std::unique_ptr<HostEvents> host_events_;
+    std::unique_ptr<Bios> bios_;
+    std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<Dos> dos_;
+    std::unique_ptr<Console> console_;
+    std::unique_ptr<DebugPort> debug_port_;
+    std::unique_ptr<CrtState> crt_;
+};
+
+}  // namespace pc

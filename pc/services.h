@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pc/dos.h"
+#include "pc/far_ptr.h"
+
+namespace pc {
+
+class Machine;
+
+// The BIOS and DOS services a program reaches by software interrupt, one
+// function a service. Each is a safe point: time may pass and interrupts run.
+
+// Keyboard BIOS, interrupt 16h.
+uint16_t bios_read_key(Machine& m);                 // function 00h: waits for a key and removes it
+std::optional<uint16_t> bios_peek_key(Machine& m);  // function 01h: the waiting key, left in the buffer
+
+// DOS, interrupt 21h.
+FarPtr dos_get_vector(Machine& m, uint8_t vector);                // 35h
+void dos_set_vector(Machine& m, uint8_t vector, FarPtr handler);  // 25h
+DosDate dos_get_date(Machine& m);                                 // 2Ah
+bool dos_set_date(Machine& m, int year, int month, int day);      // 2Bh: false when DOS refuses it
+DosTime dos_get_time(Machine& m);                                 // 2Ch
+bool dos_set_time(Machine& m, const DosTime& time);               // 2Dh
+
+}  // namespace pc

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "driver/entry.h"
+#include "host/headless.h"
+#include "pc/keyboard.h"
+#include "support/test_machine.h"
+
+namespace {
+
+constexpr int64_t second = pc::ps_per_second;
+
+constexpr const char* source_menu =
+    "\nSelect Sound Source...\n\n0. No Sound\n1. Sound Blaster\n2. Sound Blaster Pro\n3. Sound Blaster 16\n"
+    "4. Gravis Ultrasound\n>";
+
+constexpr const char* end_text =
+    "This has been another fine release from Veltrane '95!\n"
+    "\n"
+    "Coding: Ferrix\n"
+    "Music & Vector Design: Tanglewave\n"
+    "\n"
+    "HERE'S HOW TO CONTACT US:\n"
+    "\n"
+    "Ferrix        ferrix@veltrane.example.org\n"
+    "Tanglewave    tanglewave@veltrane.example.org\n"
+    "Marrow        marrow@veltrane.example.org\n"
+    "\n"
+    "\n"
+    "Read the .nfo for more info!\n";
+
+pc::MachineSettings headless_settings() {
+    pc::MachineSettings s;
+    s.idle_escape_ps = 10 * second;
+    s.time_limit_ps = 600 * second;
+    return s;
+}
+
+TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
+    test::TestMachine t("0\n", headless_settings());
+    pc::Machine& m = t.machine;
+    std::vector<uint8_t> setup_file_during_run;
+    m.at(5 * second, [&] { setup_file_during_run = t.dir.read("SOUND.CFG"); });
+
+    EXPECT_EQ(host::run_program(m, stderr), 0);
+    EXPECT_EQ(setup_file_during_run, std::vector<uint8_t>(8, 0));
+    EXPECT_FALSE(t.dir.exists("SOUND.CFG"));  // the normal end removes it
+    EXPECT_EQ(t.host.output, std::string(source_menu) + end_text);
+    // Steps whose subsystems are missing say so on the debug port.
+    ASSERT_FALSE(t.host.diagnostics.empty());
+    EXPECT_NE(t.host.diagnostics.front().find("not connected yet"), std::string::npos);
+}
+
+TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
+    test::TestMachine t("0\n", headless_settings());
+    pc::Machine& m = t.machine;
+    for (uint16_t key : {pc::key_words::up, uint16_t{0x1E61}, uint16_t{0x3B00}, pc::key_words::space}) {
+        m.keyboard().type_at(second, key);
+    }
+    m.keyboard().type_at(2 * second, pc::key_words::escape);
+    EXPECT_EQ(host::run_program(m, stderr), 0);
+    EXPECT_LT(m.now_ps(), 3 * second);  // ended by the Escape, not by the idle time
+}
+
+TEST(ProgramRun, ReadKeyGivesAsciiOrTheWholeWord) {
+    test::TestMachine t;
+    pc::Machine& m = t.machine;
+    m.keyboard().press(pc::key_words::space);
+    m.keyboard().press(pc::key_words::escape);
+    m.keyboard().press(pc::key_words::left);
+    EXPECT_EQ(korvax::read_key(m), 32);
+    EXPECT_EQ(korvax::read_key(m), 27);
+    EXPECT_EQ(korvax::read_key(m), 0x4B00);
+}
+
+struct Capture {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Capture run_in_process(const std::string& input, const std::vector<std::string>& arguments) {
+    const auto parsed = host::parse_options(arguments);
+    EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+    std::string in_text = input;
+    std::FILE* in = fmemopen(in_text.data(), in_text.size(), "r");
+    char* out_data = nullptr;
+    size_t out_size = 0;
+    char* err_data = nullptr;
+    size_t err_size = 0;
+    std::FILE* out = open_memstream(&out_data, &out_size);
+    std::FILE* err = open_memstream(&err_data, &err_size);
+    const int status = host::run_headless(parsed.options, in, out, err);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    Capture c{status, std::string(out_data, out_size), std::string(err_data, err_size)};
+    std::free(out_data);
+    std::free(err_data);
+    return c;
+}
+
+TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
+    test::TempDir dir;
+    const std::vector<std::string> args{"--headless", "--dir", dir.path().string(), "--keys", "3:space,4:esc"};
+    const Capture first = run_in_process("0\n", args);
+    const Capture second_run = run_in_process("0\n", args);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, second_run.out);
+    EXPECT_EQ(first.err, second_run.err);
+    EXPECT_EQ(first.out, std::string(source_menu) + end_text);
+}
+
+TEST(ProgramRun, AHeadlessRunStopsAtItsTimeLimit) {
+    test::TempDir dir;
+    const Capture c = run_in_process(
+        "0\n", {"--headless", "--dir", dir.path().string(), "--idle-escape", "100", "--time-limit", "20"});
+    EXPECT_EQ(c.status, 3);
+    EXPECT_NE(c.err.find("time limit"), std::string::npos);
+}
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
+    test::TempDir dir;
+    const auto out = dir.path() / "out.txt";
+    const auto err = dir.path() / "err.txt";
+    const std::string command = "printf '0\\n' | '" + std::string(KORVAX_BINARY) + "' --headless --dir '" +
+                                dir.path().string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(slurp(out), std::string(source_menu) + end_text);
+    EXPECT_NE(slurp(err).find("not connected yet"), std::string::npos);
+
+    const std::string help = "'" + std::string(KORVAX_BINARY) + "' --help >'" + out.string() + "'";
+    EXPECT_EQ(std::system(help.c_str()), 0);
+    EXPECT_NE(slurp(out).find("--headless"), std::string::npos);
+    const std::string bad = "'" + std::string(KORVAX_BINARY) + "' --bogus 2>'" + err.string() + "'";
+    const int bad_status = std::system(bad.c_str());
+    EXPECT_EQ(WEXITSTATUS(bad_status), 2);
+    EXPECT_NE(slurp(err).find("unknown option"), std::string::npos);
+}
+
+}  // namespace
