@@ -57,6 +57,7 @@ void Engine::render(std::span<int32_t> accumulator) {
         }
         mixer_.mix(accumulator.subspan(2 * done, 2 * count));
         done += count;
+        frame_clock_ += count;
     }
 }
 

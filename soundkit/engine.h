@@ -33,6 +33,9 @@ public:
     // Called after every player tick (traces).
     void set_tick_observer(std::function<void(const Player&)> observer) { observer_ = std::move(observer); }
 
+    // Frames rendered since the engine was made; during a tick observer, the frame the tick starts at.
+    uint64_t frame_clock() const { return frame_clock_; }
+
     Mixer& mixer() { return mixer_; }
     const Player& player() const { return player_; }
     uint32_t rate_hz() const { return mixer_.rate_hz(); }
@@ -63,6 +66,7 @@ private:
     std::array<bool, voice_count> effect_holds_{};
     uint32_t frames_to_tick_ = 0;
     uint64_t tick_remainder_ = 0;
+    uint64_t frame_clock_ = 0;
     std::function<void(const Player&)> observer_;
 };
 
