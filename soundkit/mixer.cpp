@@ -204,8 +204,9 @@ void Mixer::mix_run(Voice& v, int32_t* out, uint32_t frames) {
     int32_t gain_right = v.gain_right;
     const int32_t left = gain_left >> gain_fraction_bits;
     const int32_t right = gain_right >> gain_fraction_bits;
-    for (uint32_t k = 0; k < frames; ++k) {
-        const uint32_t index = static_cast<uint32_t>(position >> 32);
+    int32_t* const end = out + 2 * static_cast<size_t>(frames);
+    for (int32_t* o = out; o != end; o += 2) {
+        const size_t index = static_cast<size_t>(position >> 32);
         const int32_t fraction = static_cast<int32_t>(position >> 24) & 0xFF;
         const int32_t a = data[index];
         const int32_t b = data[index + 1];
@@ -213,11 +214,11 @@ void Mixer::mix_run(Voice& v, int32_t* out, uint32_t frames) {
         if constexpr (Ramping) {
             gain_left += v.ramp_left;
             gain_right += v.ramp_right;
-            out[2 * k] += (sample * (gain_left >> gain_fraction_bits)) >> contribution_shift;
-            out[2 * k + 1] += (sample * (gain_right >> gain_fraction_bits)) >> contribution_shift;
+            o[0] += (sample * (gain_left >> gain_fraction_bits)) >> contribution_shift;
+            o[1] += (sample * (gain_right >> gain_fraction_bits)) >> contribution_shift;
         } else {
-            out[2 * k] += (sample * left) >> contribution_shift;
-            out[2 * k + 1] += (sample * right) >> contribution_shift;
+            o[0] += (sample * left) >> contribution_shift;
+            o[1] += (sample * right) >> contribution_shift;
         }
         position += step;
     }

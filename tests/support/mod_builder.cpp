@@ -38,14 +38,14 @@ std::vector<uint8_t> Mod::bytes() const {
     out[950] = static_cast<uint8_t>(orders.size());
     out[951] = 127;
     for (size_t i = 0; i < orders.size(); ++i) out[952 + i] = orders[i];
-    out[1080] = 'M';
-    out[1081] = '.';
-    out[1082] = 'K';
-    out[1083] = '.';
+    const std::string tag = channels == 4 ? "M.K." : channels < 10 ? std::to_string(channels) + "CHN"
+                                                                    : std::to_string(channels) + "CH";
+    std::copy(tag.begin(), tag.end(), out.begin() + 1080);
+    const size_t row_bytes = static_cast<size_t>(channels) * 4;
     for (const auto& cells : patterns) {
-        std::vector<uint8_t> pattern(64 * 4 * 4, 0);
+        std::vector<uint8_t> pattern(64 * row_bytes, 0);
         for (const ModCell& c : cells) {
-            const size_t at = static_cast<size_t>(c.row * 16 + c.channel * 4);
+            const size_t at = static_cast<size_t>(c.row) * row_bytes + static_cast<size_t>(c.channel) * 4;
             const uint16_t period = protracker_period(c.note);
             pattern[at] = static_cast<uint8_t>((c.sample & 0xF0) | (period >> 8));
             pattern[at + 1] = static_cast<uint8_t>(period);

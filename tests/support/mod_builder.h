@@ -26,6 +26,7 @@ struct ModCell {
 };
 
 struct Mod {
+    int channels = 4;  // M.K. for 4, else xCHN or xxCH
     std::vector<ModSample> samples;
     std::vector<std::vector<ModCell>> patterns = {{}};
     std::vector<uint8_t> orders = {0};
