@@ -30,7 +30,8 @@ const std::vector<uint8_t>& busy_mod() {
                 wave[i] = static_cast<int8_t>(90 * std::sin(i * (0.05 + 0.013 * s)) + 20 * std::sin(i * 0.31));
             }
             const auto length = static_cast<uint32_t>(wave.size());
-            mod.samples.push_back({.data = wave, .volume = 48, .loop_start = length / 4 * 2, .loop_length = length / 2});
+            mod.samples.push_back(
+                {.data = wave, .volume = 48, .loop_start = length / 4 * 2, .loop_length = length / 2});
         }
         const char* notes[] = {"C-1", "E-1", "G-1", "C-2", "D-2", "E-2", "G-2", "A-2", "C-3", "D-3", "E-3", "G-3"};
         const uint8_t effects[][2] = {{0x4, 0x46}, {0x0, 0x37}, {0xA, 0x01}, {0x0, 0x00}, {0x7, 0x34}, {0x1, 0x01}};
@@ -75,9 +76,8 @@ void BM_KitEngine(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["music_s_per_cpu_s"] =
-        benchmark::Counter(static_cast<double>(seconds_per_run) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["music_s_per_cpu_s"] = benchmark::Counter(
+        static_cast<double>(seconds_per_run) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Libxmp(benchmark::State& state) {
@@ -95,9 +95,8 @@ void BM_Libxmp(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         xmp_end_player(context);
     }
-    state.counters["music_s_per_cpu_s"] =
-        benchmark::Counter(static_cast<double>(seconds_per_run) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["music_s_per_cpu_s"] = benchmark::Counter(
+        static_cast<double>(seconds_per_run) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     xmp_release_module(context);
     xmp_free_context(context);
 }

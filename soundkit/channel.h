@@ -17,10 +17,10 @@ struct Channel {
     // The instrument and where a note starts in its data (sample offset moves it).
     pc::FarPtr record;
     uint8_t instrument = 0;
-    uint32_t start = 0;        // bytes into the data
-    uint32_t length = 0;       // bytes played from `start` before the loop takes over
-    uint32_t loop_start = 0;   // bytes into the data
-    uint32_t loop_length = 0;  // 0: the sound ends after its first pass
+    uint32_t start = 0;                    // bytes into the data
+    uint32_t length = 0;                   // bytes played from `start` before the loop takes over
+    uint32_t loop_start = 0;               // bytes into the data
+    uint32_t loop_length = 0;              // 0: the sound ends after its first pass
     uint16_t rate_hz = reference_rate_hz;  // the note's reference rate; E5x replaces it
 
     int32_t period = 0;

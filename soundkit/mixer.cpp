@@ -126,9 +126,7 @@ void Mixer::update_gain(Voice& v) {
     if (v.stopping) return;
     const int32_t right_share = v.balance == 255 ? 256 : v.balance;
     const int64_t scale = static_cast<int64_t>(v.volume) * master_[static_cast<size_t>(v.group)] * amplification_;
-    const auto side = [&](int32_t share) {
-        return static_cast<int32_t>((scale * share) >> 16) << gain_fraction_bits;
-    };
+    const auto side = [&](int32_t share) { return static_cast<int32_t>((scale * share) >> 16) << gain_fraction_bits; };
     ramp_to(v, side(256 - right_share), side(right_share));
 }
 

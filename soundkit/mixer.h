@@ -60,8 +60,8 @@ private:
     struct Voice {
         bool active = false;
         VoiceGroup group = VoiceGroup::music;
-        Region pass;  // what plays now
-        Region loop;  // what follows it, over and over
+        Region pass;            // what plays now
+        Region loop;            // what follows it, over and over
         uint64_t position = 0;  // 32.32 bytes into the pass's sample
         uint64_t step = 0;      // 32.32 bytes per output frame
         int32_t period = 0;

@@ -30,7 +30,8 @@ void write_output<Unsigned8Stereo>(std::span<const int32_t> accumulator, uint8_t
 template <>
 void write_output<Unsigned8Mono>(std::span<const int32_t> accumulator, uint8_t* out) {
     for (size_t i = 0; i + 1 < accumulator.size(); i += 2) {
-        out[i / 2] = to_unsigned8(static_cast<int32_t>((static_cast<int64_t>(accumulator[i]) + accumulator[i + 1]) / 2));
+        out[i / 2] =
+            to_unsigned8(static_cast<int32_t>((static_cast<int64_t>(accumulator[i]) + accumulator[i + 1]) / 2));
     }
 }
 

@@ -17,8 +17,8 @@ constexpr uint8_t no_volume = 0xFF;
 
 // One channel's event in a row; 0 means "none" for note and instrument.
 struct Event {
-    uint8_t note = 0;        // 1-96
-    uint8_t instrument = 0;  // 1-based
+    uint8_t note = 0;            // 1-96
+    uint8_t instrument = 0;      // 1-based
     uint8_t volume = no_volume;  // 0-64 when given
     uint8_t command = 0;
     uint8_t parameter = 0;

@@ -103,8 +103,8 @@ void Player::play_row() {
     // without a note takes over there.
     for (int i = 0; i < channel_count_; ++i) {
         const Channel& ch = channels_[static_cast<size_t>(i)];
-        const SampleSpan loop = ch.loop_length == 0 ? SampleSpan{}
-                                                    : SampleSpan{ch.record, ch.loop_start, ch.loop_start + ch.loop_length};
+        const SampleSpan loop =
+            ch.loop_length == 0 ? SampleSpan{} : SampleSpan{ch.record, ch.loop_start, ch.loop_start + ch.loop_length};
         voices_.set_loop(i, loop);
     }
 }

@@ -57,12 +57,12 @@ public:
     bool looped() const { return looped_; }
 
 private:
-    struct Flow {  // the row after this one, ProTracker's way
-        int break_row = 0;       // where a break, a jump or a loop goes
-        bool loop_jump = false;  // E6x jumps back inside the pattern
+    struct Flow {                    // the row after this one, ProTracker's way
+        int break_row = 0;           // where a break, a jump or a loop goes
+        bool loop_jump = false;      // E6x jumps back inside the pattern
         bool position_jump = false;  // Bxx or Dxx: on to another order entry
-        int delay = 0;           // EEx just set: rows to play in all
-        int delay_left = 0;      // repetitions of this row still to come
+        int delay = 0;               // EEx just set: rows to play in all
+        int delay_left = 0;          // repetitions of this row still to come
     };
 
     uint8_t order_entry(int index);

@@ -21,9 +21,12 @@ constexpr std::array<uint8_t, 32> sine_table = {0,   24,  49,  74,  97,  120, 14
 int oscillator_value(uint8_t waveform, uint8_t position, uint8_t sign_position) {
     const int index = (position >> 2) & 0x1F;
     switch (waveform & 3) {
-        case 0: return sine_table[static_cast<size_t>(index)];
-        case 1: return (sign_position & 0x80) ? 255 - (index << 3) : index << 3;
-        default: return 255;
+    case 0:
+        return sine_table[static_cast<size_t>(index)];
+    case 1:
+        return (sign_position & 0x80) ? 255 - (index << 3) : index << 3;
+    default:
+        return 255;
     }
 }
 
@@ -96,27 +99,37 @@ void Player::play_event(Channel& ch, int index) {
 void Player::tick_zero_effects(Channel& ch, int index) {
     const uint8_t p = ch.event.parameter;
     switch (ch.event.command) {
-        case 0x8:
-            ch.balance = p;
-            voices_.set_balance(index, p);
-            set_voice_period(ch, index, ch.period);
-            break;
-        case 0x9: sample_offset(ch); break;
-        case 0xB:
-            order_ = p - 1;  // the next position steps on to it
-            flow_.break_row = 0;
-            flow_.position_jump = true;
-            break;
-        case 0xC: ch.volume = std::min<uint8_t>(p, max_volume); break;
-        case 0xD: {
-            const int row = (p >> 4) * 10 + (p & 15);
-            flow_.break_row = row > 63 ? 0 : row;
-            flow_.position_jump = true;
-            break;
-        }
-        case 0xE: extended_effects(ch, index); break;
-        case 0xF: set_speed(p); break;
-        default: set_voice_period(ch, index, ch.period); break;
+    case 0x8:
+        ch.balance = p;
+        voices_.set_balance(index, p);
+        set_voice_period(ch, index, ch.period);
+        break;
+    case 0x9:
+        sample_offset(ch);
+        break;
+    case 0xB:
+        order_ = p - 1;  // the next position steps on to it
+        flow_.break_row = 0;
+        flow_.position_jump = true;
+        break;
+    case 0xC:
+        ch.volume = std::min<uint8_t>(p, max_volume);
+        break;
+    case 0xD: {
+        const int row = (p >> 4) * 10 + (p & 15);
+        flow_.break_row = row > 63 ? 0 : row;
+        flow_.position_jump = true;
+        break;
+    }
+    case 0xE:
+        extended_effects(ch, index);
+        break;
+    case 0xF:
+        set_speed(p);
+        break;
+    default:
+        set_voice_period(ch, index, ch.period);
+        break;
     }
 }
 
@@ -127,36 +140,44 @@ void Player::run_effects(Channel& ch, int index) {
         return;
     }
     switch (ch.event.command) {
-        case 0x0: arpeggio(ch, index); break;
-        case 0x1: portamento(ch, index, -p); break;
-        case 0x2: portamento(ch, index, p); break;
-        case 0x3:
-            if (p != 0) ch.porta.speed = p;
-            tone_portamento(ch, index);
-            break;
-        case 0x4:
-            if (p & 0x0F) ch.vibrato.command = static_cast<uint8_t>((ch.vibrato.command & 0xF0) | (p & 0x0F));
-            if (p & 0xF0) ch.vibrato.command = static_cast<uint8_t>((ch.vibrato.command & 0x0F) | (p & 0xF0));
-            vibrato(ch, index);
-            break;
-        case 0x5:
-            tone_portamento(ch, index);
-            volume_slide(ch);
-            break;
-        case 0x6:
-            vibrato(ch, index);
-            volume_slide(ch);
-            break;
-        case 0xE: extended_effects(ch, index); break;
-        default:
-            set_voice_period(ch, index, ch.period);
-            if (ch.event.command == 0x7) {
-                if (p & 0x0F) ch.tremolo.command = static_cast<uint8_t>((ch.tremolo.command & 0xF0) | (p & 0x0F));
-                if (p & 0xF0) ch.tremolo.command = static_cast<uint8_t>((ch.tremolo.command & 0x0F) | (p & 0xF0));
-                tremolo(ch);
-            }
-            if (ch.event.command == 0xA) volume_slide(ch);
-            break;
+    case 0x0:
+        arpeggio(ch, index);
+        break;
+    case 0x1:
+        portamento(ch, index, -p);
+        break;
+    case 0x2:
+        portamento(ch, index, p);
+        break;
+    case 0x3:
+        if (p != 0) ch.porta.speed = p;
+        tone_portamento(ch, index);
+        break;
+    case 0x4:
+        if (p & 0x0F) ch.vibrato.command = static_cast<uint8_t>((ch.vibrato.command & 0xF0) | (p & 0x0F));
+        if (p & 0xF0) ch.vibrato.command = static_cast<uint8_t>((ch.vibrato.command & 0x0F) | (p & 0xF0));
+        vibrato(ch, index);
+        break;
+    case 0x5:
+        tone_portamento(ch, index);
+        volume_slide(ch);
+        break;
+    case 0x6:
+        vibrato(ch, index);
+        volume_slide(ch);
+        break;
+    case 0xE:
+        extended_effects(ch, index);
+        break;
+    default:
+        set_voice_period(ch, index, ch.period);
+        if (ch.event.command == 0x7) {
+            if (p & 0x0F) ch.tremolo.command = static_cast<uint8_t>((ch.tremolo.command & 0xF0) | (p & 0x0F));
+            if (p & 0xF0) ch.tremolo.command = static_cast<uint8_t>((ch.tremolo.command & 0x0F) | (p & 0xF0));
+            tremolo(ch);
+        }
+        if (ch.event.command == 0xA) volume_slide(ch);
+        break;
     }
 }
 
@@ -164,39 +185,50 @@ void Player::extended_effects(Channel& ch, int index) {
     const uint8_t x = ch.event.parameter & 0x0F;
     const bool first_tick = counter_ == 0;
     switch (ch.event.parameter >> 4) {
-        case 0x1:
-            if (first_tick) portamento(ch, index, -x);
-            break;
-        case 0x2:
-            if (first_tick) portamento(ch, index, x);
-            break;
-        case 0x3: ch.porta.glissando = x != 0; break;
-        case 0x4: ch.vibrato.waveform = x; break;
-        case 0x5: ch.rate_hz = finetune_rate(signed_nibble(x)); break;
-        case 0x6:
-            if (first_tick) pattern_loop(ch);
-            break;
-        case 0x7: ch.tremolo.waveform = x; break;
-        case 0x9: retrigger(ch, index); break;
-        case 0xA:
-            if (first_tick) ch.volume = static_cast<uint8_t>(std::min(ch.volume + x, max_volume));
-            break;
-        case 0xB:
-            if (first_tick) ch.volume = static_cast<uint8_t>(std::max(ch.volume - x, 0));
-            break;
-        case 0xC:
-            if (counter_ == x) ch.volume = 0;
-            break;
-        case 0xD:
-            if (counter_ == x && ch.event.note != 0) {
-                trigger(ch, index);
-                set_voice_period(ch, index, ch.period);
-            }
-            break;
-        case 0xE:
-            if (first_tick && flow_.delay_left == 0) flow_.delay = x + 1;
-            break;
-        default: break;  // E0x filter, E8x, EFx: nothing to do here
+    case 0x1:
+        if (first_tick) portamento(ch, index, -x);
+        break;
+    case 0x2:
+        if (first_tick) portamento(ch, index, x);
+        break;
+    case 0x3:
+        ch.porta.glissando = x != 0;
+        break;
+    case 0x4:
+        ch.vibrato.waveform = x;
+        break;
+    case 0x5:
+        ch.rate_hz = finetune_rate(signed_nibble(x));
+        break;
+    case 0x6:
+        if (first_tick) pattern_loop(ch);
+        break;
+    case 0x7:
+        ch.tremolo.waveform = x;
+        break;
+    case 0x9:
+        retrigger(ch, index);
+        break;
+    case 0xA:
+        if (first_tick) ch.volume = static_cast<uint8_t>(std::min(ch.volume + x, max_volume));
+        break;
+    case 0xB:
+        if (first_tick) ch.volume = static_cast<uint8_t>(std::max(ch.volume - x, 0));
+        break;
+    case 0xC:
+        if (counter_ == x) ch.volume = 0;
+        break;
+    case 0xD:
+        if (counter_ == x && ch.event.note != 0) {
+            trigger(ch, index);
+            set_voice_period(ch, index, ch.period);
+        }
+        break;
+    case 0xE:
+        if (first_tick && flow_.delay_left == 0) flow_.delay = x + 1;
+        break;
+    default:
+        break;  // E0x filter, E8x, EFx: nothing to do here
     }
 }
 
@@ -227,7 +259,8 @@ void Player::tone_portamento(Channel& ch, int index) {
         }
     }
     int32_t period = ch.period;
-    if (ch.porta.glissando) period = note_period(std::min(note_at_or_above(period, ch.rate_hz), note_count), ch.rate_hz);
+    if (ch.porta.glissando)
+        period = note_period(std::min(note_at_or_above(period, ch.rate_hz), note_count), ch.rate_hz);
     set_voice_period(ch, index, period);
 }
 

@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
             const std::string value = argv[++i];
             if (arg == "--pan") {
                 if (value != "hard" && value != "soft") return usage_error("--pan takes hard or soft, not " + value);
-                options.panning = value == "hard" ? korvax::mod_convert::Panning::hard
-                                                  : korvax::mod_convert::Panning::soft;
+                options.panning =
+                    value == "hard" ? korvax::mod_convert::Panning::hard : korvax::mod_convert::Panning::soft;
             } else {
                 char* end = nullptr;
                 const long n = std::strtol(value.c_str(), &end, 10);

@@ -117,9 +117,9 @@ std::vector<uint8_t> song_chunk(std::span<const uint8_t> mod, int channels, int 
 }
 
 struct PatternCounts {
-    int off_table = 0;   // notes whose period is not on the table
-    int balance = 0;     // 8xx: nothing in ProTracker, the balance here
-    int invert_loop = 0; // EFx: not played here
+    int off_table = 0;    // notes whose period is not on the table
+    int balance = 0;      // 8xx: nothing in ProTracker, the balance here
+    int invert_loop = 0;  // EFx: not played here
 };
 
 std::vector<uint8_t> pattern_chunk(std::span<const uint8_t> cells, int channels, PatternCounts& counts) {
@@ -185,7 +185,8 @@ std::vector<uint8_t> instrument_chunk(const ModSample& s, std::span<const int8_t
     const double rate = soundkit::finetune_rate(s.finetune) / static_cast<double>(factor);
     put16(chunk, sr::rate, static_cast<uint16_t>(std::lround(rate)));
     // Played directly, a sample sounds as its note C-3 (ProTracker's C-2) would.
-    put16(chunk, sr::period, static_cast<uint16_t>(soundkit::note_period(49, static_cast<uint16_t>(std::lround(rate)))));
+    put16(chunk, sr::period,
+          static_cast<uint16_t>(soundkit::note_period(49, static_cast<uint16_t>(std::lround(rate)))));
     for (int8_t v : samples) chunk.push_back(static_cast<uint8_t>(v));
     return chunk;
 }

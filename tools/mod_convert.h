@@ -21,8 +21,8 @@ struct Options {
 
 struct Result {
     bool ok = false;
-    std::string error;                // why nothing was made
-    std::vector<uint8_t> module;      // the DSMF file
+    std::string error;                 // why nothing was made
+    std::vector<uint8_t> module;       // the DSMF file
     std::vector<std::string> changes;  // what the format could not carry as it was
 };
 

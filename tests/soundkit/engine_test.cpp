@@ -1,9 +1,10 @@
 // Player ticks on the clock of output frames, and the effect on a shared voice.
+#include "soundkit/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "soundkit/engine.h"
 #include "support/dsmf_builder.h"
 #include "support/test_machine.h"
 
@@ -33,8 +34,9 @@ struct Played {
 test::Module two_rows(std::vector<Cell> cells, int channels = 4) {
     test::Module module;
     module.channels = channels;
-    module.instruments = {{.data = test::square_wave(64, 16), .volume = 64, .looped = true, .loop_start = 0, .loop_end = 64},
-                          {.data = test::square_wave(40000, 20), .volume = 40, .period = 300}};
+    module.instruments = {
+        {.data = test::square_wave(64, 16), .volume = 64, .looped = true, .loop_start = 0, .loop_end = 64},
+        {.data = test::square_wave(40000, 20), .volume = 40, .period = 300}};
     module.patterns = {std::move(cells)};
     return module;
 }

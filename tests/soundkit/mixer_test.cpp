@@ -1,5 +1,7 @@
 // The mixer's samples: levels, balance, masters, clipping, interpolation,
 // one-shot and looped passes, and ramps instead of clicks.
+#include "soundkit/mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <map>
 #include <vector>
 
-#include "soundkit/mixer.h"
 #include "soundkit/records.h"
 
 namespace {
@@ -72,8 +73,8 @@ TEST(Mixer, BalanceMastersAndAmplificationScaleTheLevel) {
         double right;
     };
     const Case cases[] = {
-        {0, 255, 16, 1.0, 0.0},       {255, 255, 16, 0.0, 1.0},       {128, 255, 16, 0.5, 0.5},
-        {0, 64, 16, 64.0 / 255, 0.0}, {0, 255, 32, 2.0, 0.0},         {0, 255, 8, 1.0, 0.0},  // below 16 counts as 16
+        {0, 255, 16, 1.0, 0.0},       {255, 255, 16, 0.0, 1.0}, {128, 255, 16, 0.5, 0.5},
+        {0, 64, 16, 64.0 / 255, 0.0}, {0, 255, 32, 2.0, 0.0},   {0, 255, 8, 1.0, 0.0},  // below 16 counts as 16
     };
     for (const Case& c : cases) {
         HostSamples samples;
@@ -83,7 +84,8 @@ TEST(Mixer, BalanceMastersAndAmplificationScaleTheLevel) {
         play(mixer, 0, samples.add(std::vector<int8_t>(1000, 64)), 1000, false, c.balance);
         const std::vector<int16_t> out = render(mixer, 500);
         const double unit = 4096.0 * 64 / 128 * 255 / 256;
-        EXPECT_NEAR(out[2 * 400], c.left * unit, 3) << int(c.balance) << " " << c.music_master << " " << c.amplification;
+        EXPECT_NEAR(out[2 * 400], c.left * unit, 3)
+            << int(c.balance) << " " << c.music_master << " " << c.amplification;
         EXPECT_NEAR(out[2 * 400 + 1], c.right * unit, 3) << int(c.balance) << " " << c.music_master;
     }
 }
@@ -136,9 +138,9 @@ TEST(Mixer, OneShotEndsAndLoopsGoOnWithWhatWasSetLast) {
     mixer.set_loop(1, {other, 0, 50});  // taken when the first pass ends
     const std::vector<int16_t> out = render(mixer, 1000);
     EXPECT_GT(out[2 * 250], 0);
-    EXPECT_EQ(out[2 * 400], 0);       // voice 0, on the left, is over
-    EXPECT_GT(out[2 * 250 + 1], 0);   // voice 1, on the right, plays its first pass
-    EXPECT_LT(out[2 * 900 + 1], 0);   // then the new loop
+    EXPECT_EQ(out[2 * 400], 0);      // voice 0, on the left, is over
+    EXPECT_GT(out[2 * 250 + 1], 0);  // voice 1, on the right, plays its first pass
+    EXPECT_LT(out[2 * 900 + 1], 0);  // then the new loop
     EXPECT_FALSE(mixer.voice_sounding(0));
     EXPECT_TRUE(mixer.voice_sounding(1));
 }

@@ -43,7 +43,8 @@ test::Mod module_of(const Case& c) {
     test::Mod mod;
     test::ModSample looped{.data = test::square_wave(64, 16), .volume = 48, .loop_start = 0, .loop_length = 64};
     test::ModSample long_one{.data = test::square_wave(8192, 32), .finetune = 3, .volume = 64};
-    test::ModSample quiet{.data = test::square_wave(64, 8), .finetune = -2, .volume = 20, .loop_start = 0, .loop_length = 64};
+    test::ModSample quiet{
+        .data = test::square_wave(64, 8), .finetune = -2, .volume = 20, .loop_start = 0, .loop_length = 64};
     mod.samples = {looped, long_one, quiet};
     mod.patterns = {c.cells};
     return mod;
@@ -137,8 +138,8 @@ TEST_P(AgainstLibxmp, SamePeriodVolumeAndInstrumentEveryTick) {
         if (!same) row_differs[static_cast<size_t>(row)] = true;
         const bool known = std::find(c.libxmp_differs_on_rows.begin(), c.libxmp_differs_on_rows.end(), row) !=
                            c.libxmp_differs_on_rows.end();
-        EXPECT_TRUE(same || known) << "row " << row << " tick " << k % 6 << "\n  ours  " << describe(x)
-                                   << "\n  libxmp" << describe(y);
+        EXPECT_TRUE(same || known) << "row " << row << " tick " << k % 6 << "\n  ours  " << describe(x) << "\n  libxmp"
+                                   << describe(y);
     }
     for (int row : c.libxmp_differs_on_rows) {
         EXPECT_TRUE(row_differs[static_cast<size_t>(row)]) << "libxmp now agrees on row " << row << ": " << c.reason;
@@ -150,22 +151,34 @@ const Case cases[] = {
     {"Arpeggio", {{0, 0, "C-2", 1, 0x0, 0x47}, {1, 0, "", 0, 0x0, 0x37}, {2, 0, "A-3", 1, 0x0, 0x21}}},
     {"PortamentoUp", {{0, 0, "C-2", 1, 0x1, 0x04}, {1, 0, "", 0, 0x1, 0x10}, {2, 0, "", 0, 0x1, 0x00}}},
     {"PortamentoDown", {{0, 0, "C-2", 1, 0x2, 0x04}, {1, 0, "", 0, 0x2, 0x10}}},
-    {"TonePortamento", {{0, 0, "C-2", 1}, {1, 0, "G-2", 1, 0x3, 0x08}, {2, 0, "", 0, 0x3, 0x00}, {3, 0, "C-2", 0, 0x3, 0x20}}},
-    {"Glissando", {{0, 0, "C-2", 1, 0xE, 0x31}, {1, 0, "G-2", 0, 0x3, 0x06}, {2, 0, "", 0, 0x3, 0x00}}, 4, {1, 2},
+    {"TonePortamento",
+     {{0, 0, "C-2", 1}, {1, 0, "G-2", 1, 0x3, 0x08}, {2, 0, "", 0, 0x3, 0x00}, {3, 0, "C-2", 0, 0x3, 0x20}}},
+    {"Glissando",
+     {{0, 0, "C-2", 1, 0xE, 0x31}, {1, 0, "G-2", 0, 0x3, 0x06}, {2, 0, "", 0, 0x3, 0x00}},
+     4,
+     {1, 2},
      "ProTracker's glissando plays the first table note at or above the pitch; libxmp the one below"},
-    {"Vibrato", {{0, 0, "C-2", 1, 0x4, 0x48}, {1, 0, "", 0, 0x4, 0x00}, {2, 0, "", 0, 0x4, 0x84}, {3, 0, "", 0, 0x0, 0x00}}},
-    {"VibratoWaveforms", {{0, 0, "C-2", 1, 0xE, 0x41}, {1, 0, "", 0, 0x4, 0x88}, {2, 0, "", 0, 0xE, 0x42}, {3, 0, "", 0, 0x4, 0x88}},
-     4, {1, 2},
+    {"Vibrato",
+     {{0, 0, "C-2", 1, 0x4, 0x48}, {1, 0, "", 0, 0x4, 0x00}, {2, 0, "", 0, 0x4, 0x84}, {3, 0, "", 0, 0x0, 0x00}}},
+    {"VibratoWaveforms",
+     {{0, 0, "C-2", 1, 0xE, 0x41}, {1, 0, "", 0, 0x4, 0x88}, {2, 0, "", 0, 0xE, 0x42}, {3, 0, "", 0, 0x4, 0x88}},
+     4,
+     {1, 2},
      "ProTracker's ramp rises from 0 over the first half of the cycle, libxmp's falls from the top; and a row "
      "with an E command leaves the period as the last vibrato tick bent it, which libxmp resets"},
-    {"TonePortamentoVolumeSlide", {{0, 0, "C-2", 1}, {1, 0, "E-2", 0, 0x3, 0x04}, {2, 0, "", 0, 0x5, 0x02}, {3, 0, "", 0, 0x5, 0x30}}},
+    {"TonePortamentoVolumeSlide",
+     {{0, 0, "C-2", 1}, {1, 0, "E-2", 0, 0x3, 0x04}, {2, 0, "", 0, 0x5, 0x02}, {3, 0, "", 0, 0x5, 0x30}}},
     {"VibratoVolumeSlide", {{0, 0, "C-2", 1, 0x4, 0x46}, {1, 0, "", 0, 0x6, 0x03}, {2, 0, "", 0, 0x6, 0x20}}},
-    {"Tremolo", {{0, 0, "C-2", 1, 0x7, 0x48}, {1, 0, "", 0, 0x7, 0x00}, {2, 0, "", 0, 0x7, 0x8F}, {3, 0, "", 0, 0x0, 0x00}}},
-    {"TremoloWaveforms", {{0, 0, "C-2", 1, 0xE, 0x71}, {1, 0, "", 0, 0x7, 0x88}, {2, 0, "", 0, 0xE, 0x72}, {3, 0, "", 0, 0x7, 0x88}},
-     4, {1},
+    {"Tremolo",
+     {{0, 0, "C-2", 1, 0x7, 0x48}, {1, 0, "", 0, 0x7, 0x00}, {2, 0, "", 0, 0x7, 0x8F}, {3, 0, "", 0, 0x0, 0x00}}},
+    {"TremoloWaveforms",
+     {{0, 0, "C-2", 1, 0xE, 0x71}, {1, 0, "", 0, 0x7, 0x88}, {2, 0, "", 0, 0xE, 0x72}, {3, 0, "", 0, 0x7, 0x88}},
+     4,
+     {1},
      "ProTracker's tremolo ramp rises from 0 and takes its direction from the vibrato's position; libxmp's falls"},
     {"SampleOffset", {{0, 0, "C-2", 2, 0x9, 0x04}, {1, 0, "C-2", 0, 0x0, 0x00}, {2, 0, "C-2", 2, 0x9, 0x00}}},
-    {"VolumeSlide", {{0, 0, "C-2", 1, 0xA, 0x02}, {1, 0, "", 0, 0xA, 0x40}, {2, 0, "", 0, 0xA, 0xF0}, {3, 0, "", 0, 0xA, 0x0F}}},
+    {"VolumeSlide",
+     {{0, 0, "C-2", 1, 0xA, 0x02}, {1, 0, "", 0, 0xA, 0x40}, {2, 0, "", 0, 0xA, 0xF0}, {3, 0, "", 0, 0xA, 0x0F}}},
     {"PositionJumpAndBreak", {{0, 0, "C-2", 1}, {1, 1, "D-2", 1, 0xD, 0x02}, {3, 2, "E-2", 1}}},
     {"SetVolume", {{0, 0, "C-2", 1, 0xC, 0x20}, {1, 0, "", 0, 0xC, 0x50}, {2, 0, "D-2", 3, 0xC, 0x08}}},
     {"SetSpeed", {{0, 0, "C-2", 1, 0xF, 0x03}, {1, 0, "D-2", 1, 0xF, 0x08}, {2, 0, "E-2", 1}}},
@@ -175,9 +188,14 @@ const Case cases[] = {
     {"Retrigger", {{0, 0, "C-2", 2, 0xE, 0x92}, {1, 0, "", 0, 0xE, 0x93}}},
     {"FineVolumeSlides", {{0, 0, "C-2", 1, 0xE, 0xA8}, {1, 0, "", 0, 0xE, 0xB4}, {2, 0, "", 0, 0xE, 0xBF}}},
     {"NoteCut", {{0, 0, "C-2", 1, 0xE, 0xC2}, {1, 0, "D-2", 1, 0xE, 0xC0}, {2, 0, "E-2", 1}}},
-    {"NoteDelay", {{0, 0, "C-2", 1}, {1, 0, "D-2", 3, 0xE, 0xD3}, {2, 0, "E-2", 0, 0xE, 0xD0}}, 4, {1},
+    {"NoteDelay",
+     {{0, 0, "C-2", 1}, {1, 0, "D-2", 3, 0xE, 0xD3}, {2, 0, "E-2", 0, 0xE, 0xD0}},
+     4,
+     {1},
      "ProTracker takes a delayed note's instrument and its volume on tick 0; libxmp waits for the note"},
-    {"PatternDelay", {{0, 0, "C-2", 1, 0xA, 0x01}, {1, 0, "", 0, 0xE, 0xE2}, {1, 1, "D-2", 1, 0x1, 0x02}, {2, 0, "E-2", 1}}, 6},
+    {"PatternDelay",
+     {{0, 0, "C-2", 1, 0xA, 0x01}, {1, 0, "", 0, 0xE, 0xE2}, {1, 1, "D-2", 1, 0x1, 0x02}, {2, 0, "E-2", 1}},
+     6},
     {"InstrumentWithoutNote", {{0, 0, "C-2", 1}, {1, 0, "", 3}, {2, 0, "", 1, 0xA, 0x04}}},
 };
 

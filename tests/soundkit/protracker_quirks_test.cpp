@@ -61,10 +61,11 @@ TEST_P(SideBySide, PlaysLikeProTrackersRecording) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, SideBySide,
-                         testing::Values("ArpWraparound.mod", "PatternJump.mod", "TempoChange.mod",
-                                         "VibratoReset.mod", "finetune.mod", "ptoffset.mod",
-                                         "PatternDelaysRetrig.mod"),
-                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
+                         testing::Values("ArpWraparound.mod", "PatternJump.mod", "TempoChange.mod", "VibratoReset.mod",
+                                         "finetune.mod", "ptoffset.mod", "PatternDelaysRetrig.mod"),
+                         [](const auto& info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find('.'));
+                         });
 
 // Its right side was recorded from another player, which takes a tempo
 // change at once where ProTracker waits a tick (the TempoChange and

@@ -10,7 +10,7 @@ namespace test {
 uint16_t protracker_period(const std::string& note) {
     if (note.empty()) return 0;
     static const std::array<std::string, 12> names = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                                     "F#", "G-", "G#", "A-", "A#", "B-"};
+                                                      "F#", "G-", "G#", "A-", "A#", "B-"};
     for (int k = 0; k < 12; ++k) {
         if (note.substr(0, 2) == names[static_cast<size_t>(k)]) {
             const int octave = note[2] - '1';
@@ -38,8 +38,9 @@ std::vector<uint8_t> Mod::bytes() const {
     out[950] = static_cast<uint8_t>(orders.size());
     out[951] = 127;
     for (size_t i = 0; i < orders.size(); ++i) out[952 + i] = orders[i];
-    const std::string tag = channels == 4 ? "M.K." : channels < 10 ? std::to_string(channels) + "CHN"
-                                                                    : std::to_string(channels) + "CH";
+    const std::string tag = channels == 4   ? "M.K."
+                            : channels < 10 ? std::to_string(channels) + "CHN"
+                                            : std::to_string(channels) + "CH";
     std::copy(tag.begin(), tag.end(), out.begin() + 1080);
     const size_t row_bytes = static_cast<size_t>(channels) * 4;
     for (const auto& cells : patterns) {

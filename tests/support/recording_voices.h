@@ -33,7 +33,9 @@ public:
         voices[static_cast<size_t>(voice)].loop = loop;
         voices[static_cast<size_t>(voice)].stopped = false;
     }
-    void set_loop(int voice, const soundkit::SampleSpan& loop) override { voices[static_cast<size_t>(voice)].loop = loop; }
+    void set_loop(int voice, const soundkit::SampleSpan& loop) override {
+        voices[static_cast<size_t>(voice)].loop = loop;
+    }
     void set_period(int voice, int32_t period) override { voices[static_cast<size_t>(voice)].period = period; }
     void set_volume(int voice, int volume) override { voices[static_cast<size_t>(voice)].volume = volume; }
     void set_balance(int voice, uint8_t balance) override { voices[static_cast<size_t>(voice)].balance = balance; }

@@ -1,10 +1,10 @@
 // mod2dsmf: the bytes of the module it writes, what it names, and the tool itself.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 #include "soundkit/records.h"
 #include "support/dsmf_builder.h"
@@ -32,8 +32,8 @@ struct Chunk {
 std::vector<Chunk> chunks_of(const std::vector<uint8_t>& file) {
     std::vector<Chunk> chunks;
     for (size_t at = 12; at + 8 <= file.size(); at += 8 + get32(file, at + 4)) {
-        chunks.push_back({std::string(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4), at + 8,
-                          get32(file, at + 4)});
+        chunks.push_back({std::string(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4),
+                          at + 8, get32(file, at + 4)});
     }
     return chunks;
 }
@@ -45,8 +45,9 @@ bool names(const korvax::mod_convert::Result& result, const std::string& text) {
 
 test::Mod small_mod() {
     test::Mod mod;
-    mod.samples = {{.data = test::square_wave(64, 16), .finetune = -3, .volume = 50, .loop_start = 16, .loop_length = 32},
-                   {.data = test::square_wave(100, 10), .volume = 64}};
+    mod.samples = {
+        {.data = test::square_wave(64, 16), .finetune = -3, .volume = 50, .loop_start = 16, .loop_length = 32},
+        {.data = test::square_wave(100, 10), .volume = 64}};
     mod.patterns = {{{0, 0, "C-1", 1, 0x0, 0x00}, {0, 3, "B-3", 2, 0xC, 0x20}, {5, 1, "", 0, 0x8, 0x40}}, {}};
     mod.orders = {1, 0, 1};
     return mod;
@@ -91,7 +92,8 @@ TEST(Mod2dsmf, WritesTheSongInstrumentsAndPatterns) {
     const size_t block = chunks[32].data;
     EXPECT_EQ(chunks[32].id, "PATT");
     EXPECT_EQ(file[block] | file[block + 1] << 8, chunks[32].length);
-    const std::vector<uint8_t> row0(file.begin() + static_cast<long>(block + 2), file.begin() + static_cast<long>(block + 12));
+    const std::vector<uint8_t> row0(file.begin() + static_cast<long>(block + 2),
+                                    file.begin() + static_cast<long>(block + 12));
     EXPECT_EQ(row0, (std::vector<uint8_t>{0xC0, 37, 1, 0xD3, 72, 2, 0x0C, 0x20, 0x00, 0x00}));
     EXPECT_EQ(chunks[33].length, 2u + 64);  // an empty pattern: 64 row ends
     EXPECT_TRUE(names(result, "8xx"));
