@@ -36,10 +36,14 @@ int run_headless(const HostOptions& options, std::FILE* in, std::FILE* out, std:
     HostOptions headless = options;
     headless.headless = true;
     StreamHostLink link(in, out, err);
+    FrameCapture capture(headless.capture, err);
+    if (headless.capture.any()) link.set_capture(&capture);
     pc::VirtualClock clock;
     pc::Machine machine(machine_settings(headless), clock, link);
     for (const ScriptedKey& key : headless.keys) machine.keyboard().type_at(key.at_ps, key.key_word);
+    capture.schedule(machine);
     const int status = run_program(machine, err);
+    capture.finish(machine);
     std::fflush(out);
     return status;
 }

@@ -124,6 +124,20 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
                 result.error = "--rtc needs a date and time as \"YYYY-MM-DD HH:MM:SS\", not '" + *text + "'";
                 return result;
             }
+        } else if (name == "--frame-log" || name == "--frames") {
+            const auto text = value();
+            if (!text) return result;
+            if (text->empty()) {
+                result.error = name + " needs a file or folder name";
+                return result;
+            }
+            (name == "--frame-log" ? o.capture.frame_log : o.capture.frames_dir) = *text;
+        } else if (name == "--screenshot") {
+            const auto text = value();
+            if (!text) return result;
+            ScheduledScreenshot shot;
+            if (!parse_screenshot(*text, shot, result.error)) return result;
+            o.capture.screenshots.push_back(shot);
         } else {
             result.error = "unknown option '" + arguments[i] + "'";
             return result;
@@ -166,6 +180,16 @@ Host:
                        seconds of emulated time (default 10)
   --time-limit SECS    (headless) stop the run once emulated time reaches
                        this (default 1800); every headless run ends by itself
+
+Capture (every frame is the picture the VGA scans out at a vertical retrace):
+  --frame-log FILE     one line per frame: its number, the emulated time in
+                       milliseconds, width, height, a 64-bit hash of its RGB
+                       pixels (FNV-1a, hexadecimal), the display start address
+                       (hexadecimal) and the pel panning
+  --screenshot TIME:FILE.png
+                       save the frame on screen at TIME seconds of emulated
+                       time; may be given more than once
+  --frames DIR         save every frame as DIR/frame-NNNNNN.png
 
 Machine:
   --far-heap KIB       free conventional memory for the far heap, in KiB

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_capture.h"
 #include "pc/civil_time.h"
 #include "pc/machine.h"
 
@@ -26,6 +27,7 @@ struct HostOptions {
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
     std::string directory = ".";
     std::optional<pc::CivilTime> rtc;
+    CaptureOptions capture;
 };
 
 struct ParseResult {
