@@ -87,6 +87,8 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
             if (flag()) o.help = true;
         } else if (name == "--headless") {
             if (flag()) o.headless = true;
+        } else if (name == "--test-picture") {
+            if (flag()) o.test_picture = true;
         } else if (name == "--keys") {
             const auto text = value();
             if (!text) return result;
@@ -169,6 +171,8 @@ Host:
   --headless           run with no window and no audio device, on a virtual
                        clock that moves only while the program waits; the same
                        input gives the same output, byte for byte
+  --test-picture       show a test card (colour bars, a grey ramp, a white
+                       frame in mode 13h) instead of the intro, until a key
   --keys LIST          (headless) keys typed at emulated times, as
                        TIME:KEY[,TIME:KEY...] with TIME in seconds since
                        power-on, for instance 2.5:space,61:esc
@@ -204,10 +208,12 @@ Machine:
 
   -h, --help           show this text and exit
 
-The console dialog reads the answers from standard input. Exit status: the
-program's own (0 after the normal end, 1 after a setup, sound or loading
-failure), 2 for bad options, 3 when a headless run reaches its time limit,
-70 when the emulated PC stops on a fault.
+Without --headless the intro runs in a window: Alt+Enter toggles
+fullscreen, closing the window ends the run. The console dialog can be
+answered in the window or on standard input. Exit status: the program's own
+(0 after the normal end, 1 after a setup, sound or loading failure), 2 for
+bad options, 3 when a headless run reaches its time limit, 69 when no
+window can be opened, 70 when the emulated PC stops on a fault.
 )";
 }
 

@@ -21,6 +21,7 @@ struct ScriptedKey {
 struct HostOptions {
     bool help = false;
     bool headless = false;
+    bool test_picture = false;  // a test card instead of the intro
     std::vector<ScriptedKey> keys;
     double idle_escape_seconds = 10.0;
     double time_limit_seconds = 1800.0;
