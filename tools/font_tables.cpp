@@ -159,11 +159,13 @@ const Glyph* find(const Font& font, long code) {
 }
 
 constexpr const char* usage =
-    "Usage: font_tables OUTPUT.cpp NAME:HEIGHT:MAPPING:COUNT:FONT.bdf...\n"
+    "Usage: font_tables OUTPUT.cpp [--notice FILE]... NAME:HEIGHT:MAPPING:COUNT:FONT.bdf...\n"
     "Writes a C++ source with one character set per argument: COUNT glyphs of 8 x HEIGHT\n"
     "pixels, one byte per row with the leftmost pixel in bit 7, taken from the BDF font.\n"
     "MAPPING is cp437 (character codes are code page 437, looked up through Unicode) or\n"
-    "direct (codes are the font's own encodings). Each set is named pc::rom_fonts::NAME.\n";
+    "direct (codes are the font's own encodings). Each set is named pc::rom_fonts::NAME.\n"
+    "The fonts' copyright notices and the text of each --notice FILE (their licences)\n"
+    "become pc::rom_fonts::notice.\n";
 
 }  // namespace
 
@@ -180,7 +182,19 @@ int main(int argc, char** argv) {
     out << "// Made by tools/font_tables from bitmap fonts of Debian's packages; do not edit.\n";
     std::ostringstream body;
     std::vector<std::string> notices;
+    std::vector<std::string> licence_lines;
     for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--notice" && i + 1 < argc) {
+            std::ifstream in(argv[++i]);
+            if (!in) {
+                std::fprintf(stderr, "font_tables: cannot read %s\n", argv[i]);
+                return 1;
+            }
+            std::string text_line;
+            licence_lines.emplace_back();
+            while (std::getline(in, text_line)) licence_lines.push_back(text_line);
+            continue;
+        }
         const auto spec = parse_spec(argv[i]);
         if (!spec) {
             std::fprintf(stderr, "font_tables: '%s' is not NAME:HEIGHT:MAPPING:COUNT:FILE\n", argv[i]);
@@ -223,6 +237,7 @@ int main(int argc, char** argv) {
     for (const std::string& n : notices) out << "// " << n << "\n";
     out << "\n#include \"pc/rom_fonts.h\"\n\nnamespace pc::rom_fonts {\n" << body.str();
     out << "\nconst char notice[] =";
+    notices.insert(notices.end(), licence_lines.begin(), licence_lines.end());
     for (const std::string& n : notices) {
         std::string escaped;
         for (char c : n) {

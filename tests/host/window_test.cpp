@@ -178,8 +178,10 @@ protected:
     Child run(const std::vector<std::string>& options) {
         std::vector<std::string> argv{KORVAX_BINARY, "--dir", dir_.path().string()};
         argv.insert(argv.end(), options.begin(), options.end());
-        return Child::spawn(argv, {"DISPLAY=" + display_.name()}, "/dev/null", (dir_.path() / "out.txt").string(),
-                            (dir_.path() / "err.txt").string());
+        // The display's libraries (D-Bus, the X drivers SDL loads) keep some memory to the end:
+        // leak checking stays with the headless runs.
+        return Child::spawn(argv, {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                            "/dev/null", (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
     }
 
     test::TempDir dir_;
