@@ -103,8 +103,8 @@ TEST(PictureLoad, HoldsCodedOrDecodedDataByModeAndFreeMemory) {
         {"any other mode decodes", 200000, 9, ErrorCode::none, 1, 0},
         {"mode 2, 64000 free", 64000 + 5000, 2, ErrorCode::none, 1, 0},
         {"mode 2, below 64000 but room for the coded data", 63000, 2, ErrorCode::none, 1, 1},
-        {"mode 2, below the packed size", static_cast<uint32_t>(coded.size()) - 16, 2, ErrorCode::not_enough_memory,
-         0, 0},
+        {"mode 2, below the packed size", static_cast<uint32_t>(coded.size()) - 16, 2, ErrorCode::not_enough_memory, 0,
+         0},
         {"mode 1, no room", 63000, 1, ErrorCode::not_enough_memory, 0, 0},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -96,7 +96,9 @@ protected:
         std::string error;
         ASSERT_TRUE(picture_tools::write_png(path(name), image, error)) << error;
     }
-    CommandResult convert(const std::string& arguments) const { return run(std::string(PNG2PCX_BINARY) + " " + arguments); }
+    CommandResult convert(const std::string& arguments) const {
+        return run(std::string(PNG2PCX_BINARY) + " " + arguments);
+    }
 
     test::TempDir dir;
 };
@@ -162,7 +164,8 @@ TEST_F(Png2Pcx, SaysWhatIsWrong) {
 TEST(MakePictures, DrawsBothPicturesTheSameEveryTime) {
     test::TempDir first, second;
     for (const test::TempDir* dir : {&first, &second}) {
-        const CommandResult r = run(std::string("OMP_NUM_THREADS=1 ") + MAKE_PICTURES_BINARY + " " + dir->path().string());
+        const CommandResult r =
+            run(std::string("OMP_NUM_THREADS=1 ") + MAKE_PICTURES_BINARY + " " + dir->path().string());
         ASSERT_EQ(r.status, 0) << r.output;
     }
     for (const char* name : {"KORVAX.002", "KORVAX.004"}) {

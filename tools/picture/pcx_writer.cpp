@@ -25,9 +25,9 @@ std::vector<uint8_t> header(const IndexedImage& image) {
     put16(h, 10, image.height - 1);
     put16(h, 12, image.width);  // resolution fields: the screen's own
     put16(h, 14, image.height);
-    h[65] = 1;                      // one plane
-    put16(h, 66, image.width);      // bytes per line
-    put16(h, 68, 1);                // colour palette
+    h[65] = 1;                  // one plane
+    put16(h, 66, image.width);  // bytes per line
+    put16(h, 68, 1);            // colour palette
     put16(h, 70, image.width);
     put16(h, 72, image.height);
     return h;

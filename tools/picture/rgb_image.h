@@ -25,7 +25,8 @@ inline Rgb hex(uint32_t rgb) {
 class RgbImage {
 public:
     RgbImage() = default;
-    RgbImage(int width, int height, Rgb fill = {}) : width_(width), height_(height), pixels_(size_t(width) * height, fill) {}
+    RgbImage(int width, int height, Rgb fill = {})
+        : width_(width), height_(height), pixels_(size_t(width) * height, fill) {}
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -14,8 +14,14 @@ void draw_chrome_title(picture_tools::RgbImage& canvas, const ChromeTitle& title
     const float left = (float(canvas.width()) - text_width - lean * logo_glyph_height * title.unit_px) / 2;
     const LogoLayout layout{left, title.top_px, title.unit_px, lean, spacing};
     const LogoStyle chrome{
-        .metal = Gradient{{0.0f, hex(0x0C1A5C)}, {0.22f, hex(0x3068C8)}, {0.46f, hex(0xD8F0FF)}, {0.5f, hex(0xFFFFFF)},
-                          {0.5f, hex(0x2A1430)}, {0.62f, hex(0x6A2C40)}, {0.85f, hex(0xF09048)}, {1.0f, hex(0xFFE0A0)}},
+        .metal = Gradient{{0.0f, hex(0x0C1A5C)},
+                          {0.22f, hex(0x3068C8)},
+                          {0.46f, hex(0xD8F0FF)},
+                          {0.5f, hex(0xFFFFFF)},
+                          {0.5f, hex(0x2A1430)},
+                          {0.62f, hex(0x6A2C40)},
+                          {0.85f, hex(0xF09048)},
+                          {1.0f, hex(0xFFE0A0)}},
         .top_px = title.top_px,
         .bottom_px = title.top_px + logo_glyph_height * title.unit_px,
         .bevel_px = title.bevel_px,

@@ -56,7 +56,13 @@ struct KeyHint {
 int draw_key(RgbImage& canvas, int x, int y, const KeyHint& hint) {
     const int key_height = 19;
     const float c = 2.5f, x0 = float(x), y0 = float(y), x1 = float(x + hint.key_width), y1 = float(y + key_height);
-    const Shape cap{{{{x0 + c, y0}, {x1 - c, y0}, {x1, y0 + c}, {x1, y1 - c}, {x1 - c, y1}, {x0 + c, y1}, {x0, y1 - c},
+    const Shape cap{{{{x0 + c, y0},
+                      {x1 - c, y0},
+                      {x1, y0 + c},
+                      {x1, y1 - c},
+                      {x1 - c, y1},
+                      {x0 + c, y1},
+                      {x0, y1 - c},
                       {x0, y0 + c}}}};
     const LogoStyle plastic{
         .metal = Gradient{{0.0f, hex(0xF4F0FF)}, {0.6f, hex(0xC8C4D8)}, {1.0f, hex(0x8C88A0)}},

@@ -5,8 +5,8 @@
 namespace picture_art {
 
 namespace {
-constexpr float bar = 1.6f;    // horizontal strokes
-constexpr float stem = 2.0f;   // vertical strokes
+constexpr float bar = 1.6f;   // horizontal strokes
+constexpr float stem = 2.0f;  // vertical strokes
 constexpr float top = 0, bottom = logo_glyph_height;
 constexpr float mid_top = 2.7f, mid_bottom = mid_top + bar;
 
@@ -19,7 +19,9 @@ Piece cut(Polygon p) { return {std::move(p), true}; }
 // Cuts a corner of the glyph box [0, w] x [0, 7] at 45 degrees.
 Piece cut_top_left(float c) { return cut({{-1, -1}, {c, -1}, {c, 0}, {0, c}, {-1, c}}); }
 Piece cut_top_right(float w, float c) { return cut({{w - c, -1}, {w + 1, -1}, {w + 1, c}, {w, c}, {w - c, 0}}); }
-Piece cut_bottom_left(float c) { return cut({{-1, bottom - c}, {0, bottom - c}, {c, bottom}, {c, bottom + 1}, {-1, bottom + 1}}); }
+Piece cut_bottom_left(float c) {
+    return cut({{-1, bottom - c}, {0, bottom - c}, {c, bottom}, {c, bottom + 1}, {-1, bottom + 1}});
+}
 Piece cut_bottom_right(float w, float c) {
     return cut({{w, bottom - c}, {w + 1, bottom - c}, {w + 1, bottom + 1}, {w - c, bottom + 1}, {w - c, bottom}});
 }
@@ -31,27 +33,45 @@ struct Glyph {
 
 const std::map<char, Glyph>& glyphs() {
     static const std::map<char, Glyph> table{
-        {'A', {6, {rect(0, top, 6, bottom), cut(rect(stem, bar, 6 - stem, 3.6f).outline),
-                   cut(rect(stem, 3.6f + bar, 6 - stem, bottom + 1).outline), cut_top_left(1.4f), cut_top_right(6, 1.4f)}}},
-        {'C', {6, {rect(0, top, 6, bar), rect(0, top, stem, bottom), rect(0, bottom - bar, 6, bottom), cut_top_left(1.4f),
-                   cut_bottom_left(1.4f)}}},
-        {'E', {6, {rect(0, top, stem, bottom), rect(0, top, 6, bar), rect(0, mid_top, 5, mid_bottom),
-                   rect(0, bottom - bar, 6, bottom), cut_top_left(1.4f)}}},
-        {'K', {6, {rect(0, top, stem, bottom), slant(top, 3.9f, 6.2f, 3.9f, 1.2f, 3.5f),
-                   slant(3.1f, 1.2f, 3.5f, bottom, 3.9f, 6.2f), cut_top_left(1.0f)}}},
+        {'A',
+         {6,
+          {rect(0, top, 6, bottom), cut(rect(stem, bar, 6 - stem, 3.6f).outline),
+           cut(rect(stem, 3.6f + bar, 6 - stem, bottom + 1).outline), cut_top_left(1.4f), cut_top_right(6, 1.4f)}}},
+        {'C',
+         {6,
+          {rect(0, top, 6, bar), rect(0, top, stem, bottom), rect(0, bottom - bar, 6, bottom), cut_top_left(1.4f),
+           cut_bottom_left(1.4f)}}},
+        {'E',
+         {6,
+          {rect(0, top, stem, bottom), rect(0, top, 6, bar), rect(0, mid_top, 5, mid_bottom),
+           rect(0, bottom - bar, 6, bottom), cut_top_left(1.4f)}}},
+        {'K',
+         {6,
+          {rect(0, top, stem, bottom), slant(top, 3.9f, 6.2f, 3.9f, 1.2f, 3.5f),
+           slant(3.1f, 1.2f, 3.5f, bottom, 3.9f, 6.2f), cut_top_left(1.0f)}}},
         {'L', {5.6f, {rect(0, top, stem, bottom), rect(0, bottom - bar, 5.6f, bottom), cut_top_left(1.0f)}}},
-        {'N', {6, {rect(0, top, stem, bottom), rect(4, top, 6, bottom), slant(top, 0, 2.3f, bottom, 3.7f, 6),
-                   cut_top_left(1.0f)}}},
-        {'O', {6, {rect(0, top, 6, bottom), cut(rect(stem, bar, 6 - stem, bottom - bar).outline), cut_top_left(1.4f),
-                   cut_top_right(6, 1.4f), cut_bottom_left(1.4f), cut_bottom_right(6, 1.4f)}}},
-        {'P', {6, {rect(0, top, stem, bottom), rect(0, top, 6, mid_bottom + 0.3f),
-                   cut(rect(stem, bar, 6 - stem, mid_top + 0.3f).outline), cut_top_left(1.4f), cut_top_right(6, 1.4f),
-                   cut({{5, mid_bottom + 0.3f}, {6, mid_bottom - 0.7f}, {7, mid_bottom - 0.7f}, {7, 6}})}}},
-        {'R', {6, {rect(0, top, stem, bottom), rect(0, top, 6, mid_bottom), cut(rect(stem, bar, 6 - stem, mid_top).outline),
-                   slant(mid_top, 2.2f, 4.6f, bottom, 3.7f, 6.1f), cut_top_left(1.4f), cut_top_right(6, 1.4f)}}},
-        {'S', {6, {rect(0, top, 6, bar), rect(0, top, stem, mid_bottom), rect(0, mid_top, 6, mid_bottom),
-                   rect(6 - stem, mid_top, 6, bottom), rect(0, bottom - bar, 6, bottom), cut_top_left(1.4f),
-                   cut_bottom_right(6, 1.4f)}}},
+        {'N',
+         {6,
+          {rect(0, top, stem, bottom), rect(4, top, 6, bottom), slant(top, 0, 2.3f, bottom, 3.7f, 6),
+           cut_top_left(1.0f)}}},
+        {'O',
+         {6,
+          {rect(0, top, 6, bottom), cut(rect(stem, bar, 6 - stem, bottom - bar).outline), cut_top_left(1.4f),
+           cut_top_right(6, 1.4f), cut_bottom_left(1.4f), cut_bottom_right(6, 1.4f)}}},
+        {'P',
+         {6,
+          {rect(0, top, stem, bottom), rect(0, top, 6, mid_bottom + 0.3f),
+           cut(rect(stem, bar, 6 - stem, mid_top + 0.3f).outline), cut_top_left(1.4f), cut_top_right(6, 1.4f),
+           cut({{5, mid_bottom + 0.3f}, {6, mid_bottom - 0.7f}, {7, mid_bottom - 0.7f}, {7, 6}})}}},
+        {'R',
+         {6,
+          {rect(0, top, stem, bottom), rect(0, top, 6, mid_bottom), cut(rect(stem, bar, 6 - stem, mid_top).outline),
+           slant(mid_top, 2.2f, 4.6f, bottom, 3.7f, 6.1f), cut_top_left(1.4f), cut_top_right(6, 1.4f)}}},
+        {'S',
+         {6,
+          {rect(0, top, 6, bar), rect(0, top, stem, mid_bottom), rect(0, mid_top, 6, mid_bottom),
+           rect(6 - stem, mid_top, 6, bottom), rect(0, bottom - bar, 6, bottom), cut_top_left(1.4f),
+           cut_bottom_right(6, 1.4f)}}},
         {'T', {6, {rect(0, top, 6, bar), rect(2, top, 4, bottom)}}},
         {'V', {6, {slant(top, 0, 2, bottom, 2, 4), slant(top, 4, 6, bottom, 2, 4)}}},
         {'X', {6.2f, {slant(top, 0, 2.3f, bottom, 3.9f, 6.2f), slant(top, 3.9f, 6.2f, bottom, 0, 2.3f)}}},

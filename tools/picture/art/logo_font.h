@@ -11,10 +11,10 @@ namespace picture_art {
 constexpr float logo_glyph_height = 7.0f;
 
 struct LogoLayout {
-    float x = 0, y = 0;          // top left of the first letter, in pixels
-    float unit = 1;              // pixels per design unit
-    float lean = 0;              // italic: sideways shift per unit of height
-    float spacing = 1.2f;        // units between letters
+    float x = 0, y = 0;    // top left of the first letter, in pixels
+    float unit = 1;        // pixels per design unit
+    float lean = 0;        // italic: sideways shift per unit of height
+    float spacing = 1.2f;  // units between letters
 };
 
 // The letters of `text` (capitals and blanks) placed as the layout says.

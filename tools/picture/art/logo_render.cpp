@@ -73,7 +73,8 @@ void draw_logo(RgbImage& canvas, const Shape& shape, const LogoStyle& style) {
             const size_t pixel = size_t(y / supersample) * w + size_t(x / supersample);
             if (d > 0) {
                 const float gx = depth(x + 1, y) - depth(x - 1, y), gy = depth(x, y + 1) - depth(x, y - 1);
-                colour[pixel] = colour[pixel] + metal_at(style, d, gx, gy, (float(y) + 0.5f) / supersample) * per_sample;
+                colour[pixel] =
+                    colour[pixel] + metal_at(style, d, gx, gy, (float(y) + 0.5f) / supersample) * per_sample;
                 cover[pixel] += per_sample;
             } else if (-d < style.outline_px) {
                 colour[pixel] = colour[pixel] + style.outline * per_sample;
@@ -89,7 +90,8 @@ void draw_logo(RgbImage& canvas, const Shape& shape, const LogoStyle& style) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int from_x = x - style.shadow.offset_px, from_y = y - style.shadow.offset_px;
-            if (from_x >= 0 && from_y >= 0 && from_x < w && from_y < h) shadow[size_t(y) * w + x] = cover[size_t(from_y) * w + from_x];
+            if (from_x >= 0 && from_y >= 0 && from_x < w && from_y < h)
+                shadow[size_t(y) * w + x] = cover[size_t(from_y) * w + from_x];
         }
     shadow = blurred(std::move(shadow), w, h, style.shadow.blur_px);
 

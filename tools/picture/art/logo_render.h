@@ -11,10 +11,10 @@ namespace picture_art {
 // the bevels), a dark outline, a soft drop shadow and an optional glow.
 struct LogoStyle {
     Gradient metal{{0, {}}, {1, {1, 1, 1}}};
-    float top_px = 0;     // where the gradient starts and ends on the screen
+    float top_px = 0;  // where the gradient starts and ends on the screen
     float bottom_px = 1;
     float bevel_px = 3;
-    float bend = 0.35f;   // how far a bevel's slope shifts the reflection
+    float bend = 0.35f;  // how far a bevel's slope shifts the reflection
     float specular = 0.9f;
     float shininess = 24;
     float outline_px = 1.5f;

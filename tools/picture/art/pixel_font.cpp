@@ -102,7 +102,8 @@ void draw_pixel_text(RgbImage& canvas, int x, int y, std::string_view text, cons
                      [&](int dx, int dy) { blend(canvas, x + dx + 1, y + dy + 1, style.shadow, style.shadow_alpha); });
     }
     for_each_dot(text, style.scale, style.spacing, [&](int dx, int dy) {
-        blend(canvas, x + dx, y + dy, mix(style.top, style.bottom, height > 0 ? static_cast<float>(dy) / height : 0), 1);
+        blend(canvas, x + dx, y + dy, mix(style.top, style.bottom, height > 0 ? static_cast<float>(dy) / height : 0),
+              1);
     });
 }
 

@@ -12,7 +12,8 @@ using picture_tools::mix;
 using picture_tools::Rgb;
 using picture_tools::RgbImage;
 
-void draw_stars(RgbImage& canvas, int count, uint32_t seed, float max_y, float keep_clear_top, float keep_clear_bottom) {
+void draw_stars(RgbImage& canvas, int count, uint32_t seed, float max_y, float keep_clear_top,
+                float keep_clear_bottom) {
     const Rgb tints[] = {hex(0xFFFFFF), hex(0xBFD8FF), hex(0xFFE8C0), hex(0xFFC8E8)};
     for (int i = 0; i < count; ++i) {
         const uint32_t n = static_cast<uint32_t>(i) * 4;

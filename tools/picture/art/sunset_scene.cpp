@@ -22,9 +22,9 @@ constexpr int max_depth = 4;
 struct Sphere {
     Vec3 centre;
     float radius;
-    Rgb tint;        // what the mirror reflects is multiplied by this
-    Rgb base;        // the sphere's own colour, lit by the sun
-    float mirror;    // 0 to 1
+    Rgb tint;      // what the mirror reflects is multiplied by this
+    Rgb base;      // the sphere's own colour, lit by the sun
+    float mirror;  // 0 to 1
 };
 
 const Sphere spheres[] = {
@@ -42,8 +42,8 @@ const Vec3 eye{0.0f, 1.55f, -6.8f};
 const Vec3 look_at{0.0f, 1.0f, 0.0f};
 
 Rgb sky(Vec3 d) {
-    static const Gradient above{{0.0f, hex(0xFFB050)}, {0.04f, hex(0xFF7050)}, {0.12f, hex(0xD03C78)},
-                                {0.26f, hex(0x5A2080)}, {0.5f, hex(0x1C0C40)}, {1.0f, hex(0x060214)}};
+    static const Gradient above{{0.0f, hex(0xFFB050)},  {0.04f, hex(0xFF7050)}, {0.12f, hex(0xD03C78)},
+                                {0.26f, hex(0x5A2080)}, {0.5f, hex(0x1C0C40)},  {1.0f, hex(0x060214)}};
     const float e = std::max(d.y, 0.0f);
     Rgb c = above.at(e);
     // Long thin clouds low over the horizon, lit from below.

@@ -33,7 +33,7 @@ void draw_sky(RgbImage& canvas) {
 }
 
 void draw_planet(RgbImage& canvas) {
-    const Gradient bands{{0.0f, hex(0x12204A)}, {0.3f, hex(0x1E4C86)}, {0.5f, hex(0x3A86B8)},
+    const Gradient bands{{0.0f, hex(0x12204A)},  {0.3f, hex(0x1E4C86)},  {0.5f, hex(0x3A86B8)},
                          {0.62f, hex(0x86C8E0)}, {0.75f, hex(0x2E6AA4)}, {1.0f, hex(0x142A5C)}};
     const float lx = 0.92f, ly = -0.3f, lz = 0.1f;  // the sun, low behind the limb on the right
     const Rgb air = hex(0x66CCFF);
@@ -92,8 +92,12 @@ void draw_group_name(RgbImage& canvas) {
     const float text_width = logo_text_width("VELTRANE", 1.3f) * unit;
     const LogoLayout layout{(width - text_width) / 2 - 3, top, unit, 0.22f, 1.3f};
     const LogoStyle gold{
-        .metal = Gradient{{0.0f, hex(0xFFF4C0)}, {0.35f, hex(0xF0B040)}, {0.5f, hex(0x8A4A10)}, {0.5f, hex(0x5A2A08)},
-                          {0.7f, hex(0xC07820)}, {1.0f, hex(0xFFE090)}},
+        .metal = Gradient{{0.0f, hex(0xFFF4C0)},
+                          {0.35f, hex(0xF0B040)},
+                          {0.5f, hex(0x8A4A10)},
+                          {0.5f, hex(0x5A2A08)},
+                          {0.7f, hex(0xC07820)},
+                          {1.0f, hex(0xFFE090)}},
         .top_px = top,
         .bottom_px = top + logo_glyph_height * unit,
         .bevel_px = 1.6f,
