@@ -4,11 +4,9 @@
 #include <cstdint>
 
 #include "pc/pc.h"
+#include "picture/palette_type.h"
 
 namespace korvax {
-
-// 256 entries of red, green, blue, each 0-63 as the DAC takes them.
-using Palette = std::array<uint8_t, 768>;
 
 // The colours of the running range fades.
 extern Palette fade_work_palette;

@@ -1,5 +1,6 @@
 // The window host on a virtual X server: skipped where no Xvfb is installed.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -96,26 +97,38 @@ struct Child {
 // An X server of our own, with a way to look at its screen and type on it.
 class VirtualDisplay {
 public:
+    // Xvfb picks a free display number itself and writes it to the pipe, so parallel tests never share one.
     bool start(const std::string& xvfb, const test::TempDir& dir) {
-        for (int n = 90 + ::getpid() % 60; n < 250; ++n) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                continue;
-            }
-            name_ = ":" + std::to_string(n);
-            const std::string log = (dir.path() / "xvfb.log").string();
-            server_ = Child::spawn({xvfb, name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "/dev/null",
-                                   log, log);
-            for (int tries = 0; tries < 100 && display_ == nullptr; ++tries) {
-                std::this_thread::sleep_for(50ms);
-                display_ = XOpenDisplay(name_.c_str());
-            }
-            return display_ != nullptr;
+        int pipe_fds[2];
+        if (::pipe(pipe_fds) != 0) return false;
+        const std::string log = (dir.path() / "xvfb.log").string();
+        server_.pid = ::fork();
+        if (server_.pid == 0) {
+            ::dup2(pipe_fds[1], 3);
+            ::dup2(::open("/dev/null", O_RDONLY), 0);
+            ::dup2(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            ::dup2(1, 2);
+            ::execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
         }
-        return false;
+        ::close(pipe_fds[1]);
+        std::string number;
+        pollfd ready{pipe_fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&ready, 1, 10000) > 0 && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        ::close(pipe_fds[0]);
+        if (number.empty()) return false;
+        name_ = ":" + number;
+        display_ = XOpenDisplay(name_.c_str());
+        return display_ != nullptr;
     }
     ~VirtualDisplay() {
         if (display_ != nullptr) XCloseDisplay(display_);
+        if (server_.pid > 0) {
+            ::kill(server_.pid, SIGTERM);  // it removes its lock file on the way out
+            server_.wait_for(5s);
+        }
     }
 
     const std::string& name() const { return name_; }
