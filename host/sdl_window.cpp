@@ -70,18 +70,21 @@ bool SdlWindow::update_textures(const pc::Frame& frame) {
     if (frame.revision != shown_revision_) {
         SDL_UpdateTexture(picture_, nullptr, frame.rgb.data(), frame.width * 3);
         shown_revision_ = frame.revision;
+        stale_ = true;
     }
     return true;
 }
 
+// A picture the same as the last costs nothing: the window keeps showing it.
 void SdlWindow::show(const pc::Frame& frame) {
     take_events();
     if (frame.width <= 0 || frame.height <= 0 || !update_textures(frame)) return;
-    redraw();
+    if (stale_) redraw();
 }
 
 void SdlWindow::redraw() {
     if (picture_ == nullptr) return;
+    stale_ = false;
     int out_width = 0, out_height = 0;
     SDL_GetRendererOutputSize(renderer_, &out_width, &out_height);
     const SDL_Rect target = four_by_three(out_width, out_height);

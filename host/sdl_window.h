@@ -50,6 +50,7 @@ private:
     int enlarged_width_ = 0;
     int enlarged_height_ = 0;
     uint64_t shown_revision_ = ~0ull;
+    bool stale_ = true;  // the window does not show the latest picture yet
     bool closed_ = false;
     bool key_pressed_ = false;
     KeySink key_sink_;

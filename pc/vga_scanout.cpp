@@ -84,7 +84,10 @@ void scan_text(const VgaView& v, uint16_t start, uint64_t n, Frame& frame) {
     const uint16_t font_a = v.sequencer.font_a_offset();
     const uint16_t font_b = v.sequencer.font_b_offset();
 
-    std::vector<uint8_t> line((chars + 1) * cell_width);  // DAC indices, one spare cell for panning
+    std::array<std::array<uint8_t, 3>, 16> colors{};  // the sixteen attribute colours, through the DAC
+    for (int i = 0; i < 16; ++i) colors[i] = v.dac.rgb888(v.attribute.dac_index(static_cast<uint8_t>(i)));
+
+    std::vector<uint8_t> line((chars + 1) * cell_width);  // colours 0-15, one spare cell for panning
     for (int y = 0; y < frame.height; ++y) {
         const auto [row_address, row_line] = rows.at(y * (crtc.double_scan() ? 2 : 1), cell_height);
         for (int c = 0; c <= chars; ++c) {
@@ -103,14 +106,12 @@ void scan_text(const VgaView& v, uint16_t start, uint64_t n, Frame& frame) {
             if (at_cursor) bits = 0xFF;
             const bool ninth = cell_width == 9 && (bits & 1) != 0 &&
                                (at_cursor || (line_graphics && code >= 0xC0 && code <= 0xDF));
-            const uint8_t fg_index = v.attribute.dac_index(fg);
-            const uint8_t bg_index = v.attribute.dac_index(bg);
             uint8_t* out = &line[static_cast<size_t>(c * cell_width)];
-            for (int b = 0; b < 8; ++b) out[b] = (bits & (0x80 >> b)) != 0 ? fg_index : bg_index;
-            if (cell_width == 9) out[8] = ninth ? fg_index : bg_index;
+            for (int b = 0; b < 8; ++b) out[b] = (bits & (0x80 >> b)) != 0 ? fg : bg;
+            if (cell_width == 9) out[8] = ninth ? fg : bg;
         }
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-        for (int x = 0; x < frame.width; ++x) put(frame, row + x, v.dac.rgb888(line[x + shift]));
+        for (int x = 0; x < frame.width; ++x) put(frame, row + x, colors[line[x + shift]]);
     }
 }
 
