@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/options.h"
 #include "host/frame_capture.h"
+#include "host/options.h"
 #include "pc/host_link.h"
 
 namespace host {

@@ -7,7 +7,8 @@
 namespace host {
 
 bool write_png(const std::filesystem::path& path, const pc::Frame& frame, std::string& error) {
-    if (frame.width <= 0 || frame.height <= 0 || frame.rgb.size() != static_cast<size_t>(frame.width) * frame.height * 3) {
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.rgb.size() != static_cast<size_t>(frame.width) * frame.height * 3) {
         error = "there is no picture to save";
         return false;
     }

@@ -59,8 +59,8 @@ void SdlWindow::set_title(const char* title) { SDL_SetWindowTitle(window_, title
 bool SdlWindow::update_textures(const pc::Frame& frame) {
     if (frame.width != picture_width_ || frame.height != picture_height_ || picture_ == nullptr) {
         if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                     frame.height);
+        picture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
         if (picture_ == nullptr) return false;
         SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
         picture_width_ = frame.width;
@@ -125,7 +125,8 @@ void SdlWindow::handle(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
-        if ((key.mod & KMOD_ALT) != 0 && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
+        if ((key.mod & KMOD_ALT) != 0 &&
+            (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
             if (event.key.repeat == 0) {
                 const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

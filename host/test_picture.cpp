@@ -17,7 +17,7 @@ int run_test_picture(pc::Machine& m) {
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
             const bool frame = x < 2 || x >= 318 || y < 2 || y >= 198;
-            uint8_t color = static_cast<uint8_t>(x / 20);  // sixteen bars of 20 pixels
+            uint8_t color = static_cast<uint8_t>(x / 20);             // sixteen bars of 20 pixels
             if (y >= 120) color = static_cast<uint8_t>(16 + x / 20);  // the grey ramp
             plot(m, x, y, frame ? 15 : color);
         }

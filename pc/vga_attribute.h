@@ -44,8 +44,8 @@ private:
     uint8_t index_ = 0;
     bool palette_address_source_ = true;
     bool expect_data_ = false;
-    std::array<uint8_t, register_count> regs_{0, 1, 2, 3, 4, 5, 0x14, 7, 0x38, 0x39, 0x3A,
-                                              0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0, 0x0F, 0x08, 0};
+    std::array<uint8_t, register_count> regs_{0,    1,    2,    3,    4,    5,    0x14, 7,    0x38, 0x39, 0x3A,
+                                              0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0,    0x0F, 0x08, 0};
 };
 
 }  // namespace pc

@@ -59,7 +59,9 @@ public:
     int line_compare_line() const;
 
     // The display fetch.
-    uint16_t start_address() const { return static_cast<uint16_t>(regs_[start_address_high] << 8 | regs_[start_address_low]); }
+    uint16_t start_address() const {
+        return static_cast<uint16_t>(regs_[start_address_high] << 8 | regs_[start_address_low]);
+    }
     uint16_t cursor_location() const {
         return static_cast<uint16_t>(regs_[cursor_location_high] << 8 | regs_[cursor_location_low]);
     }

@@ -6,7 +6,6 @@ namespace {
 uint8_t to_8bit(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 }  // namespace
 
-
 void VgaDac::set_write_index(uint8_t entry) {
     write_index_ = entry;
     write_component_ = 0;

@@ -10,8 +10,6 @@ namespace pc {
 // green and blue in turn and moves to the next entry after blue.
 class VgaDac {
 public:
-
-
     void set_write_index(uint8_t entry);
     void set_read_index(uint8_t entry);
     void write_data(uint8_t value);

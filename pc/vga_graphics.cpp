@@ -25,17 +25,23 @@ VgaEffect VgaGraphics::write(uint8_t value) {
 uint32_t VgaGraphics::window_first() const {
     switch ((regs_[miscellaneous] >> 2) & 3) {
     case 0:  // 128 KiB
-    case 1: return 0xA0000;
-    case 2: return 0xB0000;
-    default: return 0xB8000;
+    case 1:
+        return 0xA0000;
+    case 2:
+        return 0xB0000;
+    default:
+        return 0xB8000;
     }
 }
 
 uint32_t VgaGraphics::window_size() const {
     switch ((regs_[miscellaneous] >> 2) & 3) {
-    case 0: return 0x20000;
-    case 1: return 0x10000;
-    default: return 0x8000;
+    case 0:
+        return 0x20000;
+    case 1:
+        return 0x10000;
+    default:
+        return 0x8000;
     }
 }
 

@@ -13,9 +13,7 @@ uint32_t spread(uint8_t planes) {  // bit p set: byte p of the cell set
     return mask;
 }
 
-uint8_t rotate_right(uint8_t v, int count) {
-    return static_cast<uint8_t>((v >> count) | (v << ((8 - count) & 7)));
-}
+uint8_t rotate_right(uint8_t v, int count) { return static_cast<uint8_t>((v >> count) | (v << ((8 - count) & 7))); }
 }  // namespace
 
 VgaMemory::VgaMemory(const VgaSequencer& sequencer, const VgaGraphics& graphics)
@@ -52,17 +50,23 @@ void VgaMemory::store_cell(uint32_t offset, uint32_t data, uint32_t mask) {
 
 uint32_t VgaMemory::host_offset(uint32_t a) const {
     switch (addressing_) {
-    case Addressing::chain4: return a & 0xFFFC;
-    case Addressing::odd_even: return a & 0xFFFE;
-    default: return a & 0xFFFF;
+    case Addressing::chain4:
+        return a & 0xFFFC;
+    case Addressing::odd_even:
+        return a & 0xFFFE;
+    default:
+        return a & 0xFFFF;
     }
 }
 
 uint32_t VgaMemory::host_write_mask(uint32_t a) const {
     switch (addressing_) {
-    case Addressing::chain4: return byte_mask_ & (0xFFu << (8 * (a & 3)));
-    case Addressing::odd_even: return byte_mask_ & odd_even_mask(a);
-    default: return byte_mask_;
+    case Addressing::chain4:
+        return byte_mask_ & (0xFFu << (8 * (a & 3)));
+    case Addressing::odd_even:
+        return byte_mask_ & odd_even_mask(a);
+    default:
+        return byte_mask_;
     }
 }
 
@@ -90,10 +94,17 @@ void VgaMemory::store_general(uint32_t a, uint8_t value) {
         break;
     }
     switch ((rotate >> 3) & 3) {
-    case 1: data &= latch_; break;
-    case 2: data |= latch_; break;
-    case 3: data ^= latch_; break;
-    default: break;
+    case 1:
+        data &= latch_;
+        break;
+    case 2:
+        data |= latch_;
+        break;
+    case 3:
+        data ^= latch_;
+        break;
+    default:
+        break;
     }
     const uint32_t bits = bit_mask * 0x01010101u;
     data = (data & bits) | (latch_ & ~bits);

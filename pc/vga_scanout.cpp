@@ -104,8 +104,8 @@ void scan_text(const VgaView& v, uint16_t start, uint64_t n, Frame& frame) {
             const bool at_cursor = cursor_on && (address & 0xFFFF) == crtc.cursor_location() &&
                                    row_line >= crtc.cursor_first_line() && row_line <= crtc.cursor_last_line();
             if (at_cursor) bits = 0xFF;
-            const bool ninth = cell_width == 9 && (bits & 1) != 0 &&
-                               (at_cursor || (line_graphics && code >= 0xC0 && code <= 0xDF));
+            const bool ninth =
+                cell_width == 9 && (bits & 1) != 0 && (at_cursor || (line_graphics && code >= 0xC0 && code <= 0xDF));
             uint8_t* out = &line[static_cast<size_t>(c * cell_width)];
             for (int b = 0; b < 8; ++b) out[b] = (bits & (0x80 >> b)) != 0 ? fg : bg;
             if (cell_width == 9) out[8] = ninth ? fg : bg;

@@ -13,8 +13,8 @@ VgaTiming VgaTiming::from_registers(uint8_t misc_output, const VgaSequencer& seq
     if (sequencer.half_dot_clock()) t.dot_hz /= 2;
     t.dots_per_char = sequencer.eight_dot_characters() ? 8 : 9;
     t.line_dots = static_cast<int64_t>(crtc.horizontal_total_chars()) * t.dots_per_char;
-    t.display_dots = std::min<int64_t>(static_cast<int64_t>(crtc.horizontal_display_chars()) * t.dots_per_char,
-                                       t.line_dots);
+    t.display_dots =
+        std::min<int64_t>(static_cast<int64_t>(crtc.horizontal_display_chars()) * t.dots_per_char, t.line_dots);
     t.total_lines = crtc.vertical_total_lines();
     t.display_lines = std::min(crtc.vertical_display_lines(), t.total_lines);
     t.retrace_start = crtc.vertical_retrace_start_line();

@@ -64,7 +64,9 @@ using Rgb = std::array<uint8_t, 3>;
 
 // The 64 colours of the EGA's rgbRGB wiring: bits 0-2 at two thirds, bits 3-5 at one third.
 Rgb ega_color(int i) {
-    auto level = [&](int high, int low) { return static_cast<uint8_t>(42 * ((i >> high) & 1) + 21 * ((i >> low) & 1)); };
+    auto level = [&](int high, int low) {
+        return static_cast<uint8_t>(42 * ((i >> high) & 1) + 21 * ((i >> low) & 1));
+    };
     return {level(2, 5), level(1, 4), level(0, 3)};
 }
 
@@ -97,12 +99,23 @@ std::array<Rgb, 256> graphics_palette() {
                 const double up = value * (1 - saturation * (1 - f));
                 double r = value, g = up, b = lo;
                 switch (sector) {
-                case 1: r = down, g = value, b = lo; break;
-                case 2: r = lo, g = value, b = up; break;
-                case 3: r = lo, g = down, b = value; break;
-                case 4: r = up, g = lo, b = value; break;
-                case 5: r = value, g = lo, b = down; break;
-                default: break;
+                case 1:
+                    r = down, g = value, b = lo;
+                    break;
+                case 2:
+                    r = lo, g = value, b = up;
+                    break;
+                case 3:
+                    r = lo, g = down, b = value;
+                    break;
+                case 4:
+                    r = up, g = lo, b = value;
+                    break;
+                case 5:
+                    r = value, g = lo, b = down;
+                    break;
+                default:
+                    break;
                 }
                 p[e++] = {static_cast<uint8_t>(std::lround(r)), static_cast<uint8_t>(std::lround(g)),
                           static_cast<uint8_t>(std::lround(b))};
@@ -143,8 +156,7 @@ void VideoBios::install_rom() {
     memory.load_rom(base + notice_offset, {notice, std::strlen(rom_fonts::notice) + 1});
     // The graphics characters of interrupt 43h and the upper half of the 8 x 8 set at 1Fh.
     memory.write_far(FarPtr(memory_map::interrupt_table_segment, 0x43 * 4), FarPtr(rom_segment, font_8x8_offset));
-    memory.write_far(FarPtr(memory_map::interrupt_table_segment, 0x1F * 4),
-                     FarPtr(rom_segment, font_8x8_upper_offset));
+    memory.write_far(FarPtr(memory_map::interrupt_table_segment, 0x1F * 4), FarPtr(rom_segment, font_8x8_upper_offset));
 }
 
 uint8_t VideoBios::mode() const { return machine_.memory().read8(bda(0x49)); }
@@ -211,7 +223,8 @@ void VideoBios::set_mode(uint8_t requested) {
     memory.write16(bda(0x4C), r->page_bytes);
     memory.write16(bda(0x4E), 0);
     memory.fill(bda(0x50), 0, 16);  // the cursors of the eight pages
-    memory.write16(bda(0x60), static_cast<uint16_t>(r->crtc[VgaCrtc::cursor_start] << 8 | r->crtc[VgaCrtc::cursor_end]));
+    memory.write16(bda(0x60),
+                   static_cast<uint16_t>(r->crtc[VgaCrtc::cursor_start] << 8 | r->crtc[VgaCrtc::cursor_end]));
     memory.write8(bda(0x62), 0);
     memory.write16(bda(0x63), Vga::crtc_port);
     memory.write8(bda(0x84), static_cast<uint8_t>(r->rows - 1));
@@ -224,15 +237,30 @@ BiosFontInfo VideoBios::font_info(uint8_t selector) {
     Memory& memory = machine_.memory();
     BiosFontInfo info{FarPtr(), memory.read16(bda(0x85)), memory.read8(bda(0x84))};
     switch (selector) {
-    case 0x00: info.glyphs = memory.read_far(FarPtr(0, 0x1F * 4)); break;
-    case 0x01: info.glyphs = memory.read_far(FarPtr(0, 0x43 * 4)); break;
-    case 0x02: info.glyphs = FarPtr(rom_segment, font_8x14_offset); break;
-    case 0x03: info.glyphs = FarPtr(rom_segment, font_8x8_offset); break;
-    case 0x04: info.glyphs = FarPtr(rom_segment, font_8x8_upper_offset); break;
+    case 0x00:
+        info.glyphs = memory.read_far(FarPtr(0, 0x1F * 4));
+        break;
+    case 0x01:
+        info.glyphs = memory.read_far(FarPtr(0, 0x43 * 4));
+        break;
+    case 0x02:
+        info.glyphs = FarPtr(rom_segment, font_8x14_offset);
+        break;
+    case 0x03:
+        info.glyphs = FarPtr(rom_segment, font_8x8_offset);
+        break;
+    case 0x04:
+        info.glyphs = FarPtr(rom_segment, font_8x8_upper_offset);
+        break;
     case 0x05:
-    case 0x07: info.glyphs = FarPtr(rom_segment, no_alternates_offset); break;
-    case 0x06: info.glyphs = FarPtr(rom_segment, font_8x16_offset); break;
-    default: break;
+    case 0x07:
+        info.glyphs = FarPtr(rom_segment, no_alternates_offset);
+        break;
+    case 0x06:
+        info.glyphs = FarPtr(rom_segment, font_8x16_offset);
+        break;
+    default:
+        break;
     }
     return info;
 }

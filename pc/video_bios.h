@@ -27,7 +27,7 @@ public:
     static constexpr uint16_t font_8x8_upper_offset = 0x1400;  // characters 128-255: blank
     static constexpr uint16_t font_8x14_offset = 0x2000;
     static constexpr uint16_t font_8x16_offset = 0x3000;
-    static constexpr uint16_t no_alternates_offset = 0x0FF0;   // an empty 9-dot alternates table
+    static constexpr uint16_t no_alternates_offset = 0x0FF0;  // an empty 9-dot alternates table
     static constexpr uint16_t notice_offset = 0x4000;
 
     explicit VideoBios(Machine& machine);

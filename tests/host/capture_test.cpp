@@ -86,8 +86,8 @@ TEST(HeadlessCapture, TheFrameLogIsTheSameOnEveryRunAndHoldsEveryRetrace) {
     test::TempDir dir;
     const auto log = [&](const char* name) {
         const auto path = dir.path() / name;
-        EXPECT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "0.1:space,0.2:esc",
-                               "--frame-log", path.string(), "--frames", (dir.path() / "frames").string()},
+        EXPECT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "0.1:space,0.2:esc", "--frame-log",
+                               path.string(), "--frames", (dir.path() / "frames").string()},
                               "0\n"),
                   0);
         return slurp(path);
@@ -125,8 +125,8 @@ TEST(HeadlessCapture, FrameLogLinesGiveTimeSizeHashStartAndPanning) {
 }
 
 TEST(HeadlessCapture, OptionsTakeScreenshotsAtTimesAndRefuseBadOnes) {
-    const auto good = host::parse_options(
-        {"--screenshot", "1.5:a.png", "--screenshot=0:b.png", "--frame-log", "f.log", "--frames", "out", "--test-picture"});
+    const auto good = host::parse_options({"--screenshot", "1.5:a.png", "--screenshot=0:b.png", "--frame-log", "f.log",
+                                           "--frames", "out", "--test-picture"});
     ASSERT_TRUE(good.error.empty()) << good.error;
     const host::CaptureOptions& c = good.options.capture;
     ASSERT_EQ(c.screenshots.size(), 2u);
@@ -146,7 +146,9 @@ TEST(HeadlessCapture, OptionsTakeScreenshotsAtTimesAndRefuseBadOnes) {
 TEST(HeadlessCapture, TheTestPictureShowsItsBars) {
     test::TempDir dir;
     const auto shot = dir.path() / "card.png";
-    ASSERT_EQ(run_quietly({"--headless", "--test-picture", "--idle-escape", "1", "--screenshot", "0.5:" + shot.string()}, ""), 0);
+    ASSERT_EQ(
+        run_quietly({"--headless", "--test-picture", "--idle-escape", "1", "--screenshot", "0.5:" + shot.string()}, ""),
+        0);
     const Picture p = read_png(shot);
     ASSERT_EQ(p.width, 320);
     ASSERT_EQ(p.height, 200);

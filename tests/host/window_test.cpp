@@ -1,7 +1,7 @@
 // The window host on a virtual X server: skipped where no Xvfb is installed.
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,8 +54,8 @@ struct Child {
         return *this;
     }
 
-    static Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       const std::string& in, const std::string& out, const std::string& err) {
+    static Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& in,
+                       const std::string& out, const std::string& err) {
         Child c;
         c.pid = ::fork();
         if (c.pid == 0) {
@@ -219,7 +219,8 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     display_.type(XK_Return);
     EXPECT_TRUE(display_.wait_until([&] { return slurp(dir_.path() / "SOUND.CFG").size() == 8; }));
     display_.type(XK_Escape);
-    EXPECT_TRUE(display_.wait_until([&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }));
+    EXPECT_TRUE(
+        display_.wait_until([&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }));
     EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);  // the end text stays in the window
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(5s), 0) << slurp(dir_.path() / "err.txt");

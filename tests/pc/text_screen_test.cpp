@@ -17,7 +17,8 @@ constexpr int64_t second = pc::ps_per_second;
 std::string screen_row(pc::Machine& m, int row) {
     std::string text;
     for (int column = 0; column < 80; ++column) {
-        text.push_back(static_cast<char>(m.memory().read8(pc::FarPtr(0xB800, static_cast<uint16_t>((row * 80 + column) * 2)))));
+        text.push_back(
+            static_cast<char>(m.memory().read8(pc::FarPtr(0xB800, static_cast<uint16_t>((row * 80 + column) * 2)))));
     }
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
@@ -32,7 +33,7 @@ TEST(TextScreen, TheConsoleWritesOntoTheScreenAndMovesTheCursor) {
     EXPECT_EQ(screen_row(m, 1), "second ZT");  // the tab went to column 8, Z over its blank at 7
     EXPECT_EQ(crtc_cursor(m), 80 + 8);
     EXPECT_EQ(m.memory().read8(pc::FarPtr(0x40, 0x50)), 8);  // the BIOS's cursor column
-    EXPECT_EQ(t.host.output, "ab\rX\nsecond\tT\b\bZ");     // standard output keeps its copy
+    EXPECT_EQ(t.host.output, "ab\rX\nsecond\tT\b\bZ");       // standard output keeps its copy
 }
 
 TEST(TextScreen, TheBottomLineScrollsUpAndClearingHomesTheCursor) {

@@ -1,3 +1,5 @@
+#include "pc/vga.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "pc/rom_fonts.h"
 #include "pc/services.h"
-#include "pc/vga.h"
 #include "support/test_machine.h"
 #include "support/vga_probe.h"
 
@@ -61,8 +62,14 @@ void unchained_320x240(pc::Machine& m) {
     m.outp(0x3C2, 0xE3);
     test::sequencer(m, 0x00, 0x03);
     test::crtc(m, 0x11, 0x0E);
-    for (auto [index, value] : {std::pair<uint8_t, uint8_t>{0x06, 0x0D}, {0x07, 0x3E}, {0x09, 0x41}, {0x10, 0xEA},
-                                {0x11, 0xAC}, {0x12, 0xDF}, {0x15, 0xE7}, {0x16, 0x06}}) {
+    for (auto [index, value] : {std::pair<uint8_t, uint8_t>{0x06, 0x0D},
+                                {0x07, 0x3E},
+                                {0x09, 0x41},
+                                {0x10, 0xEA},
+                                {0x11, 0xAC},
+                                {0x12, 0xDF},
+                                {0x15, 0xE7},
+                                {0x16, 0x06}}) {
         test::crtc(m, index, value);
     }
 }
@@ -86,12 +93,12 @@ TEST_P(VgaModes, GiveTheirPictureSizeAndRefresh) {
     EXPECT_NEAR(m.vga().timing().refresh_hz(), c.refresh_hz, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RegisterSets, VgaModes,
-    testing::Values(ModeCase{"mode13h", bios_13h, 320, 200, 25.175e6 / (800 * 449)},
-                    ModeCase{"text03h", bios_03h, 720, 400, 28.322e6 / (900 * 449)},
-                    ModeCase{"unchained320x240", unchained_320x240, 320, 240, 25.175e6 / (800 * 527)}),
-    [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(RegisterSets, VgaModes,
+                         testing::Values(ModeCase{"mode13h", bios_13h, 320, 200, 25.175e6 / (800 * 449)},
+                                         ModeCase{"text03h", bios_03h, 720, 400, 28.322e6 / (900 * 449)},
+                                         ModeCase{"unchained320x240", unchained_320x240, 320, 240,
+                                                  25.175e6 / (800 * 527)}),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 // A picture whose every pixel tells where it came from: plane p at offset o holds (o * 4 + p) & 0xFF.
 void fill_planes_with_positions(pc::Machine& m) {
@@ -120,7 +127,8 @@ TEST(VgaScanOut, StartAddressOffsetAndPelPanningMoveTheUnchainedPicture) {
     fill_planes_with_positions(m);
     // Pixel (x, y) is plane x & 3 at offset start + y * 80 + x / 4.
     auto expected = [](uint32_t start, int x, int y) {
-        return static_cast<uint8_t>(((start + static_cast<uint32_t>(y) * 80 + static_cast<uint32_t>(x) / 4) * 4 + (x & 3)) & 63);
+        return static_cast<uint8_t>(
+            ((start + static_cast<uint32_t>(y) * 80 + static_cast<uint32_t>(x) / 4) * 4 + (x & 3)) & 63);
     };
     pc::Frame f = m.vga().picture();
     EXPECT_EQ(red_index(f, 7, 2), expected(0, 7, 2));
@@ -148,7 +156,8 @@ TEST(VgaScanOut, Mode13hCountsTheStartAddressInDoublewordsAndDoublesItsLines) {
     pc::Machine& m = t.machine;
     pc::bios_set_video_mode(m, 0x13);
     for (int e = 0; e < 256; ++e) test::set_dac(m, static_cast<uint8_t>(e), static_cast<uint8_t>(e & 63), 0, 0);
-    for (uint32_t a = 0; a < 64000; ++a) m.memory().write8(pc::FarPtr(0xA000, static_cast<uint16_t>(a)), static_cast<uint8_t>(a / 320 + a % 320));
+    for (uint32_t a = 0; a < 64000; ++a)
+        m.memory().write8(pc::FarPtr(0xA000, static_cast<uint16_t>(a)), static_cast<uint8_t>(a / 320 + a % 320));
     test::crtc(m, 0x0D, 20);  // 20 doublewords: 80 pixels on
     pc::Frame f = m.vga().picture();
     EXPECT_EQ(red_index(f, 0, 0), 80 & 63);
@@ -281,14 +290,13 @@ TEST_P(VgaHostWrites, LandWhereTheAddressingModeSends) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addressing, VgaHostWrites,
-    testing::Values(WriteCase{"chain4", 0x0E, 0x0F, 0xA000, 0x0005, 0x0004, 0x02},
-                    WriteCase{"chain4_masked", 0x0E, 0x0D, 0xA000, 0x0005, 0x0004, 0x00},
-                    WriteCase{"unchained", 0x06, 0x05, 0xA000, 0x1234, 0x1234, 0x05},
-                    WriteCase{"odd_even_attribute", 0x02, 0x03, 0xB800, 0x0011, 0x0010, 0x02},
-                    WriteCase{"odd_even_character", 0x02, 0x03, 0xB800, 0x0010, 0x0010, 0x01}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Addressing, VgaHostWrites,
+                         testing::Values(WriteCase{"chain4", 0x0E, 0x0F, 0xA000, 0x0005, 0x0004, 0x02},
+                                         WriteCase{"chain4_masked", 0x0E, 0x0D, 0xA000, 0x0005, 0x0004, 0x00},
+                                         WriteCase{"unchained", 0x06, 0x05, 0xA000, 0x1234, 0x1234, 0x05},
+                                         WriteCase{"odd_even_attribute", 0x02, 0x03, 0xB800, 0x0011, 0x0010, 0x02},
+                                         WriteCase{"odd_even_character", 0x02, 0x03, 0xB800, 0x0010, 0x0010, 0x01}),
+                         [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 TEST(VgaHostWrites, WriteMode1CopiesTheLatchesAndTheBitMaskKeepsUnmaskedBits) {
     test::TestMachine t;

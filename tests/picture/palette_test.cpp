@@ -1,8 +1,9 @@
+#include "picture/palette.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "picture/palette.h"
 #include "pc/vga.h"
 #include "support/test_machine.h"
 #include "support/vga_probe.h"
@@ -181,9 +182,9 @@ TEST(PaletteFades, TheRangeFadeWritesEachHalfAfterItsOwnRetraceAndAllArriveToget
     test::TestMachine t;
     pc::Machine& m = t.machine;
     Palette target{};
-    target[0] = 63;         // entry 0 red
-    target[1] = 1;          // entry 0 green
-    target[3 * 200] = 40;   // entry 200 red
+    target[0] = 63;        // entry 0 red
+    target[1] = 1;         // entry 0 green
+    target[3 * 200] = 40;  // entry 200 red
     m.set_io_trace(true);
     const int64_t start = m.now_ps();
     korvax::dac_fade_in_range(m, 0, 256, target);
@@ -195,7 +196,7 @@ TEST(PaletteFades, TheRangeFadeWritesEachHalfAfterItsOwnRetraceAndAllArriveToget
         EXPECT_TRUE(s.masked);
         EXPECT_TRUE(s.after_retrace_starts);
     }
-    EXPECT_EQ(steps[0].first_half[0], 0);   // 63 starts rising at step 1
+    EXPECT_EQ(steps[0].first_half[0], 0);  // 63 starts rising at step 1
     EXPECT_EQ(steps[1].first_half[0], 1);
     EXPECT_EQ(steps[62].first_half[1], 0);  // 1 rises only at step 63
     EXPECT_EQ(steps[63].first_half[1], 1);
@@ -219,7 +220,8 @@ TEST(PaletteFades, TheRangeFadeOutReadsAllEntriesAndDarkensOnlyItsRange) {
     ASSERT_EQ(steps.size(), 64u);
     EXPECT_EQ(steps[0].first_half.size(), 5u * 3);  // entries 10-14: (10 + 20) / 2 = 15
     EXPECT_EQ(steps[0].second_half.size(), 15u * 3);
-    for (int e = 10; e < 30; ++e) EXPECT_EQ(m.vga().dac().entry(static_cast<uint8_t>(e)), (std::array<uint8_t, 3>{0, 0, 0}));
+    for (int e = 10; e < 30; ++e)
+        EXPECT_EQ(m.vga().dac().entry(static_cast<uint8_t>(e)), (std::array<uint8_t, 3>{0, 0, 0}));
     const Palette p = ramp();
     EXPECT_EQ(m.vga().dac().entry(30)[0], p[90]);
     EXPECT_EQ(m.vga().dac().entry(9)[2], p[29]);
