@@ -3,28 +3,25 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
-#include <utility>
 
 #include "mesh_builder.h"
-#include "support/test_machine.h"
+#include "solid_check.h"
+#include "support/object_load.h"
 #include "vector/face_order.h"
-#include "vector/object_file.h"
 
 // The intro's own object, as the repository keeps it.
 namespace {
 
-struct LoadedObject {
-    test::TestMachine t;
-    LoadedObject() {
-        std::ifstream in(KORVAX_OBJECT_FILE, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        t.dir.write("KORVAX.001", text.str());
-        korvax::load_object(t.machine, "KORVAX.001");
-    }
-    ~LoadedObject() { korvax::release_object(t.machine); }
+std::string object_text() {
+    std::ifstream in(KORVAX_OBJECT_FILE, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct LoadedObject : test::ObjectLoad {
+    LoadedObject() : ObjectLoad(object_text()) { EXPECT_EQ(status, 0); }
 };
 
 struct Vec {
@@ -33,7 +30,6 @@ struct Vec {
 Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec model(const korvax::Vertex* v) { return {v->x / 65536.0, v->y / 65536.0, v->z / 65536.0}; }
 Vec rotated(const korvax::Vertex* v) { return {v->rx / 65536.0, v->ry / 65536.0, v->rz / 65536.0}; }
 
 TEST(KorvaxObject, IsAClosedConvexSolidWithFlatOutwardFaces) {
@@ -41,24 +37,11 @@ TEST(KorvaxObject, IsAClosedConvexSolidWithFlatOutwardFaces) {
     const korvax::Mesh& mesh = korvax::mesh;
     EXPECT_GE(mesh.face_count, 30);
     EXPECT_LE(mesh.face_count, 100);
-    std::map<std::pair<const void*, const void*>, int> edges;
     for (const korvax::Face& face : mesh.faces) {
         EXPECT_GE(face.base_colour, 1);
         EXPECT_LE(face.base_colour, 7);
-        const Vec p = model(face.corners[0]);
-        const Vec n = cross(sub(model(face.corners[1]), p), sub(model(face.corners[2]), p));
-        // Every vertex lies on the inner side of the face's plane, its own corners on it.
-        for (const korvax::Vertex& v : mesh.vertices) EXPECT_LE(dot(n, sub(model(&v), p)), 0.0);
-        for (const korvax::Vertex* c : face.corners) EXPECT_EQ(dot(n, sub(model(c), p)), 0.0);
-        for (size_t i = 0; i < face.corners.size(); ++i) {
-            ++edges[{face.corners[i], face.corners[(i + 1) % face.corners.size()]}];
-        }
     }
-    // Closed and consistently wound: each edge once each way.
-    for (const auto& [edge, count] : edges) {
-        EXPECT_EQ(count, 1);
-        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u);
-    }
+    test::expect_closed_convex_outward(mesh);
 }
 
 TEST(KorvaxObject, TheFacingTestShowsExactlyTheFacesTurnedToTheEye) {

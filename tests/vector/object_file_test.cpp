@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/fault.h"
+#include "support/object_load.h"
 #include "support/test_machine.h"
 #include "vector/mesh.h"
 
@@ -55,21 +56,7 @@ TEST(ObjectReader, NextSignificantCharSkipsWhiteSpaceAndComments) {
     pc::crt_fclose(t.machine, file);
 }
 
-// Loads `text` as KORVAX.001 on a fresh machine; the status the program ends with, or 0.
-struct Load {
-    test::TestMachine t;
-    int status = 0;
-
-    explicit Load(const std::string& text, pc::MachineSettings settings = {}) : t({}, settings) {
-        t.dir.write("KORVAX.001", text);
-        try {
-            EXPECT_EQ(korvax::load_object(t.machine, "KORVAX.001"), 0);
-        } catch (const pc::ProgramExit& exit) {
-            status = exit.status();
-        }
-    }
-    ~Load() { korvax::release_object(t.machine); }
-};
+using Load = test::ObjectLoad;
 
 constexpr const char* unit_square =
     "* a square and one face\n"
