@@ -68,8 +68,8 @@ constexpr uint8_t last_colours[16][3] = {
     {22, 10, 49}, {33, 10, 49}, {40, 40, 0},  {49, 10, 43}, {49, 10, 32}, {49, 10, 21}, {49, 10, 10}, {63, 63, 63},
 };
 
-constexpr std::array<uint8_t, 768> build() {
-    std::array<uint8_t, 768> p{};
+constexpr Palette build() {
+    Palette p{};
     for (int i = 0; i < 16; ++i) {
         for (int c = 0; c < 3; ++c) p[3 * i + c] = standard_colours[i][c];
     }
@@ -89,6 +89,6 @@ constexpr std::array<uint8_t, 768> build() {
 }
 }  // namespace
 
-constinit const std::array<uint8_t, 768> intro_palette = build();
+constinit const Palette intro_palette = build();
 
 }  // namespace korvax

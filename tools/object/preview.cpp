@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "intro/intro_palette.h"
+#include "png_file.h"
 #include "tools/object/object_machine.h"
-#include "tools/object/png_file.h"
 #include "tools/object/soft_fill.h"
 #include "vector/clip.h"
 #include "vector/face_order.h"
@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
         draw_frame(frame);
         place(frame, cell, columns, width, rgb);
     }
-    if (!tools::write_png(options.png, width, height, rgb)) {
-        std::fprintf(stderr, "korvax-object-preview: cannot write %s\n", options.png.c_str());
+    std::string error;
+    if (!picture_tools::write_png(options.png, picture_tools::RgbImage::from_rgb8(width, height, rgb), error)) {
+        std::fprintf(stderr, "korvax-object-preview: %s\n", error.c_str());
         return 1;
     }
     return 0;
