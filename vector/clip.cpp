@@ -41,10 +41,14 @@ enum class Edge { left, right, top, bottom };
 
 bool inside(Edge edge, Point2 p) {
     switch (edge) {
-    case Edge::left: return p.x >= 0;
-    case Edge::right: return p.x <= last_column;
-    case Edge::top: return p.y >= 0;
-    case Edge::bottom: return p.y <= last_row;
+    case Edge::left:
+        return p.x >= 0;
+    case Edge::right:
+        return p.x <= last_column;
+    case Edge::top:
+        return p.y >= 0;
+    case Edge::bottom:
+        return p.y <= last_row;
     }
     return false;
 }
@@ -57,7 +61,8 @@ float slope(Point2 p, Point2 q) {
 // Where the edge P to Q crosses the clipping line.
 Point2 crossing(Edge edge, Point2 p, Point2 q) {
     switch (edge) {
-    case Edge::left: return {0, truncate(p.y + static_cast<long double>(difference(0, p.x)) * slope(p, q))};
+    case Edge::left:
+        return {0, truncate(p.y + static_cast<long double>(difference(0, p.x)) * slope(p, q))};
     case Edge::right:
         return {last_column, truncate(p.y + static_cast<long double>(difference(last_column, p.x)) * slope(p, q))};
     case Edge::top:
@@ -103,8 +108,8 @@ void clip_near(const Face& face) {
         const bool p_in = p.depth <= near_depth;
         const bool q_in = q.depth <= near_depth;
         if (p_in != q_in) {
-            const float t =
-                static_cast<float>(static_cast<long double>(difference(near_depth, p.depth)) / difference(q.depth, p.depth));
+            const float t = static_cast<float>(static_cast<long double>(difference(near_depth, p.depth)) /
+                                               difference(q.depth, p.depth));
             ClipPoint* made = out.add(truncate(p.sx + static_cast<long double>(difference(q.sx, p.sx)) * t),
                                       truncate(p.sy + static_cast<long double>(difference(q.sy, p.sy)) * t));
             if (made != nullptr) made->depth = near_depth;

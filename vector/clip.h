@@ -10,7 +10,7 @@ namespace korvax {
 struct ClipPoint {
     int16_t x = 0;  // screen column and row
     int16_t y = 0;
-    int16_t depth = 0;  // the corner's, or -2 for a point made on the near plane
+    int16_t depth = 0;    // the corner's, or -2 for a point made on the near plane
     int16_t other_x = 0;  // the other half of the screen passes' double buffer
     int16_t other_y = 0;
 };

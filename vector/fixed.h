@@ -28,9 +28,7 @@ constexpr int32_t wrap_neg(int32_t a) { return static_cast<int32_t>(0u - static_
 
 // Bits 16 to 47 of the exact product, so the result is rounded toward minus
 // infinity: a tiny negative product gives -1.
-constexpr Fixed16 fixed_mul(Fixed16 a, Fixed16 b) {
-    return static_cast<Fixed16>((static_cast<int64_t>(a) * b) >> 16);
-}
+constexpr Fixed16 fixed_mul(Fixed16 a, Fixed16 b) { return static_cast<Fixed16>((static_cast<int64_t>(a) * b) >> 16); }
 
 // (a * 65536) / b, truncated toward zero. b must not be 0 and the quotient
 // must fit 32 bits; the projection keeps both for objects within 254 units.

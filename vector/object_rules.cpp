@@ -45,8 +45,8 @@ std::string check_corner_count(int face, int count) {
 
 std::string check_corner(int face, int corner, int vertex, int vertex_count) {
     if (vertex >= 0 && vertex < vertex_count) return {};
-    if (vertex_count == 0) return format("face %d, corner %d: vertex %d does not exist (there are no vertices)", face,
-                                         corner, vertex);
+    if (vertex_count == 0)
+        return format("face %d, corner %d: vertex %d does not exist (there are no vertices)", face, corner, vertex);
     return format("face %d, corner %d: vertex %d does not exist (the vertices are 0 to %d)", face, corner, vertex,
                   vertex_count - 1);
 }

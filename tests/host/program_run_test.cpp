@@ -136,7 +136,8 @@ TEST(ProgramRun, AMissingOrBrokenObjectEndsTheRunBeforeTheDialog) {
     };
     const Case cases[] = {
         {nullptr, "Could not open KORVAX.001!\n"},
-        {"1, 0,300,0,", "KORVAX.001: vertex 0 (0, 300, 0) lies 300.0 units from the origin, more than the 254 allowed.\n"},
+        {"1, 0,300,0,",
+         "KORVAX.001: vertex 0 (0, 300, 0) lies 300.0 units from the origin, more than the 254 allowed.\n"},
         {"3, 0,0,0, 9,0,0, 0,9,0, 1, 3,0,1,7,1,",
          "KORVAX.001: face 0, corner 2: vertex 7 does not exist (the vertices are 0 to 2).\n"},
     };

@@ -14,8 +14,8 @@
 
 namespace {
 
-using tools::ConvertOptions;
 using tools::convert_obj;
+using tools::ConvertOptions;
 
 // A cube as modellers write it: y up, faces counter-clockwise seen from outside.
 constexpr const char* cube =
@@ -55,10 +55,12 @@ TEST(ObjConvert, ACubeComesOutAClosedSolidTheReaderAccepts) {
 
 TEST(ObjConvert, TheUpAxisBecomesTheIntrosZAndColoursCanBeGiven) {
     // A square pyramid with its apex on the up axis, in both conventions.
-    const std::string y_up = "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv 0 3 0\ng base\nf 1 2 3 4\ng roof\n"
-                             "f 1 5 2\nf 2 5 3\nf 3 5 4\nf 4 5 1\n";
-    const std::string z_up = "v -1 1 0\nv 1 1 0\nv 1 -1 0\nv -1 -1 0\nv 0 0 3\ng base\nf 1 2 3 4\ng roof\n"
-                             "f 1 5 2\nf 2 5 3\nf 3 5 4\nf 4 5 1\n";
+    const std::string y_up =
+        "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv 0 3 0\ng base\nf 1 2 3 4\ng roof\n"
+        "f 1 5 2\nf 2 5 3\nf 3 5 4\nf 4 5 1\n";
+    const std::string z_up =
+        "v -1 1 0\nv 1 1 0\nv 1 -1 0\nv -1 -1 0\nv 0 0 3\ng base\nf 1 2 3 4\ng roof\n"
+        "f 1 5 2\nf 2 5 3\nf 3 5 4\nf 4 5 1\n";
     ConvertOptions z_options;
     z_options.up = ConvertOptions::Up::z;
     z_options.colours = {{"roof", 2}, {"base", 7}};
@@ -95,8 +97,8 @@ TEST(ObjConvert, FacesThatAreNotFlatAndConvexAreCutOrRefused) {
     std::string circle;
     std::string face = "f";
     for (int i = 0; i < 60; ++i) {
-        circle += "v " + std::to_string(std::cos(i * 2 * M_PI / 60)) + " " + std::to_string(std::sin(i * 2 * M_PI / 60)) +
-                  " 0\n";
+        circle += "v " + std::to_string(std::cos(i * 2 * M_PI / 60)) + " " +
+                  std::to_string(std::sin(i * 2 * M_PI / 60)) + " 0\n";
         face += " " + std::to_string(i + 1);
     }
     const tools::Conversion round = convert_obj(circle + face + "\n", "round.obj", {});
@@ -137,7 +139,8 @@ TEST(ObjConvert, AMeshBeyondTheFormatsLimitsIsRefusedByTheReadersRules) {
         text += "v " + std::to_string(next()) + " " + std::to_string(next()) + " " + std::to_string(next()) + "\n";
     }
     for (int f = 0; f < 1300; ++f) {
-        text += "f " + std::to_string(3 * f + 1) + " " + std::to_string(3 * f + 2) + " " + std::to_string(3 * f + 3) + "\n";
+        text +=
+            "f " + std::to_string(3 * f + 1) + " " + std::to_string(3 * f + 2) + " " + std::to_string(3 * f + 3) + "\n";
     }
     ConvertOptions options;
     options.radius = 254;
@@ -172,7 +175,8 @@ TEST(ObjectTools, TheCommandsAnswerAsUsersExpect) {
               std::string::npos);
     EXPECT_NE(run(convert + "'" + (dir.path() / "none.obj").string() + "' " + out).find("status 1"), std::string::npos);
     EXPECT_FALSE(dir.exists("CUBE.001"));
-    EXPECT_NE(run(convert + "--colour caps=green " + in + out).find("8 vertices, 6 faces\nstatus 0"), std::string::npos);
+    EXPECT_NE(run(convert + "--colour caps=green " + in + out).find("8 vertices, 6 faces\nstatus 0"),
+              std::string::npos);
     ASSERT_TRUE(dir.exists("CUBE.001"));
 
     EXPECT_NE(run(preview + "--help").find("Usage: korvax-object-preview"), std::string::npos);

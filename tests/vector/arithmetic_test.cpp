@@ -34,8 +34,8 @@ TEST(TrigTables, TheTellingRowsComeOutExactly) {
         int degrees, cos, sin;
     };
     const Row rows[] = {
-        {0, 65536, 0},       {1, 65526, 1143},     {30, 56755, 32767}, {45, 46340, 46340}, {60, 32768, 56755},
-        {90, 0, 65535},      {180, -65535, 0},     {270, 0, -65535},   {359, 65526, -1143},
+        {0, 65536, 0},  {1, 65526, 1143}, {30, 56755, 32767}, {45, 46340, 46340},  {60, 32768, 56755},
+        {90, 0, 65535}, {180, -65535, 0}, {270, 0, -65535},   {359, 65526, -1143},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(korvax::cos_table[r.degrees], r.cos) << r.degrees;
@@ -46,11 +46,11 @@ TEST(TrigTables, TheTellingRowsComeOutExactly) {
 TEST(FaceNormals, AreTheUnitCrossProductOfTheFirstThreeCorners) {
     // Each face's first corner is the origin; the other two give the cross product named.
     test::make_mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, -1, 0}, {4, -3, 0}, {0, 1, -1}, {5, 5, 5}},
-                    {{{0, 1, 2}},      // counter-clockwise seen from +z
-                     {{0, 2, 1}},      // the other way round
-                     {{0, 3, 4}},      // cross (1, 1, 0)
-                     {{0, 3, 5}},      // cross (3, 4, 0)
-                     {{0, 4, 6, 7}}}); // cross (1, 1, 1); later corners play no part
+                    {{{0, 1, 2}},       // counter-clockwise seen from +z
+                     {{0, 2, 1}},       // the other way round
+                     {{0, 3, 4}},       // cross (1, 1, 0)
+                     {{0, 3, 5}},       // cross (3, 4, 0)
+                     {{0, 4, 6, 7}}});  // cross (1, 1, 1); later corners play no part
     korvax::compute_face_normals();
     const Fixed16Vector expected[] = {
         {0, 0, 65536}, {0, 0, -65536}, {46340, 46340, 0}, {39321, 52428, 0}, {37837, 37837, 37837},

@@ -36,9 +36,9 @@ std::vector<int16_t> visible_base_colours() {
 }
 
 TEST(FaceOrder, TheFacingTestIsTheScreenCrossProduct) {
-    make_screen_mesh({screen_vertex(0, 0), screen_vertex(200, 0), screen_vertex(0, 200),   // cross 40000: front
-                      screen_vertex(0, 0), screen_vertex(0, 200), screen_vertex(200, 0),   // the other way: back
-                      screen_vertex(0, 0), screen_vertex(10, 10), screen_vertex(20, 20)}); // edge-on: front
+    make_screen_mesh({screen_vertex(0, 0), screen_vertex(200, 0), screen_vertex(0, 200),    // cross 40000: front
+                      screen_vertex(0, 0), screen_vertex(0, 200), screen_vertex(200, 0),    // the other way: back
+                      screen_vertex(0, 0), screen_vertex(10, 10), screen_vertex(20, 20)});  // edge-on: front
     EXPECT_TRUE(korvax::face_is_front(korvax::mesh.faces[0]));
     EXPECT_FALSE(korvax::face_is_front(korvax::mesh.faces[1]));
     EXPECT_TRUE(korvax::face_is_front(korvax::mesh.faces[2]));
@@ -47,7 +47,8 @@ TEST(FaceOrder, TheFacingTestIsTheScreenCrossProduct) {
 TEST(FaceOrder, SelectionKeepsFrontFacesWhollyInFrontOfTheEyeWithTheirBounds) {
     make_screen_mesh({screen_vertex(10, 20, -300), screen_vertex(50, 20, -200), screen_vertex(10, 90, -251),
                       screen_vertex(0, 0, -10), screen_vertex(0, 10, -10), screen_vertex(10, 0, -10),  // back
-                      screen_vertex(0, 0, -5), screen_vertex(10, 0, 0), screen_vertex(0, 10, -5)}); // a corner at depth 0
+                      screen_vertex(0, 0, -5), screen_vertex(10, 0, 0),
+                      screen_vertex(0, 10, -5)});  // a corner at depth 0
     korvax::Face& back = korvax::mesh.faces[1];
     back.max_depth = 1234;  // a skipped face keeps its old bounds
     korvax::select_faces();

@@ -13,24 +13,24 @@ namespace test {
 
 // Puts a mesh together in host memory, without a file: model points in
 // whole units and faces as vertex numbers with a base colour.
-struct FaceSpec {
+struct FaceCorners {
     std::vector<int> corners;
     int16_t base_colour = 1;
 };
 
-inline void make_mesh(std::initializer_list<std::array<int, 3>> points, std::initializer_list<FaceSpec> faces) {
+inline void make_mesh(std::initializer_list<std::array<int, 3>> points, std::initializer_list<FaceCorners> faces) {
     korvax::mesh = korvax::Mesh{};
     for (const auto& p : points) {
         const korvax::Fixed16 x = p[0] * korvax::fixed_one, y = p[1] * korvax::fixed_one, z = p[2] * korvax::fixed_one;
         korvax::mesh.vertices.push_back({x, y, z, x, y, z, 0, 0, 0});
     }
     korvax::mesh.corner_lists.reserve(faces.size());
-    for (const FaceSpec& spec : faces) {
+    for (const FaceCorners& given : faces) {
         auto& list = korvax::mesh.corner_lists.emplace_back();
-        for (int c : spec.corners) list.push_back(&korvax::mesh.vertices[c]);
+        for (int c : given.corners) list.push_back(&korvax::mesh.vertices[c]);
         korvax::Face face;
         face.corner_count = static_cast<int16_t>(list.size());
-        face.base_colour = spec.base_colour;
+        face.base_colour = given.base_colour;
         face.corners = list;
         korvax::mesh.faces.push_back(face);
     }

@@ -30,21 +30,24 @@ TEST(ObjectReader, NumbersFollowTheCharacterRules) {
         std::vector<int16_t> numbers;
     };
     const Case cases[] = {
-        {"12 34,", {1234}},                      // white space does not separate
-        {"- 5,", {-5}},                          // nor does it after the sign
-        {"-,7,", {0, 7}},                        // a sign with no digits
-        {"1,,2,", {1, 0, 2}},                    // the second comma ends an empty number
-        {"+5,", {0, 5}},                         // plus is a separator
+        {"12 34,", {1234}},                         // white space does not separate
+        {"- 5,", {-5}},                             // nor does it after the sign
+        {"-,7,", {0, 7}},                           // a sign with no digits
+        {"1,,2,", {1, 0, 2}},                       // the second comma ends an empty number
+        {"+5,", {0, 5}},                            // plus is a separator
         {"1* a comment, with 3 digits\n2,", {12}},  // a comment inside a number
-        {"40000,70000,", {-25536, 4464}},        // 16-bit wrap
+        {"40000,70000,", {-25536, 4464}},           // 16-bit wrap
         {"\t7\r\n\v\f8;", {78}},
-        {"3\x80" "4\xff", {3, 4}},              // bytes from 128 up end numbers
+        {"3\x80"
+         "4\xff",
+         {3, 4}},  // bytes from 128 up end numbers
         {"* only a comment\n* and another\n 9,", {9}},
         {"5,* last line without a line end", {5, 0, 0}},  // the end reads as 0, and does not hang
         {"", {0}},
         {"-32768,32767,", {-32768, 32767}},
     };
-    for (const Case& c : cases) EXPECT_EQ(read_numbers(c.text, static_cast<int>(c.numbers.size())), c.numbers) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(read_numbers(c.text, static_cast<int>(c.numbers.size())), c.numbers) << c.text;
 }
 
 TEST(ObjectReader, NextSignificantCharSkipsWhiteSpaceAndComments) {
@@ -105,7 +108,8 @@ TEST(ObjectReader, ABrokenObjectEndsTheProgramWithOneLine) {
         {"2185,", "the vertex count is 2185, more than the 2184 allowed"},
         {square_points + "-1,", "the face count is -1, below 0"},
         {square_points + "1261,", "the face count is 1261, more than the 1260 allowed"},
-        {"2, 0,0,0, 200,-200,0,", "vertex 1 (200, -200, 0) lies 282.8 units from the origin, more than the 254 allowed"},
+        {"2, 0,0,0, 200,-200,0,",
+         "vertex 1 (200, -200, 0) lies 282.8 units from the origin, more than the 254 allowed"},
         {"1, 0,0,255,", "vertex 0 (0, 0, 255) lies 255.0 units from the origin, more than the 254 allowed"},
         {square_points + "2, 3,0,1,2,1, 2,0,1,1,", "face 1 has 2 corners; a face has 3 to 45"},
         {square_points + "1, 46,", "face 0 has 46 corners; a face has 3 to 45"},
@@ -113,7 +117,8 @@ TEST(ObjectReader, ABrokenObjectEndsTheProgramWithOneLine) {
         {square_points + "1, 4,0,1,2,4,1,", "face 0, corner 3: vertex 4 does not exist (the vertices are 0 to 3)"},
         {square_points + "1, 3,0,-1,2,1,", "face 0, corner 1: vertex -1 does not exist (the vertices are 0 to 3)"},
         {"0, 1, 3,0,1,2,1,", "face 0, corner 0: vertex 0 does not exist (there are no vertices)"},
-        {"3, 0,0,0, 1,1,1, 2,2,2, 1, 3,0,1,2,1,", "face 0: its first three corners lie on one line, so it has no facing"},
+        {"3, 0,0,0, 1,1,1, 2,2,2, 1, 3,0,1,2,1,",
+         "face 0: its first three corners lie on one line, so it has no facing"},
         {square_points + "1, 3,0,0,2,1,", "face 0: its first three corners lie on one line, so it has no facing"},
     };
     for (const Case& c : cases) {

@@ -50,7 +50,7 @@ TEST(Renderer, TheBoxesMoveOnByOneFrameAndTheEraseIsInclusive) {
     Frames frames;
     EXPECT_EQ(frames.draw({{100, 50}, {200, 150}, {150, 100}}), erase(0, 0, 320, 240));  // first frame: whole page
     EXPECT_EQ(korvax::current_box, (ScreenBox{50, 151, 100, 201}));
-    EXPECT_EQ(frames.draw({{10, 10}, {20, 20}}), erase(0, 0, 320, 240));  // the second page, also whole
+    EXPECT_EQ(frames.draw({{10, 10}, {20, 20}}), erase(0, 0, 320, 240));     // the second page, also whole
     EXPECT_EQ(frames.draw({{10, 10}, {20, 20}}), erase(100, 50, 202, 152));  // columns 100-201, rows 50-151
 }
 
@@ -81,8 +81,14 @@ TEST(Renderer, AFrameErasesThenFillsFarToNearOnTheHiddenPage) {
     test::TestMachine t;
     test::prepare_tables();
     // Two squares facing the eye at angle 0 (model +y is toward it), the nearer one first in the file.
-    test::make_mesh({{-20, 40, -20}, {20, 40, -20}, {20, 40, 20}, {-20, 40, 20},
-                     {-40, -40, -40}, {40, -40, -40}, {40, -40, 40}, {-40, -40, 40}},
+    test::make_mesh({{-20, 40, -20},
+                     {20, 40, -20},
+                     {20, 40, 20},
+                     {-20, 40, 20},
+                     {-40, -40, -40},
+                     {40, -40, -40},
+                     {40, -40, 40},
+                     {-40, -40, 40}},
                     {{{3, 2, 1, 0}, 2}, {{7, 6, 5, 4}, 4}});
     korvax::compute_face_normals();
     korvax::previous_box = korvax::clear_box = korvax::full_screen_box;

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "mesh_builder.h"
+#include "support/test_machine.h"
 #include "vector/clip.h"
 #include "vector/face_fill.h"
 #include "vector/fill_recorder.h"
 #include "vector/shading.h"
-#include "support/test_machine.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ TEST(Shading, TheDotWithTheLightInSixteenthsOffsetsTheBaseColour) {
     test::prepare_tables();
     test::make_mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{{0, 1, 2}, 3}, {{0, 1, 2}, 3}, {{0, 1, 2}, 0}});
     const korvax::Fixed16Vector light = korvax::light_vector;
-    korvax::mesh.faces[0].view_normal = light;                                   // dot 65535
-    korvax::mesh.faces[1].view_normal = {-light.x, -light.y, -light.z};          // dot -65538
-    korvax::mesh.faces[2].normal = {0, 0, 65536};                                // the example at angle 0
+    korvax::mesh.faces[0].view_normal = light;                           // dot 65535
+    korvax::mesh.faces[1].view_normal = {-light.x, -light.y, -light.z};  // dot -65538
+    korvax::mesh.faces[2].normal = {0, 0, 65536};                        // the example at angle 0
     korvax::rotate_normals();
     korvax::mesh.faces[0].view_normal = light;
     korvax::mesh.faces[1].view_normal = {-light.x, -light.y, -light.z};
@@ -72,7 +72,8 @@ FillCall triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, in
 TEST(FaceFill, AFaceInsideEverythingKeepsItsCornersAndIsAFan) {
     const korvax::Face& face =
         screen_face({screen_vertex(10, 10, -2), screen_vertex(100, 12), screen_vertex(90, 80), screen_vertex(5, 70)});
-    EXPECT_EQ(filled(face), (std::vector<FillCall>{triangle(10, 10, 100, 12, 90, 80), triangle(10, 10, 90, 80, 5, 70)}));
+    EXPECT_EQ(filled(face),
+              (std::vector<FillCall>{triangle(10, 10, 100, 12, 90, 80), triangle(10, 10, 90, 80, 5, 70)}));
     EXPECT_EQ(polygon(), (std::vector<Point>{{10, 10}, {100, 12}, {90, 80}, {5, 70}}));
     EXPECT_EQ(korvax::clip_polygon.points[0].depth, -2);
     EXPECT_EQ(korvax::clip_polygon.colour, 77);
@@ -99,7 +100,8 @@ TEST(FaceFill, TheScreenPassesCutEachEdge) {
          {{300, 239}, {300, 200}, {319, 200}, {319, 231}, {313, 239}}},
         // across row 0: the slope 4/3 rounds up in single precision, so the
         // crossing falls just short of column 65
-        {{screen_vertex(50, -20), screen_vertex(80, 20), screen_vertex(50, 20)}, {{50, 0}, {64, 0}, {80, 20}, {50, 20}}},
+        {{screen_vertex(50, -20), screen_vertex(80, 20), screen_vertex(50, 20)},
+         {{50, 0}, {64, 0}, {80, 20}, {50, 20}}},
     };
     for (const Case& c : cases) {
         const korvax::Face& face = screen_face(c.corners);
@@ -128,8 +130,8 @@ TEST(FaceFill, TheWorkPolygonNeverTakesMoreThanFiftyPoints) {
     std::vector<korvax::Vertex> across_plane;
     for (int i = 0; i < 45; ++i) {
         across_column.push_back(screen_vertex(static_cast<int16_t>(i % 2 ? 5 : -5), static_cast<int16_t>(2 * i + 10)));
-        across_plane.push_back(
-            screen_vertex(static_cast<int16_t>(100 + i), static_cast<int16_t>(50 + i % 2), static_cast<int16_t>(i % 2 ? -1 : -3)));
+        across_plane.push_back(screen_vertex(static_cast<int16_t>(100 + i), static_cast<int16_t>(50 + i % 2),
+                                             static_cast<int16_t>(i % 2 ? -1 : -3)));
     }
     for (const auto& corners : {across_column, across_plane}) {
         const korvax::Face& face = screen_face(corners);

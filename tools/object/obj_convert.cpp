@@ -29,9 +29,7 @@ Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec vec(const Point& p) { return {double(p.x), double(p.y), double(p.z)}; }
 
-bool collinear(const Point& p, const Point& q, const Point& r) {
-    return rules::check_first_corners(0, p, q, r) != "";
-}
+bool collinear(const Point& p, const Point& q, const Point& r) { return rules::check_first_corners(0, p, q, r) != ""; }
 
 struct Face {
     std::vector<int> corners;  // into the welded points
@@ -108,7 +106,7 @@ std::vector<int> without_straight_corners(const std::vector<Point>& points, cons
 
 // Ear clipping in the polygon's plane; nothing when the polygon crosses itself.
 std::optional<std::vector<std::array<int, 3>>> triangulate(const std::vector<Point>& points,
-                                                          const std::vector<int>& all_corners, Vec normal) {
+                                                           const std::vector<int>& all_corners, Vec normal) {
     const std::vector<int> corners = without_straight_corners(points, all_corners);
     if (corners.size() < 3) return std::nullopt;
     const auto flat = flatten(points, corners, normal);
@@ -252,7 +250,8 @@ private:
         const std::string where = "line " + std::to_string(polygon.line);
         if (dot(normal, normal) == 0) {
             // No area: a sliver that rounded flat, or lobes that cancel out.
-            if (turn_to_a_corner(points_, corners)) return refuse(where + ": the face crosses itself; untangle it in the modeller");
+            if (turn_to_a_corner(points_, corners))
+                return refuse(where + ": the face crosses itself; untangle it in the modeller");
             result_.notes.push_back(where + ": the face has no area at this size; left out");
             return true;
         }
@@ -281,7 +280,8 @@ private:
         while (start + 1 < corners.size()) {
             const size_t end = std::min(corners.size(), start + most - 1);
             std::vector<int> piece{corners[0]};
-            piece.insert(piece.end(), corners.begin() + static_cast<long>(start), corners.begin() + static_cast<long>(end));
+            piece.insert(piece.end(), corners.begin() + static_cast<long>(start),
+                         corners.begin() + static_cast<long>(end));
             if (turn_to_a_corner(points_, piece)) faces_.push_back({piece, colour, line});
             start = end - 1;
         }
@@ -316,7 +316,8 @@ private:
             for (size_t k = 0; k < c.size() && problem.empty(); ++k) {
                 problem = rules::check_corner(index, static_cast<int>(k), c[k], static_cast<int>(points_.size()));
             }
-            if (problem.empty()) problem = rules::check_first_corners(index, points_[c[0]], points_[c[1]], points_[c[2]]);
+            if (problem.empty())
+                problem = rules::check_first_corners(index, points_[c[0]], points_[c[1]], points_[c[2]]);
         }
         if (problem.empty()) return true;
         return refuse("the converted object breaks a rule of the format: " + problem);

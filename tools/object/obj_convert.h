@@ -10,7 +10,7 @@ namespace tools {
 struct ConvertOptions {
     int radius = 80;  // the farthest vertex from the centre, in object units (at most 254)
     enum class Up { y, z };
-    Up up = Up::y;  // which OBJ axis points up
+    Up up = Up::y;                       // which OBJ axis points up
     std::map<std::string, int> colours;  // material or group name to base colour 1-7
 };
 

@@ -109,8 +109,8 @@ private:
             if (!to_int(corner, index) || index == 0) return fail("\"" + w[i] + "\" is not a vertex number");
             const long position = index > 0 ? index - 1 : known + index;
             if (position < 0 || position >= known) {
-                return fail("the face refers to vertex " + std::to_string(index) + ", but " +
-                            std::to_string(known) + " vertices come before it");
+                return fail("the face refers to vertex " + std::to_string(index) + ", but " + std::to_string(known) +
+                            " vertices come before it");
             }
             polygon.corners.push_back(static_cast<int>(position));
         }

@@ -18,8 +18,8 @@ struct ObjMesh {
     };
     std::vector<std::array<double, 3>> positions;
     std::vector<Polygon> polygons;
-    std::vector<std::string> colour_keys;   // in order of first use
-    std::vector<std::string> notes;         // what was passed over, once a kind
+    std::vector<std::string> colour_keys;  // in order of first use
+    std::vector<std::string> notes;        // what was passed over, once a kind
 };
 
 struct ObjParse {

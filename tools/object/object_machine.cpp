@@ -40,8 +40,7 @@ ObjectMachine::~ObjectMachine() {
 int ObjectMachine::load(const std::filesystem::path& object_file, std::FILE* console) {
     parts_->folder = make_folder();
     std::error_code error;
-    if (parts_->folder.empty() ||
-        !std::filesystem::copy_file(object_file, parts_->folder / "KORVAX.001", error)) {
+    if (parts_->folder.empty() || !std::filesystem::copy_file(object_file, parts_->folder / "KORVAX.001", error)) {
         std::fprintf(console, "cannot read %s\n", object_file.c_str());
         return 1;
     }

@@ -59,9 +59,10 @@ int parse(int argc, char** argv, Options& options) {
             std::fputs(help, stdout);
             return -1;
         }
-        int* target = arg == "--frames" ? &options.frames : arg == "--columns" ? &options.columns
-                      : arg == "--every"                   ? &options.every
-                                                           : nullptr;
+        int* target = arg == "--frames"    ? &options.frames
+                      : arg == "--columns" ? &options.columns
+                      : arg == "--every"   ? &options.every
+                                           : nullptr;
         if (target != nullptr) {
             if (i + 1 >= argc || !parse_count(argv[++i], *target)) {
                 std::fprintf(stderr, "korvax-object-preview: %s needs a number from 1 to 1000\n", arg.c_str());
