@@ -12,6 +12,7 @@
 #include "host/headless.h"
 #include "host/options.h"
 #include "pc/rom_fonts.h"
+#include "support/korvax_object.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -59,6 +60,7 @@ Picture read_png(const std::filesystem::path& path) {
 
 TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
     test::TempDir dir;
+    test::put_korvax_object(dir);
     const auto shot = dir.path() / "end.png";
     ASSERT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "1:esc", "--screenshot",
                            "30:" + shot.string()},
@@ -84,6 +86,7 @@ TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
 
 TEST(HeadlessCapture, TheFrameLogIsTheSameOnEveryRunAndHoldsEveryRetrace) {
     test::TempDir dir;
+    test::put_korvax_object(dir);
     const auto log = [&](const char* name) {
         const auto path = dir.path() / name;
         EXPECT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "0.1:space,0.2:esc", "--frame-log",
