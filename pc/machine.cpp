@@ -10,6 +10,8 @@
 #include "pc/dos.h"
 #include "pc/fault.h"
 #include "pc/keyboard.h"
+#include "pc/vga.h"
+#include "pc/video_bios.h"
 
 namespace pc {
 
@@ -69,6 +71,8 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
     console_ = std::make_unique<Console>(*this);
     debug_port_ = std::make_unique<DebugPort>(*this);
     crt_ = std::make_unique<CrtState>();
+    vga_ = std::make_unique<Vga>(*this);
+    video_bios_ = std::make_unique<VideoBios>(*this);
 }
 
 Machine::~Machine() = default;

@@ -29,6 +29,8 @@ class Console;
 class DebugPort;
 class Dos;
 class Keyboard;
+class Vga;
+class VideoBios;
 
 // How the emulated PC is fitted out: set by the host's options.
 struct MachineSettings {
@@ -124,6 +126,8 @@ public:
     Console& console() { return *console_; }
     HostLink& host() { return host_; }
     CrtState& crt() { return *crt_; }
+    Vga& vga() { return *vga_; }
+    VideoBios& video_bios() { return *video_bios_; }
 
 private:
     class HostEvents;
@@ -165,6 +169,8 @@ private:
     std::unique_ptr<Console> console_;
     std::unique_ptr<DebugPort> debug_port_;
     std::unique_ptr<CrtState> crt_;
+    std::unique_ptr<Vga> vga_;
+    std::unique_ptr<VideoBios> video_bios_;
 };
 
 }  // namespace pc
