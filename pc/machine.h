@@ -6,11 +6,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "pc/civil_time.h"
 #include "pc/clock.h"
 #include "pc/code_registry.h"
+#include "pc/dma.h"
 #include "pc/far_heap.h"
 #include "pc/far_ptr.h"
 #include "pc/host_link.h"
@@ -29,6 +31,8 @@ class Console;
 class DebugPort;
 class Dos;
 class Keyboard;
+class Rtc;
+class SystemControlPort;
 
 // How the emulated PC is fitted out: set by the host's options.
 struct MachineSettings {
@@ -124,6 +128,19 @@ public:
     Console& console() { return *console_; }
     HostLink& host() { return host_; }
     CrtState& crt() { return *crt_; }
+    Dma& dma() { return dma_; }
+    Rtc& rtc() { return *rtc_; }
+    SystemControlPort& system_control_port() { return *system_control_port_; }
+
+    // The state of a library linked into the program (the sound kit), one
+    // per machine: made with T(Machine&) on first use and destroyed with the
+    // machine, before its devices, so that none of it outlives a run.
+    template <class T>
+    T& library() {
+        std::shared_ptr<void>& slot = libraries_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>(*this);
+        return *static_cast<T*>(slot.get());
+    }
 
 private:
     class HostEvents;
@@ -165,6 +182,10 @@ private:
     std::unique_ptr<Console> console_;
     std::unique_ptr<DebugPort> debug_port_;
     std::unique_ptr<CrtState> crt_;
+    Dma dma_;
+    std::unique_ptr<Rtc> rtc_;
+    std::unique_ptr<SystemControlPort> system_control_port_;
+    std::map<std::type_index, std::shared_ptr<void>> libraries_;  // last: destroyed first
 };
 
 }  // namespace pc
