@@ -83,18 +83,10 @@ bool load_sample_data(pc::Machine& m, int file, pc::FarPtr sample, pc::FarPtr da
 }  // namespace
 
 pc::FarPtr load_module(pc::Machine& m, const char* path, uint32_t offset) {
-    const pc::FarPtr module = pc::crt_farmalloc(m, module_record::size_bytes);
-    if (module.is_null()) {
-        set_sound_error(m, code::no_system_memory);
-        return {};
-    }
-    m.memory().fill(module, 0, module_record::size_bytes);
-    const int file = pc::crt_open(m, path, pc::crt_o_read);
-    if (file < 0) {
-        set_sound_error(m, code::file_not_found);
-        pc::crt_farfree(m, module);
-        return {};
-    }
+    const pc::FarPtr module = loader_io::allocate_record(m, module_record::size_bytes);
+    if (module.is_null()) return {};
+    const int file = loader_io::open_for_record(m, path, module);
+    if (file < 0) return {};
     if (!read_chunks(m, file, offset, module)) {
         free_module(m, module);
         pc::crt_close(m, file);

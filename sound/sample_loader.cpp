@@ -79,18 +79,10 @@ bool read_wave(pc::Machine& m, int file, uint32_t offset, pc::FarPtr sample, pc:
 }  // namespace
 
 pc::FarPtr load_sample(pc::Machine& m, const char* path, uint32_t offset) {
-    const pc::FarPtr sample = pc::crt_farmalloc(m, sample_record::size_bytes);
-    if (sample.is_null()) {
-        set_sound_error(m, code::no_system_memory);
-        return {};
-    }
-    m.memory().fill(sample, 0, sample_record::size_bytes);
-    const int file = pc::crt_open(m, path, pc::crt_o_read);
-    if (file < 0) {
-        set_sound_error(m, code::file_not_found);
-        pc::crt_farfree(m, sample);
-        return {};
-    }
+    const pc::FarPtr sample = loader_io::allocate_record(m, sample_record::size_bytes);
+    if (sample.is_null()) return {};
+    const int file = loader_io::open_for_record(m, path, sample);
+    if (file < 0) return {};
     pc::FarPtr data;
     const bool loaded = read_wave(m, file, offset, sample, data);
     pc::crt_close(m, file);

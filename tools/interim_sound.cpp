@@ -247,23 +247,25 @@ Pattern intro() {
     return s.take();
 }
 
-Pattern groove() {
+// The pad, the drums and the bass, as every pattern after the intro has them.
+Score band() {
     Score s;
     pads(s);
     hats(s, 2);
     beat(s);
     bass_line(s);
+    return s;
+}
+
+Pattern groove() {
+    Score s = band();
     arpeggios(s);
     s.effect(62, c_hihat, set_volume, 60);
     return s.take();
 }
 
 Pattern theme() {
-    Score s;
-    pads(s);
-    hats(s, 2);
-    beat(s);
-    bass_line(s);
+    Score s = band();
     lead_line(s, c_lead, 0, 48);
     s.effect(48, c_pad1, tremolo, 0x44);
     s.effect(63, c_fx, pattern_break, 0x00);
@@ -271,11 +273,7 @@ Pattern theme() {
 }
 
 Pattern variation() {
-    Score s;
-    pads(s);
-    hats(s, 2);
-    beat(s);
-    bass_line(s);
+    Score s = band();
     arpeggios(s);
     lead_line(s, c_lead, 0, 44);
     lead_line(s, c_echo, 3, 20);  // an echo, three rows behind, on the other side
