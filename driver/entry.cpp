@@ -7,12 +7,17 @@
 #include "driver/credits.h"
 #include "driver/sound_setup.h"
 #include "pc/debug_port.h"
+#include "pc/fault.h"
 #include "sound/module_loader.h"
 #include "sound/sample_loader.h"
 #include "sound/sound_error.h"
 #include "sound/timer_service.h"
 #include "soundkit/setup_record.h"
 #include "soundkit/sound_kit.h"
+#include "vector/light.h"
+#include "vector/object_file.h"
+#include "vector/renderer.h"
+#include "vector/trig_tables.h"
 
 namespace korvax {
 
@@ -61,15 +66,19 @@ void print_end_text(pc::Machine& m) {
     }
     pc::crt_printf(m, "\n\nRead the .nfo for more info!\n");
 }
-}  // namespace
 
-uint16_t read_key(pc::Machine& m) {
-    const uint16_t word = pc::bios_read_key(m);
-    const uint16_t ascii = word & 0xFF;
-    return ascii != 0 ? ascii : word;
+// Step 15 as far as it concerns the object: the renderer's boxes start as the
+// whole page, so that the first two frames erase their pages completely.
+void prepare_object() {
+    previous_box = full_screen_box;
+    clear_box = full_screen_box;
+    build_trig_tables();
+    compute_face_normals();
+    set_light();
+    reset_current_box();
 }
 
-int korvax_main(pc::Machine& m) {
+int run(pc::Machine& m) {
     const pc::FarPtr object_file_name = m.program_data("object file name", object_file_name_bytes);
     const pc::FarPtr setup = m.program_data("setup", soundkit::setup_record::size_bytes);
 
@@ -77,7 +86,7 @@ int korvax_main(pc::Machine& m) {
     m.memory().fill(object_file_name, 0, object_file_name_bytes);
     const char* object_name = "KORVAX.001";
     m.memory().write_block(object_file_name, {reinterpret_cast<const uint8_t*>(object_name), std::strlen(object_name)});
-    pass_over(m, "step 1, load_object of KORVAX.001");
+    load_object(m, object_name);
 
     pc::crt_clrscr(m);
     if (!run_sound_setup(m, setup)) {
@@ -106,7 +115,11 @@ int korvax_main(pc::Machine& m) {
 
     // Pictures and the main show.
     pass_over(m, "steps 11 to 14, the first pictures");
-    pass_over(m, "steps 15 to 18, the main show and the final picture");
+    prepare_object();
+    pass_over(m, "step 15, modex_text_init");
+    pass_over(m, "step 16, the main show");
+    release_object(m);
+    pass_over(m, "step 18, the final picture");
 
     // Final screen.
     for (;;) {
@@ -122,6 +135,21 @@ int korvax_main(pc::Machine& m) {
     pc::crt_clrscr(m);
     print_end_text(m);
     return 0;
+}
+}  // namespace
+
+uint16_t read_key(pc::Machine& m) {
+    const uint16_t word = pc::bios_read_key(m);
+    const uint16_t ascii = word & 0xFF;
+    return ascii != 0 ? ascii : word;
+}
+
+int korvax_main(pc::Machine& m) {
+    try {
+        return run(m);
+    } catch (const pc::ProgramExit& exit) {
+        return exit.status();
+    }
 }
 
 }  // namespace korvax

@@ -57,6 +57,8 @@ int crt_scan_int(Machine& m, int16_t* value);
 bool crt_skip_line(Machine& m);
 
 int crt_system(Machine& m, const char* command);
+// exit(status): closes every open stream and ends the program (throws ProgramExit).
+[[noreturn]] void crt_exit(Machine& m, int status);
 void crt_delay(Machine& m, unsigned milliseconds);
 
 FarPtr crt_farmalloc(Machine& m, uint32_t size_bytes);

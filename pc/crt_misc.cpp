@@ -1,6 +1,8 @@
 #include "pc/clock.h"
 #include "pc/crt.h"
+#include "pc/crt_state.h"
 #include "pc/dos.h"
+#include "pc/fault.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -8,6 +10,13 @@ namespace pc {
 int crt_system(Machine& m, const char* command) {
     m.service_call();
     return m.dos().run_command(command);
+}
+
+void crt_exit(Machine& m, int status) {
+    for (CrtFile& stream : m.crt().streams) {
+        if (stream.in_use) crt_fclose(m, &stream);
+    }
+    throw ProgramExit(status);
 }
 
 void crt_delay(Machine& m, unsigned milliseconds) {

@@ -26,4 +26,15 @@ private:
     Reason reason_;
 };
 
+// The program called the runtime's exit: it ends here, from however deep
+// inside it, with this status; the program's entry turns it into its return value.
+class ProgramExit {
+public:
+    explicit ProgramExit(int status) : status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/entry.h"
+#include "support/korvax_object.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -80,6 +81,7 @@ TEST(SoundSetup, EndOfInputEndsTheDialogBeforeAnythingIsWritten) {
         EXPECT_FALSE(korvax::run_sound_setup(t.machine, t.machine.program_data("setup", 8))) << answers;
     }
     test::TestMachine t("1\n2\n");
+    test::put_korvax_object(t.dir);
     EXPECT_EQ(korvax::korvax_main(t.machine), 1);
     EXPECT_FALSE(t.dir.exists("SOUND.CFG"));
     EXPECT_NE(t.host.output.find("the input ended"), std::string::npos);
@@ -105,6 +107,7 @@ TEST(SetupFile, AFailedReadBackSaysSoAndEndsWithStatusOne) {
     test::TestMachine t("0\n");
     t.dir.write("SOUND.CFG", Bytes{1, 2, 3});  // too short, and it cannot be replaced
     t.dir.make_read_only("SOUND.CFG");
+    test::put_korvax_object(t.dir);
     EXPECT_EQ(korvax::korvax_main(t.machine), 1);
     EXPECT_EQ(t.host.output, std::string(source_menu) + "Please run SETUP.EXE to configure.\n");
     EXPECT_EQ(t.dir.read("SOUND.CFG").size(), 3u);

@@ -7,8 +7,10 @@
 #include "pc/bios.h"
 #include "sound/timer_service.h"
 #include "soundkit/sound_kit.h"
+#include "support/korvax_object.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
+#include "vector/object_file.h"
 
 namespace {
 
@@ -20,6 +22,17 @@ pc::MachineSettings run_settings(uint32_t far_heap_bytes = pc::memory_map::defau
     s.time_limit_ps = 600 * second;
     s.far_heap_bytes = far_heap_bytes;
     return s;
+}
+
+// The far heap the object takes: a heap this much and 512 bytes larger runs out at the module.
+uint32_t object_heap_bytes() {
+    test::TestMachine t;
+    test::put_korvax_object(t.dir);
+    const uint32_t before = t.machine.far_heap().total_free_bytes();
+    korvax::load_object(t.machine, "KORVAX.001");
+    const uint32_t used = before - t.machine.far_heap().total_free_bytes();
+    korvax::release_object(t.machine);
+    return used;
 }
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -61,12 +74,13 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
              d.write("KORVAX.005", tools::interim::effect_bytes());
          },
          pc::memory_map::default_far_heap_bytes, "File damaged.\n"},
-        {"a far heap of 1 KiB", "0\n", all, 1024, "Not enough system memory.\n"},
+        {"a far heap too small for the module", "0\n", all, object_heap_bytes() + 512, "Not enough system memory.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestMachine t(c.input, run_settings(c.far_heap_bytes));
         pc::Machine& m = t.machine;
+        test::put_korvax_object(t.dir);
         c.files(t.dir);
         EXPECT_EQ(korvax::korvax_main(m), 1);
         EXPECT_TRUE(ends_with(t.host.output, std::string(">") + c.last_line)) << t.host.output;
@@ -79,6 +93,7 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
 TEST(SoundStart, TheTimerRunsAt70HzFromTheStartToTheShutdown) {
     test::TestMachine t("0\n", run_settings());
     pc::Machine& m = t.machine;
+    test::put_korvax_object(t.dir);
     test::write_sound_files(t.dir);
     uint32_t period_during = 0;
     pc::FarPtr vector_during;

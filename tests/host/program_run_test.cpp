@@ -9,6 +9,7 @@
 #include "driver/entry.h"
 #include "host/headless.h"
 #include "pc/keyboard.h"
+#include "support/korvax_object.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 
@@ -44,6 +45,7 @@ pc::MachineSettings headless_settings() {
 
 TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
     test::TestMachine t("0\n", headless_settings());
+    test::put_korvax_object(t.dir);
     test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     std::vector<uint8_t> setup_file_during_run;
@@ -60,6 +62,7 @@ TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
 
 TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
     test::TestMachine t("0\n", headless_settings());
+    test::put_korvax_object(t.dir);
     test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     for (uint16_t key : {pc::key_words::up, uint16_t{0x1E61}, uint16_t{0x3B00}, pc::key_words::space}) {
@@ -110,6 +113,7 @@ Capture run_in_process(const std::string& input, const std::vector<std::string>&
 
 TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
     test::TempDir dir;
+    test::put_korvax_object(dir);
     test::write_sound_files(dir);
     const std::vector<std::string> args{"--headless", "--dir", dir.path().string(), "--keys", "3:space,4:esc"};
     const Capture first = run_in_process("0\n", args);
@@ -122,11 +126,34 @@ TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
 
 TEST(ProgramRun, AHeadlessRunStopsAtItsTimeLimit) {
     test::TempDir dir;
+    test::put_korvax_object(dir);
     test::write_sound_files(dir);
     const Capture c = run_in_process(
         "0\n", {"--headless", "--dir", dir.path().string(), "--idle-escape", "100", "--time-limit", "20"});
     EXPECT_EQ(c.status, 3);
     EXPECT_NE(c.err.find("time limit"), std::string::npos);
+}
+
+TEST(ProgramRun, AMissingOrBrokenObjectEndsTheRunBeforeTheDialog) {
+    struct Case {
+        const char* object;  // null: no file
+        const char* printed;
+    };
+    const Case cases[] = {
+        {nullptr, "Could not open KORVAX.001!\n"},
+        {"1, 0,300,0,",
+         "KORVAX.001: vertex 0 (0, 300, 0) lies 300.0 units from the origin, more than the 254 allowed.\n"},
+        {"3, 0,0,0, 9,0,0, 0,9,0, 1, 3,0,1,7,1,",
+         "KORVAX.001: face 0, corner 2: vertex 7 does not exist (the vertices are 0 to 2).\n"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        if (c.object != nullptr) dir.write("KORVAX.001", std::string(c.object));
+        const Capture run = run_in_process("0\n", {"--headless", "--dir", dir.path().string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.printed);
+        EXPECT_FALSE(dir.exists("SOUND.CFG"));
+    }
 }
 
 std::string slurp(const std::filesystem::path& path) {
@@ -138,6 +165,7 @@ std::string slurp(const std::filesystem::path& path) {
 
 TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     test::TempDir dir;
+    test::put_korvax_object(dir);
     test::write_sound_files(dir);
     const auto out = dir.path() / "out.txt";
     const auto err = dir.path() / "err.txt";

@@ -9,8 +9,8 @@
 #include "sound/sound_error.h"
 #include "soundkit/records.h"
 #include "support/loader_bench.h"
-#include "tools/dsmf_writer.h"
-#include "tools/wave_writer.h"
+#include "tools/sound/dsmf_writer.h"
+#include "tools/sound/wave_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/test_machine.h"
-#include "tools/interim_sound.h"
+#include "tools/sound/interim_sound.h"
 
 namespace test {
 

@@ -1,4 +1,4 @@
-#include "tools/interim_sound.h"
+#include "tools/sound/interim_sound.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/dsmf_writer.h"
+#include "tools/sound/dsmf_writer.h"
 
 #include <algorithm>
 #include <stdexcept>

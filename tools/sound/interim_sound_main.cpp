@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/interim_sound.h"
+#include "tools/sound/interim_sound.h"
 
 namespace {
 constexpr const char* usage =

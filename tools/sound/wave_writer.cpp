@@ -1,4 +1,4 @@
-#include "tools/wave_writer.h"
+#include "tools/sound/wave_writer.h"
 
 #include <string_view>
 

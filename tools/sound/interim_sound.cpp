@@ -1,9 +1,9 @@
-#include "tools/interim_sound.h"
+#include "tools/sound/interim_sound.h"
 
 #include "soundkit/records.h"
-#include "tools/dsmf_writer.h"
-#include "tools/interim_synth.h"
-#include "tools/wave_writer.h"
+#include "tools/sound/dsmf_writer.h"
+#include "tools/sound/interim_synth.h"
+#include "tools/sound/wave_writer.h"
 
 namespace tools::interim {
 

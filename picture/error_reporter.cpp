@@ -1,0 +1,30 @@
+#include "picture/error_reporter.h"
+
+#include <array>
+
+#include "picture/speaker_beep.h"
+
+namespace korvax {
+
+namespace {
+constexpr std::array<const char*, 9> error_texts{
+    nullptr,
+    "An error occured allocating memory...",
+    "An error occured reading a file...",
+    "An error occured writing a file...",
+    "An error occured creating a file...",
+    "An error occured opening a file...",
+    "A file format error has occured...",
+    "An error has occured in a subroutine...",
+    "An unknown error has occured...",
+};
+}  // namespace
+
+void report_error(pc::Machine& m, uint8_t code, const char* context) {
+    error_beep(m);
+    if (code < error_texts.size() && error_texts[code] != nullptr) pc::crt_puts(m, error_texts[code]);
+    pc::crt_puts(m, " error occured in ");
+    pc::crt_puts(m, context);  // plain text: a percent sign stays one
+}
+
+}  // namespace korvax

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "pc/pc.h"
+
+namespace korvax {
+
+// Tells the user in text mode, after a two-tone beep, that a picture
+// operation failed: the text of `code`, then " error occured in " and the
+// context, on one line with no line end. A code outside 1-8 has no text.
+void report_error(pc::Machine& m, uint8_t code, const char* context);
+
+}  // namespace korvax

@@ -1,0 +1,118 @@
+// korvax-obj2object: turns a Wavefront OBJ mesh into the intro's object format.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/object/obj_convert.h"
+
+namespace {
+
+constexpr const char* help =
+    "Usage: korvax-obj2object [OPTIONS] INPUT.obj OUTPUT\n"
+    "\n"
+    "Turns a Wavefront OBJ mesh into an object file the intro can show (put it in\n"
+    "the intro's folder as KORVAX.001). The mesh is centred and scaled, its axes\n"
+    "turned to the intro's and its faces wound the way the intro's facing test\n"
+    "wants: counter-clockwise seen from outside in the OBJ file, as modellers\n"
+    "write them. Flat convex faces are kept; other faces are cut into triangles,\n"
+    "and a face that crosses itself is refused. Each material (or, without\n"
+    "materials, each group or object) gets one of the seven shade ramps. The\n"
+    "result keeps every rule the intro's reader checks; OUTPUT is written only\n"
+    "when it does. OUTPUT may be - for standard output.\n"
+    "\n"
+    "  --radius N           the farthest vertex from the centre, 1 to 254\n"
+    "                       (default 80, which keeps the object on the screen)\n"
+    "  --up y|z             the OBJ axis that points up (default y)\n"
+    "  --colour NAME=COLOUR the base colour of a material or group: 1-7 or\n"
+    "                       grey, red, yellow, blue, purple, green, brown\n"
+    "                       (otherwise names get blue, yellow, red, green,\n"
+    "                       purple, brown and grey in order of first use)\n"
+    "  --quiet              no notes on standard error\n"
+    "  --help               this text\n"
+    "\n"
+    "Exit status: 0 when written, 1 when the mesh is refused or a file cannot be\n"
+    "read or written, 2 for bad arguments.\n";
+
+int usage_error(const std::string& problem) {
+    std::fprintf(stderr, "korvax-obj2object: %s\nTry --help.\n", problem.c_str());
+    return 2;
+}
+
+bool parse_radius(const std::string& text, int& radius) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 1 || value > 254) return false;
+    radius = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tools::ConvertOptions options;
+    bool quiet = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--help") {
+            std::fputs(help, stdout);
+            return 0;
+        } else if (arg == "--quiet") {
+            quiet = true;
+        } else if (arg == "--radius") {
+            if (!has_value || !parse_radius(argv[++i], options.radius)) return usage_error("--radius needs 1 to 254");
+        } else if (arg == "--up") {
+            const std::string up = has_value ? argv[++i] : "";
+            if (up != "y" && up != "z") return usage_error("--up needs y or z");
+            options.up = up == "y" ? tools::ConvertOptions::Up::y : tools::ConvertOptions::Up::z;
+        } else if (arg == "--colour") {
+            const std::string pair = has_value ? argv[++i] : "";
+            const size_t equals = pair.rfind('=');
+            const int colour = equals == std::string::npos ? 0 : tools::colour_number(pair.substr(equals + 1));
+            if (colour == 0) return usage_error("--colour needs NAME=COLOUR, the colour 1-7 or a ramp's name");
+            options.colours[pair.substr(0, equals)] = colour;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            return usage_error("unknown option " + arg);
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() != 2) return usage_error("give an OBJ file and an output file");
+
+    std::ifstream in(files[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "korvax-obj2object: cannot read %s\n", files[0].c_str());
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = std::filesystem::path(files[0]).filename().string();
+    const tools::Conversion result = tools::convert_obj(text.str(), source, options);
+    if (!quiet) {
+        for (const std::string& note : result.notes) std::fprintf(stderr, "%s: %s\n", files[0].c_str(), note.c_str());
+    }
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "korvax-obj2object: %s\n", result.error.c_str());
+        return 1;
+    }
+    if (files[1] == "-") {
+        std::fputs(result.object_text.c_str(), stdout);
+    } else {
+        std::ofstream out(files[1], std::ios::binary);
+        out << result.object_text;
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "korvax-obj2object: cannot write %s\n", files[1].c_str());
+            return 1;
+        }
+    }
+    if (!quiet) {
+        std::fprintf(stderr, "korvax-obj2object: %d vertices, %d faces\n", result.vertex_count, result.face_count);
+    }
+    return 0;
+}

@@ -1,0 +1,60 @@
+#include "tools/object/object_machine.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "host/headless.h"
+#include "pc/clock.h"
+#include "pc/fault.h"
+#include "pc/machine.h"
+#include "vector/object_file.h"
+
+namespace tools {
+
+namespace {
+// The reader works on a DOS directory: the file is copied into a folder of
+// its own under the program's name for it.
+std::filesystem::path make_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvax-object-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+}  // namespace
+
+struct ObjectMachine::Parts {
+    std::filesystem::path folder;
+    pc::VirtualClock clock;
+    std::unique_ptr<host::StreamHostLink> link;
+    std::unique_ptr<pc::Machine> machine;
+    bool loaded = false;
+};
+
+ObjectMachine::ObjectMachine() : parts_(std::make_unique<Parts>()) {}
+
+ObjectMachine::~ObjectMachine() {
+    if (parts_->loaded) korvax::release_object(*parts_->machine);
+    std::error_code ignored;
+    if (!parts_->folder.empty()) std::filesystem::remove_all(parts_->folder, ignored);
+}
+
+int ObjectMachine::load(const std::filesystem::path& object_file, std::FILE* console) {
+    parts_->folder = make_folder();
+    std::error_code error;
+    if (parts_->folder.empty() || !std::filesystem::copy_file(object_file, parts_->folder / "KORVAX.001", error)) {
+        std::fprintf(console, "cannot read %s\n", object_file.c_str());
+        return 1;
+    }
+    pc::MachineSettings settings;
+    settings.dos_directory = parts_->folder;
+    parts_->link = std::make_unique<host::StreamHostLink>(stdin, console, stderr);
+    parts_->machine = std::make_unique<pc::Machine>(settings, parts_->clock, *parts_->link);
+    try {
+        korvax::load_object(*parts_->machine, "KORVAX.001");
+    } catch (const pc::ProgramExit& exit) {
+        return exit.status();
+    }
+    parts_->loaded = true;
+    return 0;
+}
+
+}  // namespace tools

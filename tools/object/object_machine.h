@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace pc {
+class Machine;
+}
+
+namespace tools {
+
+// A small emulated PC that has read one object file into the program's mesh,
+// with the program's own reader, so a tool sees exactly what the intro would
+// see. What the reader prints (a refusal) goes to `console`.
+class ObjectMachine {
+public:
+    ObjectMachine();
+    ~ObjectMachine();
+    ObjectMachine(const ObjectMachine&) = delete;
+    ObjectMachine& operator=(const ObjectMachine&) = delete;
+
+    // 0 when the file was read into the mesh; otherwise the program's exit status.
+    int load(const std::filesystem::path& object_file, std::FILE* console);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace tools

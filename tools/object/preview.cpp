@@ -1,0 +1,154 @@
+// korvax-object-preview: draws frames of an object file as the intro turns
+// it, into one PNG, so that a design can be looked at before it is used.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "intro/intro_palette.h"
+#include "png_file.h"
+#include "tools/object/object_machine.h"
+#include "tools/object/soft_fill.h"
+#include "vector/clip.h"
+#include "vector/face_order.h"
+#include "vector/light.h"
+#include "vector/shading.h"
+#include "vector/transform.h"
+#include "vector/trig_tables.h"
+
+namespace {
+
+constexpr const char* help =
+    "Usage: korvax-object-preview [OPTIONS] OBJECT PNG\n"
+    "\n"
+    "Reads OBJECT (a file in the intro's object format, such as KORVAX.001) with\n"
+    "the intro's own reader and draws frames of it turning, as the show turns it,\n"
+    "side by side into PNG. A file the intro would refuse is refused the same way.\n"
+    "\n"
+    "  --frames N        how many frames (default 12)\n"
+    "  --columns N       frames per row of the sheet (default 4)\n"
+    "  --every N         draw every Nth frame of the show (default 1)\n"
+    "  --help            this text\n"
+    "\n"
+    "Frames follow the show's fade-in: angle_x steps by 10 and angle_y by 9\n"
+    "degrees a frame, from 0. Exit status 0 on success, 1 when the object is\n"
+    "refused or the PNG cannot be written, 2 for bad arguments.\n";
+
+struct Options {
+    std::string object;
+    std::string png;
+    int frames = 12;
+    int columns = 4;
+    int every = 1;
+};
+
+bool parse_count(const char* text, int& value) {
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < 1 || parsed > 1000) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+// 0 to go on, otherwise the exit status.
+int parse(int argc, char** argv, Options& options) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(help, stdout);
+            return -1;
+        }
+        int* target = arg == "--frames"    ? &options.frames
+                      : arg == "--columns" ? &options.columns
+                      : arg == "--every"   ? &options.every
+                                           : nullptr;
+        if (target != nullptr) {
+            if (i + 1 >= argc || !parse_count(argv[++i], *target)) {
+                std::fprintf(stderr, "korvax-object-preview: %s needs a number from 1 to 1000\n", arg.c_str());
+                return 2;
+            }
+        } else if (arg.starts_with("--")) {
+            std::fprintf(stderr, "korvax-object-preview: unknown option %s\nTry --help.\n", arg.c_str());
+            return 2;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() != 2) {
+        std::fprintf(stderr, "korvax-object-preview: give an object file and a PNG file\nTry --help.\n");
+        return 2;
+    }
+    options.object = files[0];
+    options.png = files[1];
+    return 0;
+}
+
+// The visible faces of this frame, far to near, each clipped and filled as a fan.
+void draw_frame(tools::Frame& frame) {
+    frame.fill(0);
+    korvax::transform_vertices();
+    korvax::rotate_normals();
+    korvax::shade_faces();
+    korvax::select_faces();
+    korvax::sort_faces();
+    for (int f = 0; f < korvax::visible_count; ++f) {
+        korvax::clip_near(korvax::visible_faces[f]);
+        if (korvax::clip_polygon.point_count > 0) korvax::clip_screen();
+        const auto& p = korvax::clip_polygon.points;
+        const auto colour = static_cast<uint8_t>(korvax::clip_polygon.colour);
+        for (int j = 0; j + 2 < korvax::clip_polygon.point_count; ++j) {
+            tools::soft_fill_triangle(frame, p[0].x, p[0].y, p[j + 1].x, p[j + 1].y, p[j + 2].x, p[j + 2].y, colour);
+        }
+    }
+}
+
+void step_angles() {
+    korvax::angle_x = static_cast<int16_t>(korvax::angle_x + 10 >= 360 ? 0 : korvax::angle_x + 10);
+    korvax::angle_y = static_cast<int16_t>(korvax::angle_y + 9 >= 360 ? 0 : korvax::angle_y + 9);
+}
+
+void place(const tools::Frame& frame, int cell, int columns, int sheet_width, std::vector<uint8_t>& rgb) {
+    const int left = (cell % columns) * (tools::frame_width + 1);
+    const int top = (cell / columns) * (tools::frame_height + 1);
+    for (int y = 0; y < tools::frame_height; ++y) {
+        for (int x = 0; x < tools::frame_width; ++x) {
+            const uint8_t index = frame[y * tools::frame_width + x];
+            uint8_t* out = &rgb[3 * ((top + y) * sheet_width + left + x)];
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(korvax::intro_palette[3 * index + c] * 255 / 63);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const int parsed = parse(argc, argv, options);
+    if (parsed != 0) return parsed < 0 ? 0 : parsed;
+
+    tools::ObjectMachine machine;
+    const int status = machine.load(options.object, stderr);
+    if (status != 0) return status;
+    korvax::build_trig_tables();
+    korvax::compute_face_normals();
+    korvax::set_light();
+
+    const int columns = std::min(options.columns, options.frames);
+    const int rows = (options.frames + columns - 1) / columns;
+    const int width = columns * (tools::frame_width + 1) - 1;
+    const int height = rows * (tools::frame_height + 1) - 1;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3, 96);  // grey lines between frames
+    tools::Frame frame;
+    for (int cell = 0; cell < options.frames; ++cell) {
+        for (int skip = 0; skip < options.every; ++skip) step_angles();
+        draw_frame(frame);
+        place(frame, cell, columns, width, rgb);
+    }
+    std::string error;
+    if (!picture_tools::write_png(options.png, picture_tools::RgbImage::from_rgb8(width, height, rgb), error)) {
+        std::fprintf(stderr, "korvax-object-preview: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+#include "png_file.h"
+
+#include <png.h>
+
+#include <vector>
+
+namespace picture_tools {
+
+namespace {
+constexpr png_uint_32 max_side = 16384;
+}
+
+bool read_png(const std::string& path, RgbImage& image, std::string& error) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        error = png.message;
+        return false;
+    }
+    if (png.width == 0 || png.height == 0 || png.width > max_side || png.height > max_side) {
+        png_image_free(&png);
+        error = "the picture is " + std::to_string(png.width) + " x " + std::to_string(png.height) +
+                " pixels; at most " + std::to_string(max_side) + " a side can be read";
+        return false;
+    }
+    png.format = PNG_FORMAT_RGB;
+    const png_color black{0, 0, 0};
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, &black, rgb.data(), 0, nullptr)) {
+        error = png.message;
+        png_image_free(&png);
+        return false;
+    }
+    image = RgbImage::from_rgb8(static_cast<int>(png.width), static_cast<int>(png.height), rgb);
+    return true;
+}
+
+bool write_png(const std::string& path, const RgbImage& image, std::string& error) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width());
+    png.height = static_cast<png_uint_32>(image.height());
+    png.format = PNG_FORMAT_RGB;
+    const std::vector<uint8_t> rgb = image.to_rgb8();
+    if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+        error = png.message;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace picture_tools

@@ -1,0 +1,20 @@
+#include "vector/page_fill.h"
+
+#include "vector/fill_recorder.h"
+
+namespace korvax {
+
+using fill_recorder::modex_fill_rect;
+using fill_recorder::modex_fill_triangle;
+using fill_recorder::modex_screen;
+
+void fill_triangle_on_hidden_page(pc::Machine& m, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2,
+                                  int16_t y2, uint8_t colour) {
+    modex_fill_triangle(m, x0, y0, x1, y1, x2, y2, colour, modex_screen.hidden_page_offset);
+}
+
+void fill_rect_on_hidden_page(pc::Machine& m, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
+    modex_fill_rect(m, x1, y1, x2, y2, modex_screen.hidden_page_offset, colour);
+}
+
+}  // namespace korvax
