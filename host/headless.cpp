@@ -1,6 +1,7 @@
 #include "host/headless.h"
 
 #include "driver/entry.h"
+#include "host/test_picture.h"
 #include "pc/fault.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -36,10 +37,14 @@ int run_headless(const HostOptions& options, std::FILE* in, std::FILE* out, std:
     HostOptions headless = options;
     headless.headless = true;
     StreamHostLink link(in, out, err);
+    FrameCapture capture(headless.capture, err);
+    if (headless.capture.any()) link.set_capture(&capture);
     pc::VirtualClock clock;
     pc::Machine machine(machine_settings(headless), clock, link);
     for (const ScriptedKey& key : headless.keys) machine.keyboard().type_at(key.at_ps, key.key_word);
-    const int status = run_program(machine, err);
+    capture.schedule(machine);
+    const int status = headless.test_picture ? run_test_picture(machine) : run_program(machine, err);
+    capture.finish(machine);
     std::fflush(out);
     return status;
 }

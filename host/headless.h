@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/frame_capture.h"
 #include "host/options.h"
 #include "pc/host_link.h"
 
@@ -16,8 +17,13 @@ public:
     void console_write(std::string_view text) override;
     int console_read() override;
     void diagnostic(std::string_view line) override;
+    bool wants_frames() const override { return capture_ != nullptr; }
+    void frame(const pc::Frame& frame) override { capture_->frame(frame); }
+
+    void set_capture(FrameCapture* capture) { capture_ = capture; }
 
 private:
+    FrameCapture* capture_ = nullptr;
     std::FILE* in_;
     std::FILE* out_;
     std::FILE* err_;

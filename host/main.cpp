@@ -4,6 +4,7 @@
 
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/window.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -16,8 +17,6 @@ int main(int argc, char** argv) {
         std::fputs(host::help_text().c_str(), stdout);
         return 0;
     }
-    if (!parsed.options.headless) {
-        std::fprintf(stderr, "korvax: the window host is not built yet; running headless.\n");
-    }
+    if (!parsed.options.headless) return host::run_window(parsed.options, stdout, stderr);
     return host::run_headless(parsed.options, stdin, stdout, stderr);
 }

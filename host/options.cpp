@@ -87,6 +87,8 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
             if (flag()) o.help = true;
         } else if (name == "--headless") {
             if (flag()) o.headless = true;
+        } else if (name == "--test-picture") {
+            if (flag()) o.test_picture = true;
         } else if (name == "--keys") {
             const auto text = value();
             if (!text) return result;
@@ -124,6 +126,20 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
                 result.error = "--rtc needs a date and time as \"YYYY-MM-DD HH:MM:SS\", not '" + *text + "'";
                 return result;
             }
+        } else if (name == "--frame-log" || name == "--frames") {
+            const auto text = value();
+            if (!text) return result;
+            if (text->empty()) {
+                result.error = name + " needs a file or folder name";
+                return result;
+            }
+            (name == "--frame-log" ? o.capture.frame_log : o.capture.frames_dir) = *text;
+        } else if (name == "--screenshot") {
+            const auto text = value();
+            if (!text) return result;
+            ScheduledScreenshot shot;
+            if (!parse_screenshot(*text, shot, result.error)) return result;
+            o.capture.screenshots.push_back(shot);
         } else {
             result.error = "unknown option '" + arguments[i] + "'";
             return result;
@@ -155,6 +171,8 @@ Host:
   --headless           run with no window and no audio device, on a virtual
                        clock that moves only while the program waits; the same
                        input gives the same output, byte for byte
+  --test-picture       show a test card (colour bars, a grey ramp, a white
+                       frame in mode 13h) instead of the intro, until a key
   --keys LIST          (headless) keys typed at emulated times, as
                        TIME:KEY[,TIME:KEY...] with TIME in seconds since
                        power-on, for instance 2.5:space,61:esc
@@ -166,6 +184,16 @@ Host:
                        seconds of emulated time (default 10)
   --time-limit SECS    (headless) stop the run once emulated time reaches
                        this (default 1800); every headless run ends by itself
+
+Capture (every frame is the picture the VGA scans out at a vertical retrace):
+  --frame-log FILE     one line per frame: its number, the emulated time in
+                       milliseconds, width, height, a 64-bit hash of its RGB
+                       pixels (FNV-1a, hexadecimal), the display start address
+                       (hexadecimal) and the pel panning
+  --screenshot TIME:FILE.png
+                       save the frame on screen at TIME seconds of emulated
+                       time; may be given more than once
+  --frames DIR         save every frame as DIR/frame-NNNNNN.png
 
 Machine:
   --far-heap KIB       free conventional memory for the far heap, in KiB
@@ -180,10 +208,12 @@ Machine:
 
   -h, --help           show this text and exit
 
-The console dialog reads the answers from standard input. Exit status: the
-program's own (0 after the normal end, 1 after a setup, sound or loading
-failure), 2 for bad options, 3 when a headless run reaches its time limit,
-70 when the emulated PC stops on a fault.
+Without --headless the intro runs in a window: Alt+Enter toggles
+fullscreen, closing the window ends the run. The console dialog can be
+answered in the window or on standard input. Exit status: the program's own
+(0 after the normal end, 1 after a setup, sound or loading failure), 2 for
+bad options, 3 when a headless run reaches its time limit, 69 when no
+window can be opened, 70 when the emulated PC stops on a fault.
 )";
 }
 

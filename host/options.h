@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_capture.h"
 #include "pc/civil_time.h"
 #include "pc/machine.h"
 
@@ -20,12 +21,14 @@ struct ScriptedKey {
 struct HostOptions {
     bool help = false;
     bool headless = false;
+    bool test_picture = false;  // a test card instead of the intro
     std::vector<ScriptedKey> keys;
     double idle_escape_seconds = 10.0;
     double time_limit_seconds = 1800.0;
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
     std::string directory = ".";
     std::optional<pc::CivilTime> rtc;
+    CaptureOptions capture;
 };
 
 struct ParseResult {

@@ -1,5 +1,7 @@
 #include "pc/console.h"
 
+#include "pc/bios.h"
+#include "pc/host_link.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -10,6 +12,10 @@ void Console::write(std::string_view text) {
     if (screen_ != nullptr) screen_->put_text(text);
 }
 
+void Console::echo(std::string_view text) {
+    if (screen_ != nullptr) screen_->put_text(text);
+}
+
 int Console::read() {
     machine_.service_call();
     if (pushed_back_ != -2) {
@@ -17,7 +23,43 @@ int Console::read() {
         pushed_back_ = -2;
         return byte;
     }
-    return machine_.host().console_read();
+    for (;;) {
+        if (!typed_.empty()) {
+            const auto byte = static_cast<unsigned char>(typed_.front());
+            typed_.erase(0, 1);
+            return byte;
+        }
+        const int c = machine_.host().console_read();
+        if (c >= 0) {
+            const char ch = static_cast<char>(c);
+            echo(std::string_view(&ch, 1));
+            return c;
+        }
+        if (c != console_nothing_yet) return -1;
+        if (!take_keyboard_line()) machine_.idle();
+    }
+}
+
+bool Console::take_keyboard_line() {
+    while (const auto key = machine_.bios().pop_key()) {
+        const auto ascii = static_cast<char>(*key & 0xFF);
+        if (ascii == '\r') {
+            echo("\n");
+            typed_ = editing_ + "\n";
+            editing_.clear();
+            return true;
+        }
+        if (ascii == '\b') {
+            if (!editing_.empty()) {
+                editing_.pop_back();
+                echo("\b \b");
+            }
+        } else if (ascii >= 0x20 && ascii < 0x7F) {
+            editing_.push_back(ascii);
+            echo(std::string_view(&ascii, 1));
+        }
+    }
+    return false;
 }
 
 void Console::clear_screen() {

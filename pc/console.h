@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -17,7 +18,9 @@ public:
 
 // DOS's standard input and output as the program uses them: text goes to
 // the host's standard output (and to the text screen); input comes from the
-// host's console, one byte at a time.
+// host's console, one byte at a time, or, while the host has none, from the
+// PC's own keyboard as DOS reads a line: typed characters echoed on the text
+// screen, Backspace taking the last one back, Enter ending the line.
 class Console {
 public:
     explicit Console(Machine& machine) : machine_(machine) {}
@@ -32,7 +35,13 @@ public:
     void set_screen(ConsoleScreen* screen) { screen_ = screen; }
 
 private:
+    void echo(std::string_view text);
+    // Takes keys from the BIOS buffer into the line being typed; true once Enter ends it.
+    bool take_keyboard_line();
+
     Machine& machine_;
+    std::string editing_;  // the line being typed on the keyboard
+    std::string typed_;    // a finished line, handed out byte by byte
     ConsoleScreen* screen_ = nullptr;
     int pushed_back_ = -2;  // -2: none
 };

@@ -4,17 +4,28 @@
 
 namespace pc {
 
+struct Frame;
+
+// A console_read answer: the host has no byte ready now, and the machine
+// should let time pass (keys may arrive on the PC's own keyboard meanwhile).
+constexpr int console_nothing_yet = -2;
+
 // What the emulated PC needs from whichever host runs it, beyond the clock.
-// Hosts see only this side: console text, diagnostics and (later) frames and audio.
+// Hosts see only this side: console text, diagnostics and frames.
 class HostLink {
 public:
     virtual ~HostLink() = default;
     // The console's copy of everything the program prints (the host's standard output).
     virtual void console_write(std::string_view text) = 0;
-    // The next byte typed at the console; -1 once the input has ended.
+    // The next byte typed at the console; -1 once the input has ended;
+    // console_nothing_yet from a host that cannot wait for it here.
     virtual int console_read() = 0;
     // A line from the machine's debug port (port E9h), for the host's standard error.
     virtual void diagnostic(std::string_view line) = 0;
+    // Whether the host looks at frames at all; a host that does not spares the VGA its scan-out.
+    virtual bool wants_frames() const { return false; }
+    // Every frame the VGA scans out, at its retrace.
+    virtual void frame(const Frame&) {}
 };
 
 }  // namespace pc

@@ -12,6 +12,8 @@
 #include "pc/keyboard.h"
 #include "pc/rtc.h"
 #include "pc/system_control_port.h"
+#include "pc/vga.h"
+#include "pc/video_bios.h"
 
 namespace pc {
 
@@ -74,6 +76,8 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
     crt_ = std::make_unique<CrtState>();
     rtc_ = std::make_unique<Rtc>(*this, settings_.start_time);
     system_control_port_ = std::make_unique<SystemControlPort>(*this);
+    vga_ = std::make_unique<Vga>(*this);
+    video_bios_ = std::make_unique<VideoBios>(*this);
 }
 
 Machine::~Machine() = default;

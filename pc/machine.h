@@ -33,6 +33,8 @@ class Dos;
 class Keyboard;
 class Rtc;
 class SystemControlPort;
+class Vga;
+class VideoBios;
 
 // How the emulated PC is fitted out: set by the host's options.
 struct MachineSettings {
@@ -128,6 +130,8 @@ public:
     Console& console() { return *console_; }
     HostLink& host() { return host_; }
     CrtState& crt() { return *crt_; }
+    Vga& vga() { return *vga_; }
+    VideoBios& video_bios() { return *video_bios_; }
     Dma& dma() { return dma_; }
     Rtc& rtc() { return *rtc_; }
     SystemControlPort& system_control_port() { return *system_control_port_; }
@@ -182,6 +186,8 @@ private:
     std::unique_ptr<Console> console_;
     std::unique_ptr<DebugPort> debug_port_;
     std::unique_ptr<CrtState> crt_;
+    std::unique_ptr<Vga> vga_;
+    std::unique_ptr<VideoBios> video_bios_;
     Dma dma_;
     std::unique_ptr<Rtc> rtc_;
     std::unique_ptr<SystemControlPort> system_control_port_;

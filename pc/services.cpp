@@ -3,6 +3,7 @@
 #include "pc/bios.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/video_bios.h"
 
 namespace pc {
 
@@ -28,6 +29,16 @@ uint16_t bios_read_key(Machine& m) {
 std::optional<uint16_t> bios_peek_key(Machine& m) {
     m.service_poll(poll_key_peek);
     return m.bios().peek_key();
+}
+
+void bios_set_video_mode(Machine& m, uint8_t mode) {
+    m.service_call();
+    m.video_bios().set_mode(mode);
+}
+
+BiosFontInfo bios_get_font(Machine& m, uint8_t selector) {
+    m.service_call();
+    return m.video_bios().font_info(selector);
 }
 
 FarPtr dos_get_vector(Machine& m, uint8_t vector) {

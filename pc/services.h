@@ -5,6 +5,7 @@
 
 #include "pc/dos.h"
 #include "pc/far_ptr.h"
+#include "pc/video_bios.h"
 
 namespace pc {
 
@@ -16,6 +17,10 @@ class Machine;
 // Keyboard BIOS, interrupt 16h.
 uint16_t bios_read_key(Machine& m);                 // function 00h: waits for a key and removes it
 std::optional<uint16_t> bios_peek_key(Machine& m);  // function 01h: the waiting key, left in the buffer
+
+// Video BIOS, interrupt 10h.
+void bios_set_video_mode(Machine& m, uint8_t mode);        // function 00h: modes 03h and 13h
+BiosFontInfo bios_get_font(Machine& m, uint8_t selector);  // function 11h, subfunction 30h
 
 // DOS, interrupt 21h.
 FarPtr dos_get_vector(Machine& m, uint8_t vector);                // 35h

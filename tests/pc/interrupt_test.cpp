@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pc/bios.h"
 #include "pc/fault.h"
 #include "pc/machine.h"
 #include "pc/services.h"
+#include "pc/vga.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -114,11 +116,14 @@ TEST(CodeRegistry, KeepsOneAddressPerNameAndNeverUsesOffsetZero) {
 TEST(Waiting, APollOfAnUnchangingPortLetsTimeRunToTheNextEvent) {
     test::TestMachine t;
     pc::Machine& m = t.machine;
-    const uint32_t start = m.bios().tick_count();
     // Nothing answers port 300h: a program polling it would hang a real PC;
-    // here every second read lets a timer period pass.
-    for (int i = 0; i < 10; ++i) m.inp(0x300);
-    EXPECT_EQ(m.bios().tick_count() - start, 9u);
+    // here every second read lets time run to the next event (a timer tick or a retrace).
+    m.inp(0x300);
+    for (int i = 0; i < 10; ++i) {
+        const int64_t next = std::min(m.pit().next_event_ps(), m.vga().next_event_ps());
+        m.inp(0x300);
+        EXPECT_EQ(m.now_ps(), next);
+    }
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(BiosKeyboard, APeekInALoopLetsTimeRunUntilTheKeyComes) {
     int polls = 0;
     while (!pc::bios_peek_key(m)) ++polls;
     EXPECT_GE(m.now_ps(), 3 * second);
-    EXPECT_LT(polls, 60);  // one timer period a poll, not a spin
+    EXPECT_LT(polls, 300);  // one event a poll (a timer tick or a retrace), not a spin
 }
 
 TEST(BiosKeyboard, WithNoKeysToComeEscapeIsTypedAfterTheIdleTime) {

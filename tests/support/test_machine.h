@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/frame.h"
 #include "pc/host_link.h"
 #include "pc/machine.h"
 
@@ -54,19 +55,41 @@ private:
     std::filesystem::path path_;
 };
 
-// A host that types a fixed console input and keeps what the machine prints.
+// What a test keeps of each frame the VGA hands over.
+struct FrameRecord {
+    uint64_t number;
+    int64_t time_ps;
+    int width;
+    int height;
+    uint16_t start_address;
+    uint8_t pel_panning;
+    uint64_t pixel_hash;
+};
+
+// A host that types a fixed console input and keeps what the machine prints
+// and, when asked, the frames it scans out.
 class TestHost final : public pc::HostLink {
 public:
     explicit TestHost(std::string input = {}) : input_(std::move(input)) {}
 
     void console_write(std::string_view text) override { output.append(text); }
     int console_read() override {
-        return position_ < input_.size() ? static_cast<unsigned char>(input_[position_++]) : -1;
+        if (position_ < input_.size()) return static_cast<unsigned char>(input_[position_++]);
+        return input_waits_for_keyboard ? pc::console_nothing_yet : -1;
     }
     void diagnostic(std::string_view line) override { diagnostics.emplace_back(line); }
+    bool wants_frames() const override { return keep_frames; }
+    void frame(const pc::Frame& f) override {
+        frames.push_back({f.number, f.time_ps, f.width, f.height, f.start_address, f.pel_panning, f.pixel_hash});
+        last_frame = f;
+    }
 
     std::string output;
     std::vector<std::string> diagnostics;
+    bool input_waits_for_keyboard = false;  // once the input is used up, as a window host does
+    bool keep_frames = false;
+    std::vector<FrameRecord> frames;
+    pc::Frame last_frame;
 
 private:
     std::string input_;

@@ -1,0 +1,95 @@
+#include "host/frame_capture.h"
+
+#include <cinttypes>
+#include <cmath>
+
+#include "host/png_file.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/vga.h"
+
+namespace host {
+
+FrameCapture::FrameCapture(CaptureOptions options, std::FILE* err)
+    : options_(std::move(options)), err_(err), taken_(options_.screenshots.size(), false) {
+    if (!options_.frame_log.empty()) {
+        log_ = std::fopen(options_.frame_log.c_str(), "w");
+        if (log_ == nullptr) fail("cannot write the frame log " + options_.frame_log.string());
+    }
+}
+
+FrameCapture::~FrameCapture() {
+    if (log_ != nullptr) std::fclose(log_);
+}
+
+void FrameCapture::fail(const std::string& what) { std::fprintf(err_, "korvax: %s\n", what.c_str()); }
+
+void FrameCapture::save(const std::filesystem::path& file, const pc::Frame& frame) {
+    std::string error;
+    if (!write_png(file, frame, error)) fail("cannot save " + file.string() + ": " + error);
+}
+
+void FrameCapture::schedule(pc::Machine& machine) {
+    for (size_t i = 0; i < options_.screenshots.size(); ++i) {
+        machine.at(options_.screenshots[i].at_ps, [this, i, &machine] {
+            taken_[i] = true;
+            const pc::Frame& shown = machine.vga().last_frame();
+            save(options_.screenshots[i].file, shown.rgb.empty() ? machine.vga().picture() : shown);
+        });
+    }
+}
+
+std::string frame_log_line(const pc::Frame& f) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%" PRIu64 " %" PRId64 ".%06" PRId64 " %d %d %016" PRIx64 " %04X %u\n", f.number,
+                  f.time_ps / pc::ps_per_ms, f.time_ps % pc::ps_per_ms / 1000, f.width, f.height, f.pixel_hash,
+                  f.start_address, f.pel_panning);
+    return line;
+}
+
+void FrameCapture::frame(const pc::Frame& f) {
+    if (log_ != nullptr) std::fputs(frame_log_line(f).c_str(), log_);
+    if (options_.frames_dir.empty() || failed_frames_) return;
+    if (!frames_dir_ready_) {
+        std::error_code error;
+        std::filesystem::create_directories(options_.frames_dir, error);
+        frames_dir_ready_ = true;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06" PRIu64 ".png", f.number);
+    std::string error;
+    if (!write_png(options_.frames_dir / name, f, error)) {
+        fail("cannot save frames into " + options_.frames_dir.string() + ": " + error);
+        failed_frames_ = true;
+    }
+}
+
+// The screen stays as the program left it: later screenshots show that picture.
+void FrameCapture::finish(pc::Machine& machine) {
+    if (log_ != nullptr) std::fflush(log_);
+    for (size_t i = 0; i < taken_.size(); ++i) {
+        if (!taken_[i]) save(options_.screenshots[i].file, machine.vga().picture());
+    }
+}
+
+bool parse_screenshot(const std::string& text, ScheduledScreenshot& shot, std::string& error) {
+    const size_t colon = text.find(':');
+    const std::string time = text.substr(0, colon);
+    size_t used = 0;
+    double seconds = -1;
+    try {
+        seconds = std::stod(time, &used);
+    } catch (...) {
+        used = 0;
+    }
+    if (colon == std::string::npos || colon + 1 >= text.size() || used != time.size() || used == 0 ||
+        !std::isfinite(seconds) || seconds < 0 || seconds > 1e7) {
+        error = "--screenshot needs TIME:FILE.png with TIME in seconds, not '" + text + "'";
+        return false;
+    }
+    shot.at_ps = static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us;
+    shot.file = text.substr(colon + 1);
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pc/frame.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace host {
+
+struct ScheduledScreenshot {
+    int64_t at_ps;
+    std::filesystem::path file;
+};
+
+// What the capture options ask for.
+struct CaptureOptions {
+    std::filesystem::path frame_log;  // empty: none
+    std::vector<ScheduledScreenshot> screenshots;
+    std::filesystem::path frames_dir;  // empty: none
+
+    bool any() const { return !frame_log.empty() || !screenshots.empty() || !frames_dir.empty(); }
+};
+
+// Writes the frame log, the screenshots and the numbered frames of a run.
+// A file that cannot be written is said once on the error stream; the run goes on.
+class FrameCapture {
+public:
+    FrameCapture(CaptureOptions options, std::FILE* err);
+    ~FrameCapture();
+    FrameCapture(const FrameCapture&) = delete;
+    FrameCapture& operator=(const FrameCapture&) = delete;
+
+    // Puts the screenshots on the machine's timeline: each saves the frame on screen then.
+    void schedule(pc::Machine& machine);
+    void frame(const pc::Frame& frame);
+    // At the end of the run: screenshots due later show the screen as the program left it.
+    void finish(pc::Machine& machine);
+
+private:
+    void save(const std::filesystem::path& file, const pc::Frame& frame);
+    void fail(const std::string& what);
+
+    CaptureOptions options_;
+    std::FILE* err_;
+    std::FILE* log_ = nullptr;
+    std::vector<bool> taken_;
+    bool frames_dir_ready_ = false;
+    bool failed_frames_ = false;
+};
+
+// "12.5:shot.png": a screenshot at an emulated time in seconds.
+bool parse_screenshot(const std::string& text, ScheduledScreenshot& shot, std::string& error);
+// One line of the frame log: number, time in ms, width, height, pixel hash, display start, pel panning.
+std::string frame_log_line(const pc::Frame& frame);
+
+}  // namespace host

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace host {
+
+// The BIOS key word a key press gives on a US keyboard: set 1 scan code in
+// the high byte, ASCII (or 0 for keys without one) in the low byte.
+std::optional<uint16_t> bios_key_word(const SDL_Keysym& key);
+
+}  // namespace host

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pc/frame.h"
+
+namespace host {
+
+// The window frames are shown in: 4:3 at any size, sharp (each picture pixel
+// first repeated a whole number of times, then smoothed to the window's
+// size), resizable, Alt+Enter for fullscreen. Events are taken while the
+// program waits and at every frame.
+class SdlWindow {
+public:
+    using KeySink = std::function<void(uint16_t key_word)>;
+
+    SdlWindow() = default;
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // False with the reason when there is no display to open a window on.
+    bool open(const char* title, std::string& error);
+    void set_key_sink(KeySink sink) { key_sink_ = std::move(sink); }
+    void set_title(const char* title);
+
+    void show(const pc::Frame& frame);
+    // Takes events until the deadline, or until one that the program may want (a key, closing).
+    void wait_events(std::chrono::steady_clock::time_point deadline);
+    void take_events();
+    bool closed() const { return closed_; }
+    bool key_pressed() const { return key_pressed_; }
+
+private:
+    void handle(const SDL_Event& event);
+    void redraw();
+    bool update_textures(const pc::Frame& frame);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* picture_ = nullptr;   // the frame at its own size
+    SDL_Texture* enlarged_ = nullptr;  // the frame repeated a whole number of times
+    int picture_width_ = 0;
+    int picture_height_ = 0;
+    int enlarged_width_ = 0;
+    int enlarged_height_ = 0;
+    uint64_t shown_revision_ = ~0ull;
+    bool stale_ = true;  // the window does not show the latest picture yet
+    bool closed_ = false;
+    bool key_pressed_ = false;
+    KeySink key_sink_;
+};
+
+}  // namespace host

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/frame_capture.h"
+#include "host/headless.h"
+#include "host/options.h"
+#include "pc/rom_fonts.h"
+#include "support/korvax_object.h"
+#include "support/sound_files.h"
+#include "support/test_machine.h"
+
+namespace {
+
+constexpr int64_t second = pc::ps_per_second;
+
+int run_quietly(const std::vector<std::string>& arguments, const std::string& input) {
+    const auto parsed = host::parse_options(arguments);
+    EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+    std::string in_text = input;
+    std::FILE* in = fmemopen(in_text.data(), in_text.size(), "r");
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    const int status = host::run_headless(parsed.options, in, sink, sink);
+    std::fclose(in);
+    std::fclose(sink);
+    return status;
+}
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Picture read_png(const std::filesystem::path& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    Picture p;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return p;
+    image.format = PNG_FORMAT_RGB;
+    p.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr) == 0) return {};
+    p.width = static_cast<int>(image.width);
+    p.height = static_cast<int>(image.height);
+    return p;
+}
+
+TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
+    test::TempDir dir;
+    test::put_korvax_object(dir);
+    test::write_sound_files(dir);
+    const auto shot = dir.path() / "end.png";
+    ASSERT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "1:esc", "--screenshot",
+                           "30:" + shot.string()},
+                          "0\n"),
+              0);
+    const Picture p = read_png(shot);
+    ASSERT_EQ(p.width, 720);
+    ASSERT_EQ(p.height, 400);
+    // The first line of the end text, cell by cell: grey where the glyph has a pixel, black elsewhere.
+    const std::string line = "This has been another fine release from Veltrane '95!";
+    for (size_t c = 0; c < line.size(); ++c) {
+        const auto code = static_cast<unsigned char>(line[c]);
+        for (int row = 0; row < 16; ++row) {
+            const uint8_t bits = pc::rom_fonts::font_8x16[code * 16 + row];
+            for (int col = 0; col < 8; ++col) {
+                const size_t at = (static_cast<size_t>(row) * 720 + c * 9 + static_cast<size_t>(col)) * 3;
+                const uint8_t want = ((bits >> (7 - col)) & 1) != 0 ? 170 : 0;
+                ASSERT_EQ(p.rgb[at], want) << "character " << c << " row " << row << " column " << col;
+            }
+        }
+    }
+}
+
+TEST(HeadlessCapture, TheFrameLogIsTheSameOnEveryRunAndHoldsEveryRetrace) {
+    test::TempDir dir;
+    test::put_korvax_object(dir);
+    test::write_sound_files(dir);
+    const auto log = [&](const char* name) {
+        const auto path = dir.path() / name;
+        EXPECT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "0.1:space,0.2:esc", "--frame-log",
+                               path.string(), "--frames", (dir.path() / "frames").string()},
+                              "0\n"),
+                  0);
+        return slurp(path);
+    };
+    const std::string first = log("first.log");
+    EXPECT_EQ(first, log("second.log"));
+    std::istringstream lines(first);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        unsigned long long number = 0;
+        int width = 0, height = 0;
+        char hash[17] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%llu %*s %d %d %16s", &number, &width, &height, hash), 4) << line;
+        EXPECT_EQ(number, static_cast<unsigned long long>(count));
+        EXPECT_EQ(width, 720);
+        EXPECT_EQ(height, 400);
+        ++count;
+    }
+    EXPECT_EQ(count, 14);  // retraces at 13.09 ms and every 14.27 ms after, up to 0.2 s
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "frames" / "frame-000013.png"));
+    EXPECT_EQ(read_png(dir.path() / "frames" / "frame-000000.png").width, 720);
+}
+
+TEST(HeadlessCapture, FrameLogLinesGiveTimeSizeHashStartAndPanning) {
+    pc::Frame f;
+    f.number = 12;
+    f.time_ps = 171 * pc::ps_per_ms + 234567 * 1000;
+    f.width = 320;
+    f.height = 240;
+    f.pixel_hash = 0x0123456789ABCDEFull;
+    f.start_address = 0x4B00;
+    f.pel_panning = 2;
+    EXPECT_EQ(host::frame_log_line(f), "12 171.234567 320 240 0123456789abcdef 4B00 2\n");
+}
+
+TEST(HeadlessCapture, OptionsTakeScreenshotsAtTimesAndRefuseBadOnes) {
+    const auto good = host::parse_options({"--screenshot", "1.5:a.png", "--screenshot=0:b.png", "--frame-log", "f.log",
+                                           "--frames", "out", "--test-picture"});
+    ASSERT_TRUE(good.error.empty()) << good.error;
+    const host::CaptureOptions& c = good.options.capture;
+    ASSERT_EQ(c.screenshots.size(), 2u);
+    EXPECT_EQ(c.screenshots[0].at_ps, second + second / 2);
+    EXPECT_EQ(c.screenshots[0].file, "a.png");
+    EXPECT_EQ(c.screenshots[1].at_ps, 0);
+    EXPECT_EQ(c.frame_log, "f.log");
+    EXPECT_EQ(c.frames_dir, "out");
+    EXPECT_TRUE(good.options.test_picture);
+    for (const char* bad : {"a.png", "x:a.png", "-1:a.png", "2:", ":a.png"}) {
+        EXPECT_FALSE(host::parse_options({"--screenshot", bad}).error.empty()) << bad;
+    }
+    EXPECT_FALSE(host::parse_options({"--frame-log", ""}).error.empty());
+    EXPECT_FALSE(host::parse_options({"--test-picture=1"}).error.empty());
+}
+
+TEST(HeadlessCapture, TheTestPictureShowsItsBars) {
+    test::TempDir dir;
+    const auto shot = dir.path() / "card.png";
+    ASSERT_EQ(
+        run_quietly({"--headless", "--test-picture", "--idle-escape", "1", "--screenshot", "0.5:" + shot.string()}, ""),
+        0);
+    const Picture p = read_png(shot);
+    ASSERT_EQ(p.width, 320);
+    ASSERT_EQ(p.height, 200);
+    const size_t bar1 = (50 * 320 + 30) * 3;  // bar 1: blue
+    EXPECT_EQ(std::vector<uint8_t>(p.rgb.begin() + bar1, p.rgb.begin() + bar1 + 3), (std::vector<uint8_t>{0, 0, 170}));
+    const size_t frame = (100 * 320 + 0) * 3;
+    EXPECT_EQ(p.rgb[frame], 255);
+}
+
+}  // namespace

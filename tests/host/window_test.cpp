@@ -1,0 +1,244 @@
+// The window host on a virtual X server: skipped where no Xvfb is installed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/korvax_object.h"
+#include "support/sound_files.h"
+#include "support/test_machine.h"
+
+// Xlib's macros (None, Bool, Status) would break the headers above: it comes last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Rgb = std::array<uint8_t, 3>;
+
+std::optional<std::string> find_in_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const auto candidate = std::filesystem::path(dir) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return std::nullopt;
+}
+
+// A child process with its standard streams on files.
+struct Child {
+    pid_t pid = -1;
+
+    Child() = default;
+    Child(Child&& other) noexcept : pid(std::exchange(other.pid, -1)) {}
+    Child& operator=(Child&& other) noexcept {
+        std::swap(pid, other.pid);
+        return *this;
+    }
+
+    static Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& in,
+                       const std::string& out, const std::string& err) {
+        Child c;
+        c.pid = ::fork();
+        if (c.pid == 0) {
+            for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+            ::dup2(::open(in.c_str(), O_RDONLY), 0);
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        return c;
+    }
+
+    // The exit status, or nullopt if it has not ended within the time.
+    std::optional<int> wait_for(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::nullopt;
+    }
+
+    ~Child() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// An X server of our own, with a way to look at its screen and type on it.
+class VirtualDisplay {
+public:
+    // Xvfb picks a free display number itself and writes it to the pipe, so parallel tests never share one.
+    bool start(const std::string& xvfb, const test::TempDir& dir) {
+        int pipe_fds[2];
+        if (::pipe(pipe_fds) != 0) return false;
+        const std::string log = (dir.path() / "xvfb.log").string();
+        server_.pid = ::fork();
+        if (server_.pid == 0) {
+            ::dup2(pipe_fds[1], 3);
+            ::dup2(::open("/dev/null", O_RDONLY), 0);
+            ::dup2(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            ::dup2(1, 2);
+            ::execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe_fds[1]);
+        std::string number;
+        pollfd ready{pipe_fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&ready, 1, 10000) > 0 && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        ::close(pipe_fds[0]);
+        if (number.empty()) return false;
+        name_ = ":" + number;
+        display_ = XOpenDisplay(name_.c_str());
+        return display_ != nullptr;
+    }
+    ~VirtualDisplay() {
+        if (display_ != nullptr) XCloseDisplay(display_);
+        if (server_.pid > 0) {
+            ::kill(server_.pid, SIGTERM);  // it removes its lock file on the way out
+            server_.wait_for(5s);
+        }
+    }
+
+    const std::string& name() const { return name_; }
+
+    // How many pixels of the screen have this colour.
+    int count(const Rgb& color) {
+        Window root = DefaultRootWindow(display_);
+        XImage* image = XGetImage(display_, root, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+        if (image == nullptr) return 0;
+        int n = 0;
+        for (int y = 0; y < 768; y += 2) {
+            for (int x = 0; x < 1024; x += 2) {
+                const unsigned long p = XGetPixel(image, x, y);
+                n += Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)} == color;
+            }
+        }
+        XDestroyImage(image);
+        return n;
+    }
+
+    bool wait_until(const std::function<bool()>& seen, std::chrono::milliseconds limit = 10s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (seen()) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    void type(KeySym key) {
+        XTestFakeMotionEvent(display_, -1, 512, 384, 0);  // the keyboard follows the pointer
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        XFlush(display_);
+        std::this_thread::sleep_for(100ms);
+    }
+
+private:
+    std::string name_;
+    Child server_;
+    Display* display_ = nullptr;
+};
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class WindowHost : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto xvfb = find_in_path("Xvfb");
+        if (!xvfb) GTEST_SKIP() << "no Xvfb to open a window on";
+        ASSERT_TRUE(display_.start(*xvfb, dir_));
+    }
+
+    Child run(const std::vector<std::string>& options) {
+        std::vector<std::string> argv{KORVAX_BINARY, "--dir", dir_.path().string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        // The display's libraries (D-Bus, the X drivers SDL loads) keep some memory to the end:
+        // leak checking stays with the headless runs.
+        return Child::spawn(argv, {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                            "/dev/null", (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
+    }
+
+    test::TempDir dir_;
+    VirtualDisplay display_;
+};
+
+TEST_F(WindowHost, TheTestPictureFillsAWindowAndClosingItEndsTheRun) {
+    Child korvax = run({"--test-picture"});
+    const Rgb blue{0, 0, 170}, brown{170, 85, 0}, yellow{255, 255, 85};
+    EXPECT_TRUE(display_.wait_until([&] { return display_.count(blue) > 1000; }));
+    EXPECT_GT(display_.count(brown), 1000);
+    EXPECT_GT(display_.count(yellow), 1000);
+    ::kill(korvax.pid, SIGTERM);  // as a window manager's close does, through SDL's quit
+    EXPECT_EQ(korvax.wait_for(5s), 0) << slurp(dir_.path() / "err.txt");
+}
+
+TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
+    test::put_korvax_object(dir_);
+    test::write_sound_files(dir_);
+    Child korvax = run({});
+    const Rgb grey{170, 170, 170};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));  // the menu in text mode
+    display_.type(XK_0);
+    display_.type(XK_Return);
+    EXPECT_TRUE(display_.wait_until([&] { return slurp(dir_.path() / "SOUND.CFG").size() == 8; }));
+    display_.type(XK_Escape);
+    EXPECT_TRUE(
+        display_.wait_until([&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }));
+    EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);  // the end text stays in the window
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(5s), 0) << slurp(dir_.path() / "err.txt");
+}
+
+TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
+    test::TempDir dir;
+    Child korvax = Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()},
+                                {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, "/dev/null",
+                                (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
+    EXPECT_EQ(korvax.wait_for(10s), 69);
+    const std::string err = slurp(dir.path() / "err.txt");
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+}  // namespace
