@@ -59,9 +59,9 @@ private:
         bool read_high_next = false;
         uint8_t low_byte = 0;
         uint32_t count = 65536;
-        bool loaded = true;    // a count was written after the last control word
+        bool loaded = true;  // a count was written after the last control word
         bool gate = true;
-        bool counting = true;  // clocks are being counted (the gate allows it, a one-shot was triggered)
+        bool counting = true;       // clocks are being counted (the gate allows it, a one-shot was triggered)
         bool triggered = false;     // modes 1 and 5: the gate's rising edge has started a count
         int64_t start_ps = 0;       // when counting from `count` began
         int64_t paused_clocks = 0;  // modes 0 and 4: clocks counted before the gate went low

@@ -41,9 +41,12 @@ CivilTime civil(sys_seconds t) {
     const sys_days day = floor<days>(t);
     const year_month_day ymd(day);
     const hh_mm_ss<seconds> clock(t - day);
-    return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-            static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(clock.hours().count()),
-            static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count())};
+    return {static_cast<int>(ymd.year()),
+            static_cast<int>(static_cast<unsigned>(ymd.month())),
+            static_cast<int>(static_cast<unsigned>(ymd.day())),
+            static_cast<int>(clock.hours().count()),
+            static_cast<int>(clock.minutes().count()),
+            static_cast<int>(clock.seconds().count())};
 }
 
 std::optional<sys_seconds> from_civil(const CivilTime& t) {
@@ -113,8 +116,7 @@ uint8_t Rtc::read_register(uint8_t index) {
     case register_a: {
         const int64_t now_ps = machine_.now_ps();
         const bool updating = !halted_ && next_second_ps(now_ps) - now_ps <= update_warning_ps;
-        return static_cast<uint8_t>((ram_[register_a] & ~a_update_in_progress) |
-                                    (updating ? a_update_in_progress : 0));
+        return static_cast<uint8_t>((ram_[register_a] & ~a_update_in_progress) | (updating ? a_update_in_progress : 0));
     }
     case register_c:
         return 0;  // no interrupt flags: the clock raises none

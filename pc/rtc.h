@@ -2,8 +2,8 @@
 
 #include <array>
 #include <chrono>
-#include <optional>
 #include <cstdint>
+#include <optional>
 
 #include "pc/civil_time.h"
 #include "pc/port_bus.h"
@@ -46,9 +46,9 @@ private:
     int64_t next_second_ps(int64_t now_ps) const;
 
     Machine& machine_;
-    Seconds base_;          // the clock's reading at base_ps_
+    Seconds base_;  // the clock's reading at base_ps_
     int64_t base_ps_ = 0;
-    bool halted_ = false;   // register B's SET bit stops the updates
+    bool halted_ = false;  // register B's SET bit stops the updates
     uint8_t index_ = 0;
     std::array<uint8_t, 128> ram_{};  // registers A-D and the CMOS bytes; the time is kept in base_
 };

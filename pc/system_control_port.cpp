@@ -6,9 +6,7 @@
 
 namespace pc {
 
-SystemControlPort::SystemControlPort(Machine& machine) : machine_(machine) {
-    machine_.bus().attach(port, port, *this);
-}
+SystemControlPort::SystemControlPort(Machine& machine) : machine_(machine) { machine_.bus().attach(port, port, *this); }
 
 SystemControlPort::~SystemControlPort() { machine_.bus().detach(*this); }
 

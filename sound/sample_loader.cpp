@@ -34,9 +34,9 @@ bool header_fits(pc::Machine& m, pc::FarPtr h) {
     pc::Memory& memory = m.memory();
     const uint32_t rate = memory.read32(h + wave::sample_rate);
     return loader_io::has_tag(m, h + wave::riff, "RIFF") && loader_io::has_tag(m, h + wave::form, "WAVE") &&
-           loader_io::has_tag(m, h + wave::format_chunk, "fmt ") && loader_io::has_tag(m, h + wave::data_chunk, "data") &&
-           memory.read16(h + wave::format_tag) == pcm && memory.read16(h + wave::channels) == 1 &&
-           memory.read16(h + wave::bits_per_sample) == 8 &&
+           loader_io::has_tag(m, h + wave::format_chunk, "fmt ") &&
+           loader_io::has_tag(m, h + wave::data_chunk, "data") && memory.read16(h + wave::format_tag) == pcm &&
+           memory.read16(h + wave::channels) == 1 && memory.read16(h + wave::bits_per_sample) == 8 &&
            // A rate of 0 has no period, and one above the period clock would give period 0.
            rate != 0 && rate <= period_clock_hz;
 }

@@ -54,11 +54,9 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
          "Error Initializing the Sound System.\n"},
         {"a Gravis Ultrasound", "4\n1\n1\n1\n1\n", all, pc::memory_map::default_far_heap_bytes,
          "Error Initializing the Sound System.\n"},
-        {"no KORVAX.003", "0\n",
-         [](const test::TempDir& d) { d.write("KORVAX.005", tools::interim::effect_bytes()); },
+        {"no KORVAX.003", "0\n", [](const test::TempDir& d) { d.write("KORVAX.005", tools::interim::effect_bytes()); },
          pc::memory_map::default_far_heap_bytes, "File not found.\n"},
-        {"no KORVAX.005", "0\n",
-         [](const test::TempDir& d) { d.write("KORVAX.003", tools::interim::module_bytes()); },
+        {"no KORVAX.005", "0\n", [](const test::TempDir& d) { d.write("KORVAX.003", tools::interim::module_bytes()); },
          pc::memory_map::default_far_heap_bytes, "File not found.\n"},
         {"KORVAX.003 is the effect", "0\n",
          [](const test::TempDir& d) {

@@ -138,7 +138,7 @@ TEST(Pit, PollingPortBFollowsTheToneAndTheRefreshToggle) {
         if ((now ^ last) & 0x10) ++refresh_toggles;
         last = now;
     }
-    EXPECT_EQ(edges, 20);             // ten periods of 1193 clocks in 10 ms
+    EXPECT_EQ(edges, 20);                  // ten periods of 1193 clocks in 10 ms
     EXPECT_NEAR(refresh_toggles, 663, 1);  // one every 18 clocks, 15.09 us
 }
 

@@ -73,7 +73,7 @@ TEST(Rtc, AProgramPollingTheSecondsSeesThemChangeOnTheSecond) {
 TEST(Rtc, RegisterBSwitchesToBinaryAndTwelveHours) {
     test::TestMachine t({}, starting({1995, 9, 1, 20, 5, 9}));
     pc::Machine& m = t.machine;
-    set_cmos(m, 0x0B, 0x00);  // BCD, 12-hour
+    set_cmos(m, 0x0B, 0x00);         // BCD, 12-hour
     EXPECT_EQ(cmos(m, 0x04), 0x88);  // 8 PM
     set_cmos(m, 0x0B, 0x06);         // binary, 24-hour
     EXPECT_EQ(cmos(m, 0x04), 20);

@@ -39,8 +39,18 @@ void set32(Bytes& b, size_t at, uint32_t v) {
 // A chunk put between the format and the data chunk.
 Bytes with_chunk_before_data(const char* id) {
     Bytes file = wave(11025, 16);
-    const Bytes chunk{static_cast<uint8_t>(id[0]), static_cast<uint8_t>(id[1]), static_cast<uint8_t>(id[2]),
-                      static_cast<uint8_t>(id[3]), 4, 0, 0, 0, 1, 2, 3, 4};
+    const Bytes chunk{static_cast<uint8_t>(id[0]),
+                      static_cast<uint8_t>(id[1]),
+                      static_cast<uint8_t>(id[2]),
+                      static_cast<uint8_t>(id[3]),
+                      4,
+                      0,
+                      0,
+                      0,
+                      1,
+                      2,
+                      3,
+                      4};
     file.insert(file.begin() + 36, chunk.begin(), chunk.end());
     return file;
 }
@@ -59,8 +69,11 @@ TEST(SampleLoader, FillsTheRecordForPlayingAndTheKitGetsSignedData) {
         uint16_t rate_field;
     };
     const Case cases[] = {
-        {8000, 447, 8000},   {11025, 324, 11025}, {22050, 162, 22050},
-        {44100, 81, 44100},  {70000, 51, 70000 & 0xFFFF},  // the low 16 bits of the rate
+        {8000, 447, 8000},
+        {11025, 324, 11025},
+        {22050, 162, 22050},
+        {44100, 81, 44100},
+        {70000, 51, 70000 & 0xFFFF},  // the low 16 bits of the rate
         {3579364, 1, 3579364 & 0xFFFF},
     };
     for (const Case& c : cases) {

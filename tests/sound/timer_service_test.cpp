@@ -9,8 +9,8 @@
 
 namespace {
 
-using pc::FarPtr;
 using korvax::timer_service_state;
+using pc::FarPtr;
 
 constexpr int64_t second = pc::ps_per_second;
 
@@ -61,7 +61,7 @@ TEST(TimerService, At70HzTheOldHandlerRuns17045TimesIn65536Ticks) {
     EXPECT_EQ(ticks, 65536);
     EXPECT_EQ(old.calls, 17045);
     EXPECT_EQ(flag_inside, (std::vector<bool>{false, false, false}));  // the callback runs with interrupts off
-    EXPECT_EQ(timer_service_state(m).timer_accumulator, 0);  // 65536 steps of 17045 come round exactly
+    EXPECT_EQ(timer_service_state(m).timer_accumulator, 0);            // 65536 steps of 17045 come round exactly
 }
 
 TEST(TimerService, SendsTheEndOfInterruptItselfOnlyOnTicksThatDoNotChain) {

@@ -47,8 +47,7 @@ private:
 };
 
 // Starts the machine's kit on a fake card; the log tells what the card saw.
-inline std::shared_ptr<FakeCard::Log> start_fake_card(pc::Machine& m, soundkit::MemoryType type,
-                                                      int room = 1 << 30) {
+inline std::shared_ptr<FakeCard::Log> start_fake_card(pc::Machine& m, soundkit::MemoryType type, int room = 1 << 30) {
     auto log = std::make_shared<FakeCard::Log>();
     m.library<soundkit::Kit>().start(std::make_unique<FakeCard>(type, log, room));
     return log;

@@ -84,7 +84,8 @@ TEST(InterimSound, TheModuleLoadsWith16ChannelsAndUsesEveryCommand) {
 
     PatternUse use;
     for (int i = 0; i < 4; ++i) {
-        const FarPtr block = memory.read_far(module + static_cast<int32_t>(soundkit::module_record::pattern_slots + 4 * i));
+        const FarPtr block =
+            memory.read_far(module + static_cast<int32_t>(soundkit::module_record::pattern_slots + 4 * i));
         ASSERT_FALSE(block.is_null());
         walk(b.bytes_at(block, memory.read16(block)), use);
     }

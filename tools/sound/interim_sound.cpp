@@ -118,13 +118,41 @@ Instrument chord_square() {
 enum : uint8_t { i_kick = 1, i_snare, i_hihat, i_bass, i_pad, i_lead, i_arp };
 // Channels.
 enum : uint8_t {
-    c_kick, c_snare, c_hihat, c_bass, c_pad1, c_pad2, c_pad3, c_lead, c_arp, c_echo,
-    c_bass_octave, c_counter, c_fx, c_loop, c_spare, c_shared,  // 15 shares its voice with the space-bar effect
+    c_kick,
+    c_snare,
+    c_hihat,
+    c_bass,
+    c_pad1,
+    c_pad2,
+    c_pad3,
+    c_lead,
+    c_arp,
+    c_echo,
+    c_bass_octave,
+    c_counter,
+    c_fx,
+    c_loop,
+    c_spare,
+    c_shared,  // 15 shares its voice with the space-bar effect
 };
 // Effect commands.
 enum : uint8_t {
-    arpeggio = 0x0, slide_up, slide_down, tone_portamento, vibrato, porta_volume_slide, vibrato_volume_slide,
-    tremolo, balance, sample_offset, volume_slide, order_jump, set_volume, pattern_break, extended, set_speed,
+    arpeggio = 0x0,
+    slide_up,
+    slide_down,
+    tone_portamento,
+    vibrato,
+    porta_volume_slide,
+    vibrato_volume_slide,
+    tremolo,
+    balance,
+    sample_offset,
+    volume_slide,
+    order_jump,
+    set_volume,
+    pattern_break,
+    extended,
+    set_speed,
 };
 
 // Note numbers: 49 is middle C, twelve to an octave.
@@ -212,13 +240,25 @@ struct Phrase {
     uint8_t parameter = 0;
 };
 constexpr Phrase melody[] = {
-    {0, note(E, 5)},  {4, note(D, 5)},  {6, note(C, 5)},
-    {8, note(A, 4)},  {12, note(C, 5)}, {14, note(D, 5)},
-    {16, note(C, 5)}, {20, 0, vibrato, 0x46},  {22, 0, vibrato, 0x00},
-    {24, note(A, 4)}, {28, note(C, 5)}, {32, note(E, 5)},
-    {36, note(G, 5), tone_portamento, 0x20},   {38, 0, tone_portamento, 0x00},
-    {40, note(E, 5)}, {44, note(D, 5)}, {48, note(D, 5)},
-    {52, note(B, 4)}, {56, note(D, 5), vibrato_volume_slide, 0x02},
+    {0, note(E, 5)},
+    {4, note(D, 5)},
+    {6, note(C, 5)},
+    {8, note(A, 4)},
+    {12, note(C, 5)},
+    {14, note(D, 5)},
+    {16, note(C, 5)},
+    {20, 0, vibrato, 0x46},
+    {22, 0, vibrato, 0x00},
+    {24, note(A, 4)},
+    {28, note(C, 5)},
+    {32, note(E, 5)},
+    {36, note(G, 5), tone_portamento, 0x20},
+    {38, 0, tone_portamento, 0x00},
+    {40, note(E, 5)},
+    {44, note(D, 5)},
+    {48, note(D, 5)},
+    {52, note(B, 4)},
+    {56, note(D, 5), vibrato_volume_slide, 0x02},
     {60, note(G, 4), volume_slide, 0x04},
 };
 
@@ -280,15 +320,15 @@ Pattern variation() {
     s.effect(0, c_echo, balance, 0xC0);
     s.effect(28, c_snare, sample_offset, 0x04);
     s.play(28, c_snare, note(C, 4), i_snare);
-    s.effect(36, c_hihat, extended, 0xC2);   // note cut after two ticks
-    s.effect(44, c_snare, extended, 0xD3);   // note delay by three ticks
-    s.effect(48, c_loop, extended, 0x60);    // loop start ...
-    s.effect(55, c_loop, extended, 0x61);    // ... played twice
+    s.effect(36, c_hihat, extended, 0xC2);  // note cut after two ticks
+    s.effect(44, c_snare, extended, 0xD3);  // note delay by three ticks
+    s.effect(48, c_loop, extended, 0x60);   // loop start ...
+    s.effect(55, c_loop, extended, 0x61);   // ... played twice
     s.play(60, c_spare, note(C, 4), i_snare, 32);
-    s.effect(60, c_spare, extended, 0x93);   // retrigger every three ticks
+    s.effect(60, c_spare, extended, 0x93);  // retrigger every three ticks
     s.play(56, c_counter, note(A, 4), i_arp, 30);
     s.effect(57, c_counter, porta_volume_slide, 0x01);
-    s.effect(63, c_fx, order_jump, 0x01);    // back to the groove, past the intro
+    s.effect(63, c_fx, order_jump, 0x01);  // back to the groove, past the intro
     return s.take();
 }
 }  // namespace
@@ -302,8 +342,7 @@ std::vector<uint8_t> module_bytes() {
     song.initial_speed = 6;
     song.initial_tempo = 125;
     // Balance 0 is left, 80h the middle, FFh right.
-    song.channel_pan = {0x80, 0x80, 0x60, 0x80, 0x50, 0x80, 0xB0, 0x70, 0x98, 0xC0,
-                        0x80, 0x60, 0x80, 0x80, 0xA0, 0x90};
+    song.channel_pan = {0x80, 0x80, 0x60, 0x80, 0x50, 0x80, 0xB0, 0x70, 0x98, 0xC0, 0x80, 0x60, 0x80, 0x80, 0xA0, 0x90};
     song.order_list = {0, 1, 2, 3};
     module.instruments = {kick(), snare(), hihat(), bass(), pad(), lead(), chord_square()};
     module.patterns = {intro(), groove(), theme(), variation()};

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "interim-sound: needs two file names\n%s", usage);
         return 2;
     }
-    const bool ok = write_file(argv[1], tools::interim::module_bytes()) &&
-                    write_file(argv[2], tools::interim::effect_bytes());
+    const bool ok =
+        write_file(argv[1], tools::interim::module_bytes()) && write_file(argv[2], tools::interim::effect_bytes());
     return ok ? 0 : 1;
 }
