@@ -10,6 +10,8 @@
 #include "pc/dos.h"
 #include "pc/fault.h"
 #include "pc/keyboard.h"
+#include "pc/rtc.h"
+#include "pc/system_control_port.h"
 #include "pc/vga.h"
 #include "pc/video_bios.h"
 
@@ -62,7 +64,8 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
                 std::min(settings.far_heap_bytes, memory_map::max_far_heap_bytes)),
       pic_(bus_),
       pit_(*this),
-      host_events_(std::make_unique<HostEvents>()) {
+      host_events_(std::make_unique<HostEvents>()),
+      dma_(bus_, memory_) {
     add_timed_device(pit_);
     add_timed_device(*host_events_);
     bios_ = std::make_unique<Bios>(*this);
@@ -71,6 +74,8 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
     console_ = std::make_unique<Console>(*this);
     debug_port_ = std::make_unique<DebugPort>(*this);
     crt_ = std::make_unique<CrtState>();
+    rtc_ = std::make_unique<Rtc>(*this, settings_.start_time);
+    system_control_port_ = std::make_unique<SystemControlPort>(*this);
     vga_ = std::make_unique<Vga>(*this);
     video_bios_ = std::make_unique<VideoBios>(*this);
 }

@@ -14,7 +14,7 @@ Pic::Pic(PortBus& bus) : bus_(bus) {
     // As the BIOS leaves them: timer, keyboard and cascade open on the master,
     // the real-time clock line open on the slave; every card line closed.
     chips_[0].imr = 0xB8;
-    chips_[1].imr = 0x9D;
+    chips_[1].imr = 0xFE;
 }
 
 Pic::~Pic() { bus_.detach(*this); }
