@@ -8,6 +8,7 @@
 
 #include "soundkit/period.h"
 #include "soundkit/records.h"
+#include "tools/sound/dsmf_writer.h"
 
 namespace korvax::mod_convert {
 
@@ -26,21 +27,6 @@ constexpr uint8_t soft_left = 64;
 constexpr uint8_t soft_right = 192;
 
 uint16_t big16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] << 8 | b[at + 1]); }
-
-void put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-void append_chunk(std::vector<uint8_t>& out, std::string_view id, const std::vector<uint8_t>& data) {
-    const size_t at = out.size();
-    out.resize(at + 8);
-    std::memcpy(out.data() + at, id.data(), 4);
-    put32(out, at + 4, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-}
 
 // The channel count the tag gives, 0 when it is not one of ours.
 int channels_of_tag(std::string_view tag) {
@@ -93,25 +79,24 @@ std::vector<int8_t> shrink(std::span<const int8_t> data, uint32_t factor) {
     return out;
 }
 
-std::vector<uint8_t> song_chunk(std::span<const uint8_t> mod, int channels, int patterns_in_order,
-                                const Options& options) {
-    using namespace soundkit::song_header;
-    std::vector<uint8_t> song(size_bytes, 0);
-    std::copy_n(mod.begin(), title_bytes, song.begin());
-    put16(song, order_count, std::clamp<uint16_t>(mod[song_length_offset], 1, 128));
-    put16(song, channel_count, static_cast<uint16_t>(channels));
-    song[amplification] = static_cast<uint8_t>(std::clamp(options.amplification, 16, 255));
-    song[initial_speed] = 6;
-    song[initial_tempo] = 125;
-    for (int c = 0; c < 16; ++c) {
+tools::dsmf::Song song_of(std::span<const uint8_t> mod, int channels, int patterns_in_order, const Options& options) {
+    tools::dsmf::Song song;
+    song.name.assign(reinterpret_cast<const char*>(mod.data()), title_bytes);
+    song.name = song.name.substr(0, song.name.find('\0'));
+    song.channel_count = static_cast<uint16_t>(channels);
+    song.amplification = static_cast<uint8_t>(std::clamp(options.amplification, 16, 255));
+    song.initial_speed = 6;
+    song.initial_tempo = 125;
+    for (size_t c = 0; c < song.channel_pan.size(); ++c) {
         const bool left = c % 4 == 0 || c % 4 == 3;
         const uint8_t hard = left ? 0 : 255;
         const uint8_t soft = left ? soft_left : soft_right;
-        song[channel_pan + static_cast<size_t>(c)] = options.panning == Panning::hard ? hard : soft;
+        song.channel_pan[c] = options.panning == Panning::hard ? hard : soft;
     }
-    for (int i = 0; i < order_list_size; ++i) {
-        song[order_list + static_cast<size_t>(i)] =
-            static_cast<uint8_t>(std::min<int>(mod[order_offset + static_cast<size_t>(i)], patterns_in_order - 1));
+    const int orders = std::clamp<int>(mod[song_length_offset], 1, 128);
+    for (int i = 0; i < orders; ++i) {
+        song.order_list.push_back(
+            static_cast<uint8_t>(std::min<int>(mod[order_offset + static_cast<size_t>(i)], patterns_in_order - 1)));
     }
     return song;
 }
@@ -122,9 +107,8 @@ struct PatternCounts {
     int invert_loop = 0;  // EFx: not played here
 };
 
-std::vector<uint8_t> pattern_chunk(std::span<const uint8_t> cells, int channels, PatternCounts& counts) {
-    namespace pb = soundkit::pattern_block;
-    std::vector<uint8_t> block(2, 0);
+tools::dsmf::Pattern pattern_of(std::span<const uint8_t> cells, int channels, PatternCounts& counts) {
+    tools::dsmf::Pattern pattern;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < channels; ++c) {
             const size_t at = (static_cast<size_t>(r) * static_cast<size_t>(channels) + static_cast<size_t>(c)) * 4;
@@ -137,26 +121,19 @@ std::vector<uint8_t> pattern_chunk(std::span<const uint8_t> cells, int channels,
             if (!exact) ++counts.off_table;
             if (command == 0x8) ++counts.balance;
             if (command == 0xE && (parameter >> 4) == 0xF) ++counts.invert_loop;
-            uint8_t flags = static_cast<uint8_t>(c);
-            if (note != 0) flags |= pb::event_note;
-            if (instrument != 0) flags |= pb::event_instrument;
-            if (command != 0 || parameter != 0) flags |= pb::event_command;
-            if ((flags & 0xF0) == 0) continue;
-            block.push_back(flags);
-            if (note != 0) block.push_back(static_cast<uint8_t>(note));
-            if (instrument != 0) block.push_back(instrument);
-            if (flags & pb::event_command) {
-                block.push_back(command);
-                block.push_back(parameter);
-            }
+            tools::dsmf::Event event;
+            event.channel = static_cast<uint8_t>(c);
+            event.note = static_cast<uint8_t>(note);
+            event.instrument = instrument;
+            event.parameter = parameter;
+            if (command != 0 || parameter != 0) event.command = command;
+            if (note != 0 || instrument != 0 || event.command) pattern.rows[static_cast<size_t>(r)].push_back(event);
         }
-        block.push_back(0);
     }
-    put16(block, 0, static_cast<uint16_t>(block.size()));
-    return block;
+    return pattern;
 }
 
-std::vector<uint8_t> instrument_chunk(const ModSample& s, std::span<const int8_t> data, int number,
+tools::dsmf::Instrument instrument_of(const ModSample& s, std::span<const int8_t> data, int number,
                                       std::vector<std::string>& changes) {
     namespace sr = soundkit::sample_record;
     uint32_t factor = 1;
@@ -173,22 +150,17 @@ std::vector<uint8_t> instrument_chunk(const ModSample& s, std::span<const int8_t
                           " of its rate, losing its highest frequencies");
     }
     const bool looped = s.loop_length > 2;
-    loop_end = std::min<uint32_t>(loop_end, static_cast<uint32_t>(samples.size()));
-    std::vector<uint8_t> chunk(sr::size_bytes, 0);
-    const size_t name_bytes = std::min<size_t>(s.name.size(), sr::flags - 1);
-    std::copy_n(s.name.begin(), name_bytes, chunk.begin());
-    put16(chunk, sr::flags, static_cast<uint16_t>(sr::flag_signed | (looped ? sr::flag_looped : 0)));
-    chunk[sr::volume] = std::min<uint8_t>(s.volume, 64);
-    put32(chunk, sr::length, static_cast<uint32_t>(samples.size()));
-    put32(chunk, sr::loop_start, looped ? loop_start : 0);
-    put32(chunk, sr::loop_end, looped ? loop_end : 0);
-    const double rate = soundkit::finetune_rate(s.finetune) / static_cast<double>(factor);
-    put16(chunk, sr::rate, static_cast<uint16_t>(std::lround(rate)));
+    tools::dsmf::Instrument instrument;
+    instrument.name = s.name.substr(0, 12);
+    instrument.flags = static_cast<uint16_t>(sr::flag_signed | (looped ? sr::flag_looped : 0));
+    instrument.volume = std::min<uint8_t>(s.volume, 64);
+    instrument.loop_start = looped ? loop_start : 0;
+    instrument.loop_end = looped ? std::min<uint32_t>(loop_end, static_cast<uint32_t>(samples.size())) : 0;
+    instrument.rate = static_cast<uint16_t>(std::lround(soundkit::finetune_rate(s.finetune) / static_cast<double>(factor)));
     // Played directly, a sample sounds as its note C-3 (ProTracker's C-2) would.
-    put16(chunk, sr::period,
-          static_cast<uint16_t>(soundkit::note_period(49, static_cast<uint16_t>(std::lround(rate)))));
-    for (int8_t v : samples) chunk.push_back(static_cast<uint8_t>(v));
-    return chunk;
+    instrument.period = static_cast<uint16_t>(soundkit::note_period(49, instrument.rate));
+    instrument.data.assign(samples.begin(), samples.end());
+    return instrument;
 }
 }  // namespace
 
@@ -217,8 +189,8 @@ Result convert(std::span<const uint8_t> mod, const Options& options) {
         return result;
     }
 
-    std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'D', 'S', 'M', 'F'};
-    append_chunk(out, "SONG", song_chunk(mod, channels, patterns, options));
+    tools::dsmf::Module module;
+    module.song = song_of(mod, channels, patterns, options);
 
     size_t data_at = samples_offset;
     uint32_t missing = 0;
@@ -242,7 +214,7 @@ Result convert(std::span<const uint8_t> mod, const Options& options) {
         if (s.loop_length > 2 && s.loop_start + s.loop_length > s.length) {
             result.changes.push_back("sample " + std::to_string(i + 1) + ": its loop ends past its data, cut there");
         }
-        append_chunk(out, "INST", instrument_chunk(s, data, i + 1, result.changes));
+        module.instruments.push_back(instrument_of(s, data, i + 1, result.changes));
     }
     if (missing != 0) {
         result.changes.push_back("the file ends " + std::to_string(missing) + " sample bytes early: silence put in");
@@ -251,7 +223,7 @@ Result convert(std::span<const uint8_t> mod, const Options& options) {
     PatternCounts counts;
     for (int p = 0; p < patterns; ++p) {
         const auto cells = mod.subspan(pattern_offset + static_cast<size_t>(p) * pattern_bytes, pattern_bytes);
-        append_chunk(out, "PATT", pattern_chunk(cells, channels, counts));
+        module.patterns.push_back(pattern_of(cells, channels, counts));
     }
     if (counts.off_table != 0) {
         result.changes.push_back(std::to_string(counts.off_table) +
@@ -264,8 +236,7 @@ Result convert(std::span<const uint8_t> mod, const Options& options) {
     if (counts.invert_loop != 0) {
         result.changes.push_back(std::to_string(counts.invert_loop) + " commands EFx (invert loop): not played");
     }
-    put32(out, 4, static_cast<uint32_t>(out.size() - 8));
-    result.module = std::move(out);
+    result.module = tools::dsmf::module_file(module);
     result.ok = true;
     return result;
 }

@@ -6,87 +6,51 @@
 #include <stdexcept>
 
 #include "soundkit/records.h"
+#include "tools/sound/dsmf_writer.h"
 
 namespace test {
 
 namespace {
-void put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
 uint32_t get32(std::span<const uint8_t> in, size_t at) {
     return in[at] | in[at + 1] << 8 | in[at + 2] << 16 | static_cast<uint32_t>(in[at + 3]) << 24;
 }
-void chunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& data) {
-    const size_t at = out.size();
-    out.resize(at + 8);
-    std::memcpy(out.data() + at, id, 4);
-    put32(out, at + 4, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-}
 }  // namespace
-
-std::vector<uint8_t> Module::song_chunk() const {
-    namespace sh = soundkit::song_header;
-    std::vector<uint8_t> song(sh::size_bytes, 0);
-    put16(song, sh::order_count, static_cast<uint16_t>(orders.size()));
-    put16(song, sh::channel_count, static_cast<uint16_t>(channels));
-    song[sh::amplification] = amplification;
-    song[sh::initial_speed] = speed;
-    song[sh::initial_tempo] = tempo;
-    for (size_t i = 0; i < 16 && i < pans.size(); ++i) song[sh::channel_pan + i] = pans[i];
-    for (size_t i = 0; i < orders.size() && i < 128; ++i) song[sh::order_list + i] = orders[i];
-    return song;
-}
-
-std::vector<uint8_t> Module::pattern_block(const std::vector<Cell>& cells) const {
-    namespace pb = soundkit::pattern_block;
-    std::vector<uint8_t> block(2, 0);
-    for (int r = 0; r < pb::rows; ++r) {
-        for (const Cell& c : cells) {
-            if (c.row != r) continue;
-            uint8_t flags = static_cast<uint8_t>(c.channel & 15);
-            if (c.note) flags |= pb::event_note;
-            if (c.instrument) flags |= pb::event_instrument;
-            if (c.volume >= 0) flags |= pb::event_volume;
-            if (c.command >= 0) flags |= pb::event_command;
-            block.push_back(flags);
-            if (c.note) block.push_back(c.note);
-            if (c.instrument) block.push_back(c.instrument);
-            if (c.volume >= 0) block.push_back(static_cast<uint8_t>(c.volume));
-            if (c.command >= 0) {
-                block.push_back(static_cast<uint8_t>(c.command));
-                block.push_back(c.parameter);
-            }
-        }
-        block.push_back(0);
-    }
-    put16(block, 0, static_cast<uint16_t>(block.size()));
-    return block;
-}
 
 std::vector<uint8_t> Module::dsmf() const {
     namespace sr = soundkit::sample_record;
-    std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'D', 'S', 'M', 'F'};
-    chunk(out, "SONG", song_chunk());
+    tools::dsmf::Module module;
+    module.song.channel_count = static_cast<uint16_t>(channels);
+    module.song.amplification = amplification;
+    module.song.initial_speed = speed;
+    module.song.initial_tempo = tempo;
+    std::copy_n(pans.begin(), std::min<size_t>(pans.size(), 16), module.song.channel_pan.begin());
+    module.song.order_list = orders;
     for (const Instrument& in : instruments) {
-        std::vector<uint8_t> record(sr::size_bytes, 0);
-        put16(record, sr::flags, static_cast<uint16_t>(sr::flag_signed | (in.looped ? sr::flag_looped : 0)));
-        record[sr::volume] = in.volume;
-        put32(record, sr::length, static_cast<uint32_t>(in.data.size()));
-        put32(record, sr::loop_start, in.loop_start);
-        put32(record, sr::loop_end, in.loop_end);
-        put16(record, sr::rate, in.rate_hz);
-        put16(record, sr::period, in.period);
-        for (int8_t v : in.data) record.push_back(static_cast<uint8_t>(v));
-        chunk(out, "INST", record);
+        tools::dsmf::Instrument out;
+        out.flags = static_cast<uint16_t>(sr::flag_signed | (in.looped ? sr::flag_looped : 0));
+        out.volume = in.volume;
+        out.loop_start = in.loop_start;
+        out.loop_end = in.loop_end;
+        out.rate = in.rate_hz;
+        out.period = in.period;
+        out.data.assign(in.data.begin(), in.data.end());
+        module.instruments.push_back(out);
     }
-    for (const auto& cells : patterns) chunk(out, "PATT", pattern_block(cells));
-    put32(out, 4, static_cast<uint32_t>(out.size() - 8));
-    return out;
+    for (const auto& cells : patterns) {
+        tools::dsmf::Pattern pattern;
+        for (const Cell& c : cells) {
+            tools::dsmf::Event e;
+            e.channel = static_cast<uint8_t>(c.channel);
+            e.note = c.note;
+            e.instrument = c.instrument;
+            if (c.volume >= 0) e.volume = static_cast<uint8_t>(c.volume);
+            if (c.command >= 0) e.command = static_cast<uint8_t>(c.command);
+            e.parameter = c.parameter;
+            pattern.rows[static_cast<size_t>(c.row)].push_back(e);
+        }
+        module.patterns.push_back(pattern);
+    }
+    return tools::dsmf::module_file(module);
 }
 
 std::vector<int8_t> square_wave(size_t length, size_t cycle, int8_t level) {

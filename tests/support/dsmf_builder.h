@@ -41,8 +41,6 @@ struct Module {
     std::vector<Instrument> instruments;
     std::vector<std::vector<Cell>> patterns = {{}};
 
-    std::vector<uint8_t> song_chunk() const;
-    std::vector<uint8_t> pattern_block(const std::vector<Cell>& cells) const;
     std::vector<uint8_t> dsmf() const;
 };
 
