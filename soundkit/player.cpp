@@ -25,9 +25,8 @@ bool Player::start(pc::FarPtr module) {
     counter_ = speed_ - 1;  // so that the first tick reads the first row
     flow_ = {};
     shown_ = {};
-    visited_.fill(false);
+    rows_read_.clear();
     looped_ = false;
-    revisiting_ = false;
     channels_.fill(Channel{});
     for (int i = 0; i < channel_count_; ++i) {
         Channel& ch = channels_[static_cast<size_t>(i)];
@@ -61,8 +60,6 @@ int Player::first_playable(int from) {
 
 void Player::enter_order(int index) {
     order_ = index;
-    revisiting_ = visited_[static_cast<size_t>(index)];
-    visited_[static_cast<size_t>(index)] = true;
     const uint8_t pattern = order_entry(index) & 0x7F;
     pattern_.open(memory_, memory_.read_far(module_ + module_record::pattern_slots + 4 * pattern));
 }
@@ -92,7 +89,12 @@ void Player::tick() {
 void Player::play_row() {
     shown_.order = order_;
     shown_.row = row_;
-    if (revisiting_) looped_ = true;
+    std::string state = {static_cast<char>(order_), static_cast<char>(row_)};
+    for (int i = 0; i < channel_count_; ++i) {
+        state += static_cast<char>(channels_[static_cast<size_t>(i)].loop_row);
+        state += static_cast<char>(channels_[static_cast<size_t>(i)].loop_count);
+    }
+    if (!rows_read_.insert(std::move(state)).second) looped_ = true;
     const Row events = pattern_.row(memory_, row_, channel_count_);
     for (int i = 0; i < channel_count_; ++i) {
         Channel& ch = channels_[static_cast<size_t>(i)];

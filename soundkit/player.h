@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 #include "pc/far_ptr.h"
 #include "pc/memory.h"
@@ -53,7 +55,8 @@ public:
     Position position() const { return shown_; }
     int channel_count() const { return channel_count_; }
     const Channel& channel(int index) const { return channels_[static_cast<size_t>(index)]; }
-    // The last tick read a row of an order entry played before: the song has come round.
+    // The last tick read a row it had read before in the same state of the
+    // pattern loops: from here on the song repeats itself.
     bool looped() const { return looped_; }
 
 private:
@@ -106,9 +109,8 @@ private:
     int row_ = 0;
     Flow flow_;
     Position shown_;
-    std::array<bool, 128> visited_{};
+    std::unordered_set<std::string> rows_read_;  // order, row and every channel's loop state
     bool looped_ = false;
-    bool revisiting_ = false;  // the entry now being read was played before
     PatternReader pattern_;
     std::array<Channel, max_channels> channels_{};
 };
