@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "support/mod_builder.h"
 #include "support/test_machine.h"
 #include "tools/mod_convert.h"
+#include "tools/module_render.h"
 
 namespace {
 
@@ -201,5 +206,70 @@ const Case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Effects, AgainstLibxmp, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The quirk modules through the loader and kit, tick by tick against libxmp.
+// What libxmp reports differently and why:
+// - its volume is 0 once a voice's sample has ended, ours the channel's;
+// - a sample too long for the format plays at half its rate from half its
+//   bytes, at twice the period;
+// - the modules' own quirks that libxmp does not follow: ArpWraparound's
+//   wrap past B-3, PatternDelaysRetrig's fine slides on every repetition of
+//   a delayed row, PTInstrSwap's empty instrument (libxmp silences the
+//   channel at once), and PatLoop-Break, which libxmp ends after the second burst.
+struct QuirkCase {
+    const char* name;
+    bool periods_differ = false;
+};
+
+void PrintTo(const QuirkCase& c, std::ostream* os) { *os << c.name; }
+
+class QuirkModulesAgainstLibxmp : public testing::TestWithParam<QuirkCase> {};
+
+TEST_P(QuirkModulesAgainstLibxmp, SameTicksWhereLibxmpFollowsProTracker) {
+    const std::filesystem::path path = std::filesystem::path(KORVAX_TESTDATA) / "protracker" / (std::string(GetParam().name) + ".mod");
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no quirk modules";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto converted = korvax::mod_convert::convert(mod, {});
+    const auto rendered = korvax::module_render::render(converted.module, {.trace = true});
+    ASSERT_TRUE(rendered.ok);
+    std::istringstream trace(rendered.trace);
+    std::vector<Tick> a;
+    int order, row, tick, channel, instrument, period, volume, balance;
+    while (trace >> order >> row >> tick >> channel >> instrument >> period >> volume >> balance) {
+        if (channel == 0) a.emplace_back();
+        a.back().period[channel] = period;
+        a.back().volume[channel] = volume;
+        a.back().instrument[channel] = instrument;
+    }
+    const std::vector<Tick> b = libxmp(mod, static_cast<int>(a.size()));
+    ASSERT_GT(b.size(), 10u);
+    int period_differences = 0;
+    for (size_t k = 0; k < std::min(a.size(), b.size()); ++k) {
+        for (int i = 0; i < 4; ++i) {
+            const int instrument_number = a[k].instrument[i];
+            const size_t header = 20 + 30 * static_cast<size_t>(std::max(instrument_number - 1, 0));
+            const bool halved = instrument_number > 0 && (mod[header + 22] << 8 | mod[header + 23]) * 2 > 65535;
+            const int expected = halved ? 2 * b[k].period[i] : b[k].period[i];
+            if (std::abs(a[k].period[i] - expected) > (halved ? 2 : 1)) ++period_differences;
+            if (b[k].volume[i] != 0) {
+                EXPECT_EQ(a[k].volume[i], b[k].volume[i]) << "tick " << k << " channel " << i;
+            }
+        }
+    }
+    EXPECT_EQ(period_differences != 0, GetParam().periods_differ);
+}
+
+const QuirkCase quirk_cases[] = {
+    {"ArpWraparound", true}, {"DelayBreak"},    {"PTInstrSwap"},   {"PatLoop-Break"}, {"PatternDelaysRetrig", true},
+    {"PatternJump"},         {"PortaTarget"},   {"TempoChange"},   {"VibratoReset"},  {"finetune"},
+    {"ptoffset"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, QuirkModulesAgainstLibxmp, testing::ValuesIn(quirk_cases), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 }  // namespace
