@@ -36,9 +36,12 @@ constexpr uint8_t last_card_type = 5;
 
 SampleFormat format_of(uint8_t card_type) {
     switch (card_type) {
-        case 3: return SampleFormat::unsigned8_stereo;
-        case sound_blaster_16: return SampleFormat::signed16_stereo;
-        default: return SampleFormat::unsigned8_mono;
+    case 3:
+        return SampleFormat::unsigned8_stereo;
+    case sound_blaster_16:
+        return SampleFormat::signed16_stereo;
+    default:
+        return SampleFormat::unsigned8_mono;
     }
 }
 }  // namespace

@@ -14,9 +14,12 @@ constexpr size_t mix_block_frames = 1024;
 
 size_t bytes_per_frame(SampleFormat format) {
     switch (format) {
-        case SampleFormat::unsigned8_mono: return 1;
-        case SampleFormat::unsigned8_stereo: return 2;
-        case SampleFormat::signed16_stereo: return 4;
+    case SampleFormat::unsigned8_mono:
+        return 1;
+    case SampleFormat::unsigned8_stereo:
+        return 2;
+    case SampleFormat::signed16_stereo:
+        return 4;
     }
     return 4;
 }
@@ -107,17 +110,21 @@ void Kit::deliver(std::span<const int32_t> mixed) {
     output_.resize(at + frames * bytes_per_frame(format.format));
     uint8_t* out = output_.data() + at;
     switch (format.format) {
-        case SampleFormat::unsigned8_mono: write_output<Unsigned8Mono>(mixed, out); break;
-        case SampleFormat::unsigned8_stereo: write_output<Unsigned8Stereo>(mixed, out); break;
-        case SampleFormat::signed16_stereo: {
-            std::vector<int16_t> words(2 * frames);
-            write_output<Signed16Stereo>(mixed, words.data());
-            for (size_t i = 0; i < words.size(); ++i) {
-                out[2 * i] = static_cast<uint8_t>(words[i]);
-                out[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(words[i]) >> 8);
-            }
-            break;
+    case SampleFormat::unsigned8_mono:
+        write_output<Unsigned8Mono>(mixed, out);
+        break;
+    case SampleFormat::unsigned8_stereo:
+        write_output<Unsigned8Stereo>(mixed, out);
+        break;
+    case SampleFormat::signed16_stereo: {
+        std::vector<int16_t> words(2 * frames);
+        write_output<Signed16Stereo>(mixed, words.data());
+        for (size_t i = 0; i < words.size(); ++i) {
+            out[2 * i] = static_cast<uint8_t>(words[i]);
+            out[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(words[i]) >> 8);
         }
+        break;
+    }
     }
     const size_t kept = kept_output_seconds * format.rate_hz * bytes_per_frame(format.format);
     if (output_.size() > kept) output_.erase(output_.begin(), output_.end() - static_cast<std::ptrdiff_t>(kept));

@@ -156,7 +156,8 @@ tools::dsmf::Instrument instrument_of(const ModSample& s, std::span<const int8_t
     instrument.volume = std::min<uint8_t>(s.volume, 64);
     instrument.loop_start = looped ? loop_start : 0;
     instrument.loop_end = looped ? std::min<uint32_t>(loop_end, static_cast<uint32_t>(samples.size())) : 0;
-    instrument.rate = static_cast<uint16_t>(std::lround(soundkit::finetune_rate(s.finetune) / static_cast<double>(factor)));
+    instrument.rate =
+        static_cast<uint16_t>(std::lround(soundkit::finetune_rate(s.finetune) / static_cast<double>(factor)));
     // Played directly, a sample sounds as its note C-3 (ProTracker's C-2) would.
     instrument.period = static_cast<uint16_t>(soundkit::note_period(49, instrument.rate));
     instrument.data.assign(samples.begin(), samples.end());

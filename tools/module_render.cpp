@@ -48,12 +48,18 @@ private:
 
 std::string loader_message(uint16_t code) {
     switch (code) {
-        case sound_error_code::no_system_memory: return "not enough system memory";
-        case sound_error_code::no_card_memory: return "not enough card memory";
-        case sound_error_code::file_not_found: return "file not found";
-        case sound_error_code::invalid_format: return "not a RIFF \"DSMF\" module";
-        case sound_error_code::file_damaged: return "the file is damaged";
-        default: return "the loader failed";
+    case sound_error_code::no_system_memory:
+        return "not enough system memory";
+    case sound_error_code::no_card_memory:
+        return "not enough card memory";
+    case sound_error_code::file_not_found:
+        return "file not found";
+    case sound_error_code::invalid_format:
+        return "not a RIFF \"DSMF\" module";
+    case sound_error_code::file_damaged:
+        return "the file is damaged";
+    default:
+        return "the loader failed";
     }
 }
 

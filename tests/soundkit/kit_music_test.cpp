@@ -58,7 +58,8 @@ struct KitMachine {
             m.wait_until(time_ps);
             soundkit::sound_kit_poll(m);
             const std::vector<uint8_t> bytes = m.library<soundkit::Kit>().take_output();
-            for (size_t b = 0; b + 1 < bytes.size(); b += 2) out.push_back(static_cast<int16_t>(bytes[b] | bytes[b + 1] << 8));
+            for (size_t b = 0; b + 1 < bytes.size(); b += 2)
+                out.push_back(static_cast<int16_t>(bytes[b] | bytes[b + 1] << 8));
         }
         return out;
     }
@@ -92,7 +93,8 @@ TEST(SoundKitMusic, OnlyVoicesBelowTheCountSound) {
         uint16_t voice;
         bool heard;
     };
-    for (const Case& c : {Case{4, 3, true}, Case{4, 4, false}, Case{4, 15, false}, Case{16, 15, true}, Case{0, 0, false}}) {
+    for (const Case& c :
+         {Case{4, 3, true}, Case{4, 4, false}, Case{4, 15, false}, Case{16, 15, true}, Case{0, 0, false}}) {
         KitMachine k;
         soundkit::sound_kit_setup_voices(k.m, c.count, 16);
         EXPECT_EQ(soundkit::sound_kit_play_sample(k.m, c.voice, k.sample(steady)), 0);
@@ -124,7 +126,8 @@ TEST(SoundKitMusic, MusicMasterScalesTheMusicAloneFrom255) {
         KitMachine k;
         test::Module module;
         module.channels = 1;
-        module.instruments = {{.data = std::vector<int8_t>(64, 100), .volume = 64, .looped = true, .loop_start = 0, .loop_end = 64}};
+        module.instruments = {
+            {.data = std::vector<int8_t>(64, 100), .volume = 64, .looped = true, .loop_start = 0, .loop_end = 64}};
         module.patterns = {{{.note = 49, .instrument = 1}}};
         k.t.dir.write("SONG.DSM", module.dsmf());
         const FarPtr record = korvax::load_module(k.m, "SONG.DSM", 0);

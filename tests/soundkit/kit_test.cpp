@@ -80,8 +80,8 @@ TEST(SoundKitSamples, TheCardTypeGivesTheMemoryType) {
     // The Sound Blaster family mixes in the kit and plays from the program's
     // copy; it needs a rate to mix at. The Gravis Ultrasound has no driver yet:
     // refused, not faked.
-    const Case cases[] = {{0, 0, 0, 2},     {6, 0, 0, 2},     {255, 0, 0, 2},   {1, 22050, 0, 1}, {2, 22050, 0, 1},
-                          {3, 22050, 0, 1}, {4, 44100, 0, 1}, {4, 0, 1, 0},     {5, 22050, 1, 0}};
+    const Case cases[] = {{0, 0, 0, 2},     {6, 0, 0, 2},     {255, 0, 0, 2}, {1, 22050, 0, 1}, {2, 22050, 0, 1},
+                          {3, 22050, 0, 1}, {4, 44100, 0, 1}, {4, 0, 1, 0},   {5, 22050, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.card_type));
         test::TestMachine t;

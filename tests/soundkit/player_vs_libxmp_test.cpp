@@ -226,7 +226,8 @@ void PrintTo(const QuirkCase& c, std::ostream* os) { *os << c.name; }
 class QuirkModulesAgainstLibxmp : public testing::TestWithParam<QuirkCase> {};
 
 TEST_P(QuirkModulesAgainstLibxmp, SameTicksWhereLibxmpFollowsProTracker) {
-    const std::filesystem::path path = std::filesystem::path(KORVAX_TESTDATA) / "protracker" / (std::string(GetParam().name) + ".mod");
+    const std::filesystem::path path =
+        std::filesystem::path(KORVAX_TESTDATA) / "protracker" / (std::string(GetParam().name) + ".mod");
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no quirk modules";
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -261,8 +262,16 @@ TEST_P(QuirkModulesAgainstLibxmp, SameTicksWhereLibxmpFollowsProTracker) {
 }
 
 const QuirkCase quirk_cases[] = {
-    {"ArpWraparound", true}, {"DelayBreak"},    {"PTInstrSwap"},   {"PatLoop-Break"}, {"PatternDelaysRetrig", true},
-    {"PatternJump"},         {"PortaTarget"},   {"TempoChange"},   {"VibratoReset"},  {"finetune"},
+    {"ArpWraparound", true},
+    {"DelayBreak"},
+    {"PTInstrSwap"},
+    {"PatLoop-Break"},
+    {"PatternDelaysRetrig", true},
+    {"PatternJump"},
+    {"PortaTarget"},
+    {"TempoChange"},
+    {"VibratoReset"},
+    {"finetune"},
     {"ptoffset"},
 };
 

@@ -37,7 +37,8 @@ struct Played {
     // The loudest sample of the left side between two times.
     int peak_left(double from_s, double to_s) const {
         int peak = 0;
-        for (size_t f = static_cast<size_t>(from_s * 44100); f < static_cast<size_t>(to_s * 44100) && 2 * f < audio.size(); ++f) {
+        for (size_t f = static_cast<size_t>(from_s * 44100);
+             f < static_cast<size_t>(to_s * 44100) && 2 * f < audio.size(); ++f) {
             peak = std::max(peak, std::abs(static_cast<int>(audio[2 * f])));
         }
         return peak;
@@ -111,7 +112,7 @@ TEST(ProTrackerQuirks, PatLoopBreakKeepsTheLoopCounter) {
     EXPECT_EQ(played.peak_left(0.45, 0.95), 0);
     EXPECT_GT(played.peak_left(1.0, 1.15), 1000);  // the second
     EXPECT_EQ(played.peak_left(1.3, 1.85), 0);
-    EXPECT_GT(played.peak_left(1.9, 2.5), 1000);   // the word
+    EXPECT_GT(played.peak_left(1.9, 2.5), 1000);  // the word
 }
 
 // A new note keeps the tone portamento's target; reaching it clears it.

@@ -1,6 +1,5 @@
 // dsmf-play: a module through the loader and kit into a WAV file and a trace.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -25,8 +24,10 @@ uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
 test::Module two_rows() {
     test::Module module;
     module.channels = 2;
-    module.instruments = {{.data = test::square_wave(64, 16), .volume = 40, .looped = true, .loop_start = 0, .loop_end = 64}};
-    module.patterns = {{{.note = 49, .instrument = 1}, {.row = 1, .channel = 1, .note = 61, .instrument = 1},
+    module.instruments = {
+        {.data = test::square_wave(64, 16), .volume = 40, .looped = true, .loop_start = 0, .loop_end = 64}};
+    module.patterns = {{{.note = 49, .instrument = 1},
+                        {.row = 1, .channel = 1, .note = 61, .instrument = 1},
                         {.row = 1, .command = 0xB, .parameter = 0}}};
     return module;
 }
@@ -36,7 +37,9 @@ TEST(DsmfPlay, WritesTheSongOnceAsWaveAndTrace) {
     dir.write("two rows.dsm", two_rows().dsmf());
     const std::string tool = std::string("'") + DSMF_PLAY_BINARY + "'";
     const std::string base = dir.path().string() + "/";
-    ASSERT_EQ(run(tool + " --wav '" + base + "out.wav' --trace '" + base + "out.txt' '" + base + "two rows.dsm' 2>/dev/null"), 0);
+    ASSERT_EQ(
+        run(tool + " --wav '" + base + "out.wav' --trace '" + base + "out.txt' '" + base + "two rows.dsm' 2>/dev/null"),
+        0);
     const std::vector<uint8_t> wav = dir.read("out.wav");
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
@@ -53,7 +56,7 @@ TEST(DsmfPlay, WritesTheSongOnceAsWaveAndTrace) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(trace, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 12u * 2);
-    EXPECT_EQ(lines[0], "0 0 0 0 1 428 40 128");   // order row tick channel instrument period volume balance
+    EXPECT_EQ(lines[0], "0 0 0 0 1 428 40 128");  // order row tick channel instrument period volume balance
     EXPECT_EQ(lines[23], "0 1 5 1 1 214 40 128");
 }
 
