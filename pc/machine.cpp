@@ -175,13 +175,9 @@ void Machine::check_time_limit() {
 }
 
 void Machine::sync() {
-    if (syncing_) return;  // an interrupt handler running inside an event
+    // This runs again inside interrupt handlers delivered below: a handler that
+    // waits lets time and the events after it run, as on the PC.
     const int64_t target = clock_.now_ps();
-    syncing_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{syncing_};
     while (next_event_ps_ <= target) {
         time_ps_ = std::max(time_ps_, next_event_ps_);
         for (size_t i = 0; i < timed_devices_.size(); ++i) {

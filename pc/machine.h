@@ -163,7 +163,6 @@ private:
     int64_t time_ps_ = 0;
     int64_t next_event_ps_ = never_ps;
     bool interrupt_flag_ = true;
-    bool syncing_ = false;
     LastAccess last_access_ = LastAccess::other;
     uint16_t last_port_ = 0;
     int last_service_ = 0;

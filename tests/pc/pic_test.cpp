@@ -24,15 +24,17 @@ struct Controllers {
     pc::Pic pic;
 };
 
-TEST(Pic, PowersOnWithTheTimerKeyboardAndClockOpenAndEveryCardLineClosed) {
+TEST(Pic, PowersOnWithTheTimerKeyboardClockAndIrqNineOpenAndEveryOtherCardLineClosed) {
     pc::PortBus bus;
     pc::Pic pic(bus);
     EXPECT_EQ(bus.read8(0x21) & 0x07, 0x00);  // IRQ 0, 1 and the cascade
     EXPECT_EQ(bus.read8(0x21) & 0xA8, 0xA8);  // IRQ 3, 5, 7
-    EXPECT_EQ(bus.read8(0xA1), 0xFE);         // IRQ 8 only
+    EXPECT_EQ(bus.read8(0xA1), 0xFC);         // IRQ 8, and 9 where IRQ 2 cards arrive
     pic.raise(5);
-    pic.raise(2);
+    pic.raise(10);
     EXPECT_FALSE(pic.has_deliverable());
+    pic.raise(2);
+    EXPECT_EQ(pic.acknowledge(), 0x71);
 }
 
 TEST(Pic, ServesTheHighestPriorityFirstAndHoldsLowerOnesUntilItsEnd) {
