@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "soundkit/mixer_simd.h"
 #include "soundkit/records.h"
 
 namespace soundkit {
@@ -16,7 +17,8 @@ constexpr int contribution_shift = 5;      // (Q8 sample x gain) >> 5 is in 1/25
 Mixer::Mixer(SampleSource& samples, uint32_t rate_hz)
     : samples_(samples),
       rate_hz_(rate_hz == 0 ? 1 : rate_hz),
-      ramp_frames_(static_cast<int32_t>(std::max<uint32_t>(8, rate_hz_ / ramp_per_second))) {}
+      ramp_frames_(static_cast<int32_t>(std::max<uint32_t>(8, rate_hz_ / ramp_per_second))),
+      simd_(simd::available()) {}
 
 Mixer::Region Mixer::resolve(const SampleSpan& span) {
     Region region;
@@ -202,6 +204,13 @@ void Mixer::mix_run(Voice& v, int32_t* out, uint32_t frames) {
     int32_t gain_right = v.gain_right;
     const int32_t left = gain_left >> gain_fraction_bits;
     const int32_t right = gain_right >> gain_fraction_bits;
+    if constexpr (!Ramping) {
+        if (simd_) {
+            const uint32_t done = simd::mix_stereo(data, v.pass.end, position, step, out, frames, left, right);
+            out += 2 * static_cast<size_t>(done);
+            frames -= done;
+        }
+    }
     int32_t* const end = out + 2 * static_cast<size_t>(frames);
     for (int32_t* o = out; o != end; o += 2) {
         const size_t index = static_cast<size_t>(position >> 32);

@@ -92,6 +92,7 @@ private:
     SampleSource& samples_;
     uint32_t rate_hz_;
     int32_t ramp_frames_;
+    bool simd_;  // the processor can mix four frames at a time
     int voice_limit_ = voice_count;
     int amplification_ = min_amplification;
     std::array<int, 2> master_ = {max_master_volume, max_master_volume};
