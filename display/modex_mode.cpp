@@ -105,8 +105,8 @@ void modex_set_double_buffer(int16_t page_height) {
 void modex_flip_page(pc::Machine& m, int16_t x, int16_t y) {
     ModexScreen& s = modex_screen;
     std::swap(s.visible_page_offset, s.hidden_page_offset);
-    const auto start = static_cast<uint16_t>(s.visible_page_offset + y * s.bytes_per_line +
-                                             (static_cast<uint16_t>(x) >> 2));
+    const auto start =
+        static_cast<uint16_t>(s.visible_page_offset + y * s.bytes_per_line + (static_cast<uint16_t>(x) >> 2));
     const uint8_t pan = plane_panning[static_cast<size_t>(x & 3)];
 
     // The start address is taken at the retrace: write it while the picture is drawn.

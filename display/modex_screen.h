@@ -34,7 +34,7 @@ struct ModexScreen {
     uint16_t hidden_page_offset = 0;  // the page to draw on
     int16_t clip_top = 0;             // rows, inclusive
     int16_t clip_bottom = 0;
-    int16_t clip_left = 0;  // byte columns: pixel clip_left * 4 inclusive
+    int16_t clip_left = 0;   // byte columns: pixel clip_left * 4 inclusive
     int16_t clip_right = 0;  // pixel clip_right * 4 exclusive
 
     friend bool operator==(const ModexScreen&, const ModexScreen&) = default;

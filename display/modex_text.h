@@ -11,8 +11,8 @@ struct ModexTextState {
     pc::FarPtr font_8x8;   // characters 0-127
     pc::FarPtr font_8x14;  // characters 0-255
     pc::FarPtr current_font;
-    uint8_t cell_height = 0;  // rows per glyph, one byte each, leftmost pixel in bit 7
-    uint8_t cell_width = 0;   // the advance in pixels
+    uint8_t cell_height = 0;                   // rows per glyph, one byte each, leftmost pixel in bit 7
+    uint8_t cell_width = 0;                    // the advance in pixels
     const uint8_t* row_translation = nullptr;  // 256 bytes every non-zero row byte goes through
 };
 

@@ -25,7 +25,10 @@ struct Ordered {
 
 // False for the triangles that cover nothing: all three on one row, or a flat top of one point.
 bool order_vertices(std::array<Point, 3> v, Ordered& out) {
-    std::stable_sort(v.begin(), v.end(), [](Point a, Point b) { return a.y < b.y; });
+    // By y, keeping the given order among equals; three elements, no work area.
+    if (v[1].y < v[0].y) std::swap(v[0], v[1]);
+    if (v[2].y < v[1].y) std::swap(v[1], v[2]);
+    if (v[1].y < v[0].y) std::swap(v[0], v[1]);
     if (v[0].y == v[2].y) return false;
     if (v[0].y == v[1].y) {
         if (v[0].x == v[1].x) return false;
@@ -95,7 +98,7 @@ void modex_fill_triangle(pc::Machine& m, int16_t x0, int16_t y0, int16_t x1, int
         const int64_t dx12 = t.v2.x - t.v1.x, dy12 = t.v2.y - t.v1.y;
         const int64_t dx13 = t.v3.x - t.v1.x, dy13 = t.v3.y - t.v1.y;
         const int64_t side = dx12 * dy13 - dx13 * dy12;
-        if (side == 0) return;  // collinear
+        if (side == 0) return;   // collinear
         right_bends = side > 0;  // v2 lies right of the edge v1 -> v3
         left_bends = !right_bends;
         left.x = t.v1.x;

@@ -53,20 +53,26 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"rectOfNoHeight", [](pc::Machine& m) { modex_fill_rect(m, 10, 5, 20, 5, 0, 9); }, {}},
         ShapeCase{"rectAcrossTwoBytes", [](pc::Machine& m) { modex_fill_rect(m, 3, 0, 5, 1, 0, 9); }, {{3, 0}, {4, 0}}},
         ShapeCase{"rectOfOneWholeByte", [](pc::Machine& m) { modex_fill_rect(m, 4, 0, 8, 1, 0, 9); }, row(0, 4, 7)},
-        ShapeCase{"rectInsideOneByte", [](pc::Machine& m) { modex_fill_rect(m, 5, 2, 7, 4, 0, 9); },
+        ShapeCase{"rectInsideOneByte",
+                  [](pc::Machine& m) { modex_fill_rect(m, 5, 2, 7, 4, 0, 9); },
                   {{5, 2}, {6, 2}, {5, 3}, {6, 3}}},
         ShapeCase{"lineRightToLeft", [](pc::Machine& m) { modex_line(m, 7, 3, 2, 3, 9, 0); }, row(3, 2, 7)},
         ShapeCase{"lineAcrossWholeBytes", [](pc::Machine& m) { modex_line(m, 1, 8, 17, 8, 9, 0); }, row(8, 1, 17)},
         ShapeCase{"lineOfOnePixel", [](pc::Machine& m) { modex_line(m, 6, 6, 6, 6, 9, 0); }, {{6, 6}}},
-        ShapeCase{"lineUpwardsVertical", [](pc::Machine& m) { modex_line(m, 6, 4, 6, 1, 9, 0); },
+        ShapeCase{"lineUpwardsVertical",
+                  [](pc::Machine& m) { modex_line(m, 6, 4, 6, 1, 9, 0); },
                   {{6, 1}, {6, 2}, {6, 3}, {6, 4}}},
-        ShapeCase{"lineXMajor", [](pc::Machine& m) { modex_line(m, 0, 0, 4, 2, 9, 0); },
+        ShapeCase{"lineXMajor",
+                  [](pc::Machine& m) { modex_line(m, 0, 0, 4, 2, 9, 0); },
                   {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-        ShapeCase{"lineXMajorReversed", [](pc::Machine& m) { modex_line(m, 4, 2, 0, 0, 9, 0); },
+        ShapeCase{"lineXMajorReversed",
+                  [](pc::Machine& m) { modex_line(m, 4, 2, 0, 0, 9, 0); },
                   {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-        ShapeCase{"lineYMajor", [](pc::Machine& m) { modex_line(m, 0, 0, 2, 5, 9, 0); },
+        ShapeCase{"lineYMajor",
+                  [](pc::Machine& m) { modex_line(m, 0, 0, 2, 5, 9, 0); },
                   {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
-        ShapeCase{"lineYMajorReversed", [](pc::Machine& m) { modex_line(m, 2, 5, 0, 0, 9, 0); },
+        ShapeCase{"lineYMajorReversed",
+                  [](pc::Machine& m) { modex_line(m, 2, 5, 0, 0, 9, 0); },
                   {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}}),
     [](const testing::TestParamInfo<ShapeCase>& info) { return info.param.name; });
 
@@ -140,7 +146,8 @@ TEST(ModexMapMask, IsWrittenOnlyWhereTheMaskChanges) {
     Page320 page;
     pc::Machine& m = page.t.machine;
     // The rectangle selects the register once and then writes the data port.
-    EXPECT_EQ(mask_writes(m, [&] { modex_fill_rect(m, 3, 0, 5, 1, 0, 9); }), (std::vector<uint16_t>{0x0202, 0x08, 0x01}));
+    EXPECT_EQ(mask_writes(m, [&] { modex_fill_rect(m, 3, 0, 5, 1, 0, 9); }),
+              (std::vector<uint16_t>{0x0202, 0x08, 0x01}));
     EXPECT_EQ(mask_writes(m, [&] { modex_fill_rect(m, 4, 0, 8, 1, 0, 9); }), (std::vector<uint16_t>{0x0202, 0x0F}));
     // A whole page on byte bounds needs all four planes and nothing else.
     EXPECT_EQ(mask_writes(m, [&] { modex_fill_rect(m, 0, 0, 320, 240, 0, 9); }), (std::vector<uint16_t>{0x0202, 0x0F}));

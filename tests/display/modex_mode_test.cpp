@@ -114,12 +114,11 @@ TEST(ModexSetMode, Mode1WritesItsStepsAndTheTablesPairsInOrder) {
         out16(0x3C4, 0x0100),  // synchronous reset
         out8(0x3C2, 0xE3),     // 25 MHz, 480-line polarities
         out16(0x3C4, 0x0300),  // run
-        out8(0x3D4, 0x11),     in8(0x3D5, 0x8E), out8(0x3D5, 0x0E),  // 00h-07h unprotected
-        out16(0x3D4, 0x0D06),  out16(0x3D4, 0x3E07), out16(0x3D4, 0x4109), out16(0x3D4, 0xEA10),
-        out16(0x3D4, 0xAC11),  out16(0x3D4, 0xDF12), out16(0x3D4, 0x0014), out16(0x3D4, 0xE715),
-        out16(0x3D4, 0x0616),  out16(0x3D4, 0xE317),
-        out16(0x3C4, 0x0F02),  // all planes cleared again
-        out16(0x3D4, 0x2813),  // offset: 320 / 8
+        out8(0x3D4, 0x11),    in8(0x3D5, 0x8E),     out8(0x3D5, 0x0E),  // 00h-07h unprotected
+        out16(0x3D4, 0x0D06), out16(0x3D4, 0x3E07), out16(0x3D4, 0x4109), out16(0x3D4, 0xEA10),
+        out16(0x3D4, 0xAC11), out16(0x3D4, 0xDF12), out16(0x3D4, 0x0014), out16(0x3D4, 0xE715),
+        out16(0x3D4, 0x0616), out16(0x3D4, 0xE317), out16(0x3C4, 0x0F02),  // all planes cleared again
+        out16(0x3D4, 0x2813),                                              // offset: 320 / 8
     };
     EXPECT_EQ(without_status_reads(m.io_trace(), &status), expected);
     // The clear waited for a retrace to begin and end, before anything else was written.
@@ -181,14 +180,13 @@ TEST_P(ModexScreenState, FollowsTheWidthAndPageHeight) {
     EXPECT_EQ(modex_screen.clip_bottom, c.clip_bottom);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ModexScreenState,
-    testing::Values(StateCase{"width320", 320, 0, 0x28, 80, 819, 0, 80, 819},
-                    StateCase{"narrowerThanTheMode", 100, 0, 0x28, 80, 819, 0, 80, 819},
-                    StateCase{"roundedDownTo328", 330, 0, 0x29, 82, 799, 0, 82, 799},
-                    StateCase{"twoPagesOf240", 320, 240, 0x28, 80, 240, 19200, 80, 819},
-                    StateCase{"pagesAtMostHalfTheLines", 320, 500, 0x28, 80, 409, 32720, 80, 819}),
-    [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ModexScreenState,
+                         testing::Values(StateCase{"width320", 320, 0, 0x28, 80, 819, 0, 80, 819},
+                                         StateCase{"narrowerThanTheMode", 100, 0, 0x28, 80, 819, 0, 80, 819},
+                                         StateCase{"roundedDownTo328", 330, 0, 0x29, 82, 799, 0, 82, 799},
+                                         StateCase{"twoPagesOf240", 320, 240, 0x28, 80, 240, 19200, 80, 819},
+                                         StateCase{"pagesAtMostHalfTheLines", 320, 500, 0x28, 80, 409, 32720, 80, 819}),
+                         [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
 
 TEST(ModexSetDoubleBuffer, OnlyTheFirstCallAfterAModeSetCounts) {
     test::TestMachine t;
@@ -249,19 +247,16 @@ TEST_P(ModexModes, ComeOutAtTheirOwnSizeAndRefresh) {
 }
 
 // Lines a frame are the vertical total register plus 2, as the card counts them.
-INSTANTIATE_TEST_SUITE_P(AllFourteen, ModexModes,
-                         testing::Values(ModeCase{0, 320, 200, mhz25, 100, 449}, ModeCase{1, 320, 240, mhz25, 100, 527},
-                                         ModeCase{2, 360, 200, mhz28, 112, 449}, ModeCase{3, 360, 240, mhz28, 112, 527},
-                                         ModeCase{4, 376, 282, mhz28, 115, 612}, ModeCase{5, 320, 400, mhz25, 100, 449},
-                                         ModeCase{6, 320, 480, mhz25, 100, 527}, ModeCase{7, 360, 400, mhz28, 112, 449},
-                                         ModeCase{8, 360, 480, mhz28, 112, 527}, ModeCase{9, 360, 360, mhz28, 112, 449},
-                                         ModeCase{10, 376, 308, mhz28, 115, 356},
-                                         ModeCase{11, 376, 564, mhz28, 115, 612},
-                                         ModeCase{12, 256, 200, mhz25, 100, 449},
-                                         ModeCase{13, 256, 240, mhz25, 100, 527}),
-                         [](const testing::TestParamInfo<ModeCase>& info) {
-                             return "mode" + std::to_string(info.param.mode);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllFourteen, ModexModes,
+    testing::Values(ModeCase{0, 320, 200, mhz25, 100, 449}, ModeCase{1, 320, 240, mhz25, 100, 527},
+                    ModeCase{2, 360, 200, mhz28, 112, 449}, ModeCase{3, 360, 240, mhz28, 112, 527},
+                    ModeCase{4, 376, 282, mhz28, 115, 612}, ModeCase{5, 320, 400, mhz25, 100, 449},
+                    ModeCase{6, 320, 480, mhz25, 100, 527}, ModeCase{7, 360, 400, mhz28, 112, 449},
+                    ModeCase{8, 360, 480, mhz28, 112, 527}, ModeCase{9, 360, 360, mhz28, 112, 449},
+                    ModeCase{10, 376, 308, mhz28, 115, 356}, ModeCase{11, 376, 564, mhz28, 115, 612},
+                    ModeCase{12, 256, 200, mhz25, 100, 449}, ModeCase{13, 256, 240, mhz25, 100, 527}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return "mode" + std::to_string(info.param.mode); });
 
 TEST(ModexFlipPage, WritesTheStartAndThePanningEachPairWithInterruptsMasked) {
     test::TestMachine t;

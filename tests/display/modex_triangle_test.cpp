@@ -31,9 +31,12 @@ struct Page {
                                     static_cast<int16_t>(v[2].x), static_cast<int16_t>(v[2].y), colour, 0);
     }
     PixelSet drawn() { return test::drawn_pixels(t.machine, 0, columns, rows); }
-    void clear() { korvax::modex_fill_rect(t.machine, 0, 0, static_cast<int16_t>(columns), static_cast<int16_t>(rows), 0, 0); }
+    void clear() {
+        korvax::modex_fill_rect(t.machine, 0, 0, static_cast<int16_t>(columns), static_cast<int16_t>(rows), 0, 0);
+    }
     test::ClipRect clip() const {
-        return {modex_screen.clip_left * 4, modex_screen.clip_top, modex_screen.clip_right * 4, modex_screen.clip_bottom};
+        return {modex_screen.clip_left * 4, modex_screen.clip_top, modex_screen.clip_right * 4,
+                modex_screen.clip_bottom};
     }
     PixelSet reference(const Triangle& v) const {
         PixelSet all = test::reference_fill({v.begin(), v.end()}, clip());
@@ -83,12 +86,12 @@ TEST(ModexTriangle, DegenerateTrianglesDrawNothing) {
 TEST(ModexTriangle, EveryOrderOfTheVerticesFillsTheSamePixels) {
     Page page;
     const std::vector<Triangle> triangles{
-        {{{10, 0}, {20, 10}, {0, 10}}},      // flat bottom
-        {{{0, 0}, {10, 0}, {5, 10}}},        // flat top
-        {{{100, 20}, {37, 61}, {180, 200}}}, // bends on the left
-        {{{100, 20}, {250, 90}, {90, 230}}}, // bends on the right
-        {{{3, 3}, {4, 100}, {5, 7}}},        // a sliver
-        {{{300, 5}, {0, 6}, {160, 7}}},      // long and flat
+        {{{10, 0}, {20, 10}, {0, 10}}},       // flat bottom
+        {{{0, 0}, {10, 0}, {5, 10}}},         // flat top
+        {{{100, 20}, {37, 61}, {180, 200}}},  // bends on the left
+        {{{100, 20}, {250, 90}, {90, 230}}},  // bends on the right
+        {{{3, 3}, {4, 100}, {5, 7}}},         // a sliver
+        {{{300, 5}, {0, 6}, {160, 7}}},       // long and flat
     };
     for (const Triangle& v : triangles) {
         const PixelSet want = page.reference(v);
@@ -96,8 +99,8 @@ TEST(ModexTriangle, EveryOrderOfTheVerticesFillsTheSamePixels) {
         std::sort(order.begin(), order.end(), [](Vertex a, Vertex b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
         do {
             page.fill(order);
-            ASSERT_EQ(page.drawn(), want) << order[0].x << "," << order[0].y << " " << order[1].x << ","
-                                          << order[1].y << " " << order[2].x << "," << order[2].y;
+            ASSERT_EQ(page.drawn(), want) << order[0].x << "," << order[0].y << " " << order[1].x << "," << order[1].y
+                                          << " " << order[2].x << "," << order[2].y;
             page.clear();
         } while (std::next_permutation(order.begin(), order.end(),
                                        [](Vertex a, Vertex b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }));
@@ -110,7 +113,8 @@ TEST(ModexTriangle, RandomTrianglesFollowTheFillRuleAndTheClipRectangle) {
     std::uniform_int_distribution<int> x(-60, 380), y(-60, 320);
     for (int i = 0; i < 60; ++i) {
         const Triangle v{{{x(random), y(random)}, {x(random), y(random)}, {x(random), y(random)}}};
-        const int64_t side = int64_t{v[1].x - v[0].x} * (v[2].y - v[0].y) - int64_t{v[2].x - v[0].x} * (v[1].y - v[0].y);
+        const int64_t side =
+            int64_t{v[1].x - v[0].x} * (v[2].y - v[0].y) - int64_t{v[2].x - v[0].x} * (v[1].y - v[0].y);
         if (side == 0) continue;
         page.fill(v);
         ASSERT_EQ(page.drawn(), page.reference(v)) << i;
@@ -120,7 +124,7 @@ TEST(ModexTriangle, RandomTrianglesFollowTheFillRuleAndTheClipRectangle) {
 
 TEST(ModexTriangle, IsCutAtEveryEdgeOfTheClipRectangle) {
     Page page;
-    modex_screen.clip_left = 10;  // pixel 40
+    modex_screen.clip_left = 10;   // pixel 40
     modex_screen.clip_right = 60;  // pixel 240, exclusive
     modex_screen.clip_top = 20;
     modex_screen.clip_bottom = 200;
@@ -131,8 +135,10 @@ TEST(ModexTriangle, IsCutAtEveryEdgeOfTheClipRectangle) {
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(std::min_element(drawn.begin(), drawn.end())->first, 40);
     EXPECT_EQ(std::max_element(drawn.begin(), drawn.end())->first, 239);
-    EXPECT_EQ(std::min_element(drawn.begin(), drawn.end(), [](auto a, auto b) { return a.second < b.second; })->second, 20);
-    EXPECT_EQ(std::max_element(drawn.begin(), drawn.end(), [](auto a, auto b) { return a.second < b.second; })->second, 200);
+    EXPECT_EQ(std::min_element(drawn.begin(), drawn.end(), [](auto a, auto b) { return a.second < b.second; })->second,
+              20);
+    EXPECT_EQ(std::max_element(drawn.begin(), drawn.end(), [](auto a, auto b) { return a.second < b.second; })->second,
+              200);
 }
 
 TEST(ModexTriangle, ACutAtThePixelClipRightTimesFourWrapsNothingIntoTheNextRow) {

@@ -33,7 +33,8 @@ inline PixelSet drawn_pixels(pc::Machine& m, uint16_t page, int width, int heigh
 inline int nonzero_plane_bytes(pc::Machine& m) {
     int count = 0;
     for (int plane = 0; plane < 4; ++plane) {
-        for (uint32_t o = 0; o < 0x10000; ++o) count += m.vga().memory().plane_byte(plane, static_cast<uint16_t>(o)) != 0;
+        for (uint32_t o = 0; o < 0x10000; ++o)
+            count += m.vga().memory().plane_byte(plane, static_cast<uint16_t>(o)) != 0;
     }
     return count;
 }
