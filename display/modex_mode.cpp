@@ -59,7 +59,7 @@ void modex_clear_video_memory(pc::Machine& m) {
 
 int16_t modex_set_mode(pc::Machine& m, int16_t mode, int16_t logical_width) {
     modex_screen = ModexScreen{};
-    if (mode > last_mode) return -1;
+    if (mode > last_mode || mode < 0) return -1;  // a negative number has no entry either
     const ModeEntry entry = modex_mode_entry(mode);
 
     modex_clear_video_memory(m);

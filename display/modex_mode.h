@@ -9,7 +9,7 @@ namespace korvax {
 
 // Sets unchained mode 0-13 over BIOS mode 13h with a logical width in pixels
 // (never narrower than the mode, rounded down to a multiple of 8). Returns the
-// bytes one screen takes per plane, or -1 for a mode above 13, which leaves
+// bytes one screen takes per plane, or -1 for a mode outside 0-13, which leaves
 // the adapter alone. The screen state starts from zero either way.
 int16_t modex_set_mode(pc::Machine& m, int16_t mode, int16_t logical_width);
 // The width step of the mode set: CRT offset, bytes_per_line, lines and clip rectangle.

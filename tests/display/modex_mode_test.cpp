@@ -129,7 +129,7 @@ TEST(ModexSetMode, Mode1WritesItsStepsAndTheTablesPairsInOrder) {
     EXPECT_EQ(test::nonzero_plane_bytes(m), 0);
 }
 
-TEST(ModexSetMode, AModeAbove13ReturnsMinusOneAndLeavesTheAdapterAlone) {
+TEST(ModexSetMode, AModeOutside0To13ReturnsMinusOneAndLeavesTheAdapterAlone) {
     test::TestMachine t;
     pc::Machine& m = t.machine;
     ASSERT_EQ(korvax::modex_set_mode(m, 1, 320), 19200);
@@ -138,6 +138,7 @@ TEST(ModexSetMode, AModeAbove13ReturnsMinusOneAndLeavesTheAdapterAlone) {
     m.set_io_trace(true);
     EXPECT_EQ(korvax::modex_set_mode(m, 14, 320), -1);
     EXPECT_EQ(korvax::modex_set_mode(m, 32767, 320), -1);
+    EXPECT_EQ(korvax::modex_set_mode(m, -1, 320), -1);
     EXPECT_TRUE(m.io_trace().empty());
     EXPECT_EQ(modex_screen, ModexScreen{});
     const pc::Frame f = m.vga().picture();
