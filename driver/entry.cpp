@@ -1,6 +1,7 @@
 #include "driver/entry.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "display/modex_mode.h"
@@ -9,7 +10,12 @@
 #include "driver/sound_setup.h"
 #include "pc/debug_port.h"
 #include "pc/fault.h"
+#include "sound/module_loader.h"
+#include "sound/sample_loader.h"
+#include "sound/sound_error.h"
+#include "sound/timer_service.h"
 #include "soundkit/setup_record.h"
+#include "soundkit/sound_kit.h"
 #include "vector/light.h"
 #include "vector/object_file.h"
 #include "vector/renderer.h"
@@ -27,6 +33,29 @@ constexpr uint16_t object_file_name_bytes = 60;
 void pass_over(pc::Machine& m, const char* step) {
     const std::string line = std::string("korvax: not connected yet: ") + step + "\n";
     for (char c : line) m.outp(pc::DebugPort::port, static_cast<uint8_t>(c));
+}
+
+// The loader failure path: the message for sound_error, then the kit is shut down.
+int loader_failure(pc::Machine& m) {
+    constexpr const char* messages[] = {
+        "Not enough system memory.\n", "Not enough card memory.\n", "File not found.\n",
+        "Invalid file format.\n",      "File damaged.\n",
+    };
+    const uint16_t code = sound_error(m);
+    if (code >= 1 && code <= std::size(messages)) pc::crt_puts(m, messages[code - 1]);
+    soundkit::sound_kit_done(m);
+    return 1;
+}
+
+// Step 20. The timer stops before the samples are released, so the kit's
+// poll never mixes from released data; the kit is shut down last.
+void sound_shutdown(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
+    pass_over(m, "step 20, sound_kit_stop_music");
+    timer_stop(m);
+    free_module(m, module);
+    free_sample(m, effect);
+    restore_dos_time(m);
+    soundkit::sound_kit_done(m);
 }
 
 void print_end_text(pc::Machine& m) {
@@ -71,10 +100,20 @@ int run(pc::Machine& m) {
         pc::crt_printf(m, "Please run SETUP.EXE to configure.\n");
         return 1;
     }
-    pass_over(m, "step 4, sound_kit_init");
-    pass_over(m, "steps 5 to 7, loading KORVAX.003 and KORVAX.005 and setting up the voices");
+    if (soundkit::sound_kit_init(m, setup) != 0) {
+        pc::crt_printf(m, "Error Initializing the Sound System.\n");
+        return 1;
+    }
+    const pc::FarPtr module = load_module(m, "KORVAX.003", 0);
+    if (module.is_null()) return loader_failure(m);
+    const pc::FarPtr effect = load_sample(m, "KORVAX.005", 0);
+    if (effect.is_null()) return loader_failure(m);
+    pass_over(m, "step 7, sound_kit_setup_voices");
     pc::crt_clrscr(m);
-    pass_over(m, "steps 9 and 10, the 70 Hz timer service and the music");
+    timer_start(m);
+    timer_set_rate(m, 70);
+    pass_over(m, "step 9, timer_set_callback with sound_kit_poll");
+    pass_over(m, "step 10, sound_kit_set_music_volume and sound_kit_play_music");
 
     // Pictures and the main show.
     pass_over(m, "steps 11 to 14, the first pictures");
@@ -93,7 +132,7 @@ int run(pc::Machine& m) {
     }
 
     // Shutdown.
-    pass_over(m, "step 20, the sound shutdown");
+    sound_shutdown(m, module, effect);
     pass_over(m, "step 21, hiding the final picture");
     pc::crt_system(m, "del sound.cfg");
     pc::crt_clrscr(m);

@@ -13,6 +13,7 @@
 #include "pc/rom_fonts.h"
 #include "support/korvax_object.h"
 #include "support/png_read.h"
+#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -44,6 +45,7 @@ using test::read_png;
 TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::write_sound_files(dir);
     const auto shot = dir.path() / "end.png";
     ASSERT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "1:esc", "--screenshot",
                            "30:" + shot.string()},
@@ -70,6 +72,7 @@ TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
 TEST(HeadlessCapture, TheFrameLogIsTheSameOnEveryRunAndHoldsEveryRetrace) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::write_sound_files(dir);
     const auto log = [&](const char* name) {
         const auto path = dir.path() / name;
         EXPECT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "0.1:space,0.2:esc", "--frame-log",

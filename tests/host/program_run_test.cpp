@@ -10,6 +10,7 @@
 #include "host/headless.h"
 #include "pc/keyboard.h"
 #include "support/korvax_object.h"
+#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -45,6 +46,7 @@ pc::MachineSettings headless_settings() {
 TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
     test::TestMachine t("0\n", headless_settings());
     test::put_korvax_object(t.dir);
+    test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     std::vector<uint8_t> setup_file_during_run;
     m.at(5 * second, [&] { setup_file_during_run = t.dir.read("SOUND.CFG"); });
@@ -61,6 +63,7 @@ TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
 TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
     test::TestMachine t("0\n", headless_settings());
     test::put_korvax_object(t.dir);
+    test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     for (uint16_t key : {pc::key_words::up, uint16_t{0x1E61}, uint16_t{0x3B00}, pc::key_words::space}) {
         m.keyboard().type_at(second, key);
@@ -111,6 +114,7 @@ Capture run_in_process(const std::string& input, const std::vector<std::string>&
 TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::write_sound_files(dir);
     const std::vector<std::string> args{"--headless", "--dir", dir.path().string(), "--keys", "3:space,4:esc"};
     const Capture first = run_in_process("0\n", args);
     const Capture second_run = run_in_process("0\n", args);
@@ -123,6 +127,7 @@ TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
 TEST(ProgramRun, AHeadlessRunStopsAtItsTimeLimit) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::write_sound_files(dir);
     const Capture c = run_in_process(
         "0\n", {"--headless", "--dir", dir.path().string(), "--idle-escape", "100", "--time-limit", "20"});
     EXPECT_EQ(c.status, 3);
@@ -161,6 +166,7 @@ std::string slurp(const std::filesystem::path& path) {
 TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::write_sound_files(dir);
     const auto out = dir.path() / "out.txt";
     const auto err = dir.path() / "err.txt";
     const std::string command = "printf '0\\n' | '" + std::string(KORVAX_BINARY) + "' --headless --dir '" +
