@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include "display/modex_mode.h"
+#include "display/modex_text.h"
 #include "driver/credits.h"
 #include "driver/sound_setup.h"
 #include "pc/debug_port.h"
@@ -120,10 +122,11 @@ int run(pc::Machine& m) {
     // Pictures and the main show.
     pass_over(m, "steps 11 to 14, the first pictures");
     prepare_object();
-    pass_over(m, "step 15, modex_text_init");
+    modex_text_init(m);
     pass_over(m, "step 16, the main show");
     release_object(m);
-    pass_over(m, "step 18, the final picture");
+    modex_restore_text_mode(m);
+    pass_over(m, "step 18, vga13_set_mode and showing the final picture");
 
     // Final screen.
     for (;;) {
