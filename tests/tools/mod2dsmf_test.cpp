@@ -150,7 +150,7 @@ int run(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Mod2dsmf, ToolHelpErrorsAndOutput) {
+TEST(Mod2dsmf, TheToolShowsItsUsageRefusesBadInputAndWritesTheModule) {
     test::TempDir dir;
     const std::string tool = std::string("'") + MOD2DSMF_BINARY + "'";
     const std::string in = (dir.path() / "in.mod").string();
