@@ -4,9 +4,12 @@
 #include <string>
 
 #include "driver/credits.h"
+#include "driver/entry_pictures.h"
 #include "driver/sound_setup.h"
 #include "pc/debug_port.h"
 #include "pc/fault.h"
+#include "picture/palette.h"
+#include "picture/transitions.h"
 #include "soundkit/setup_record.h"
 #include "vector/light.h"
 #include "vector/object_file.h"
@@ -25,6 +28,16 @@ constexpr uint16_t object_file_name_bytes = 60;
 void pass_over(pc::Machine& m, const char* step) {
     const std::string line = std::string("korvax: not connected yet: ") + step + "\n";
     for (char c : line) m.outp(pc::DebugPort::port, static_cast<uint8_t>(c));
+}
+
+// Step 20, also the picture failure path's.
+void sound_shutdown(pc::Machine& m) { pass_over(m, "step 20, the sound shutdown"); }
+
+// A picture failure stops the sound in order; the pictures constructed so far
+// are destroyed as the entry returns. The status is 1: the run failed.
+int picture_failure(pc::Machine& m) {
+    sound_shutdown(m);
+    return 1;
 }
 
 void print_end_text(pc::Machine& m) {
@@ -75,12 +88,20 @@ int run(pc::Machine& m) {
     pass_over(m, "steps 9 and 10, the 70 Hz timer service and the music");
 
     // Pictures and the main show.
-    pass_over(m, "steps 11 to 14, the first pictures");
+    vga13_set_mode(m);
+    EntryPictures pictures(m);
+    if (!pictures.construct_and_load()) return picture_failure(m);
+    pictures.second().show(effect::split_slide_v);
+    wait_by_dos_clock(m, 3);
+    pictures.second().hide(effect::palette_fade);
+    text_set_mode(m);
     prepare_object();
     pass_over(m, "step 15, modex_text_init");
     pass_over(m, "step 16, the main show");
     release_object(m);
-    pass_over(m, "step 18, the final picture");
+    pass_over(m, "step 18, modex_restore_text_mode");
+    vga13_set_mode(m);
+    pictures.first().show(effect::column_wipe);
 
     // Final screen.
     for (;;) {
@@ -90,11 +111,13 @@ int run(pc::Machine& m) {
     }
 
     // Shutdown.
-    pass_over(m, "step 20, the sound shutdown");
-    pass_over(m, "step 21, hiding the final picture");
+    sound_shutdown(m);
+    pictures.first().hide(effect::vertical_blinds);
+    text_set_mode(m);
     pc::crt_system(m, "del sound.cfg");
     pc::crt_clrscr(m);
     print_end_text(m);
+    pictures.destroy();
     return 0;
 }
 }  // namespace

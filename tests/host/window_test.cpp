@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/korvax_object.h"
+#include "support/korvax_pictures.h"
 #include "support/test_machine.h"
 
 // Xlib's macros (None, Bool, Status) would break the headers above: it comes last.
@@ -214,6 +215,7 @@ TEST_F(WindowHost, TheTestPictureFillsAWindowAndClosingItEndsTheRun) {
 
 TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
     Child korvax = run({});
     const Rgb grey{170, 170, 170};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));  // the menu in text mode
