@@ -1,6 +1,7 @@
 #include "driver/entry.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "driver/credits.h"
@@ -10,7 +11,12 @@
 #include "pc/fault.h"
 #include "picture/palette.h"
 #include "picture/transitions.h"
+#include "sound/module_loader.h"
+#include "sound/sample_loader.h"
+#include "sound/sound_error.h"
+#include "sound/timer_service.h"
 #include "soundkit/setup_record.h"
+#include "soundkit/sound_kit.h"
 #include "vector/light.h"
 #include "vector/object_file.h"
 #include "vector/renderer.h"
@@ -30,13 +36,34 @@ void pass_over(pc::Machine& m, const char* step) {
     for (char c : line) m.outp(pc::DebugPort::port, static_cast<uint8_t>(c));
 }
 
-// Step 20, also the picture failure path's.
-void sound_shutdown(pc::Machine& m) { pass_over(m, "step 20, the sound shutdown"); }
+// The loader failure path: the message for sound_error, then the kit is shut down.
+int loader_failure(pc::Machine& m) {
+    constexpr const char* messages[] = {
+        "Not enough system memory.\n", "Not enough card memory.\n", "File not found.\n",
+        "Invalid file format.\n",      "File damaged.\n",
+    };
+    const uint16_t code = sound_error(m);
+    if (code >= 1 && code <= std::size(messages)) pc::crt_puts(m, messages[code - 1]);
+    soundkit::sound_kit_done(m);
+    return 1;
+}
+
+// Step 20, and the picture failure path's first part. The timer stops before
+// the samples are released, so the kit's poll never mixes from released
+// data; the kit is shut down last.
+void sound_shutdown(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
+    pass_over(m, "step 20, sound_kit_stop_music");
+    timer_stop(m);
+    free_module(m, module);
+    free_sample(m, effect);
+    restore_dos_time(m);
+    soundkit::sound_kit_done(m);
+}
 
 // A picture failure stops the sound in order; the pictures constructed so far
 // are destroyed as the entry returns. The status is 1: the run failed.
-int picture_failure(pc::Machine& m) {
-    sound_shutdown(m);
+int picture_failure(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
+    sound_shutdown(m, module, effect);
     return 1;
 }
 
@@ -82,18 +109,28 @@ int run(pc::Machine& m) {
         pc::crt_printf(m, "Please run SETUP.EXE to configure.\n");
         return 1;
     }
-    pass_over(m, "step 4, sound_kit_init");
-    pass_over(m, "steps 5 to 7, loading KORVAX.003 and KORVAX.005 and setting up the voices");
+    if (soundkit::sound_kit_init(m, setup) != 0) {
+        pc::crt_printf(m, "Error Initializing the Sound System.\n");
+        return 1;
+    }
+    const pc::FarPtr module = load_module(m, "KORVAX.003", 0);
+    if (module.is_null()) return loader_failure(m);
+    const pc::FarPtr effect = load_sample(m, "KORVAX.005", 0);
+    if (effect.is_null()) return loader_failure(m);
+    pass_over(m, "step 7, sound_kit_setup_voices");
     pc::crt_clrscr(m);
-    pass_over(m, "steps 9 and 10, the 70 Hz timer service and the music");
+    timer_start(m);
+    timer_set_rate(m, 70);
+    pass_over(m, "step 9, timer_set_callback with sound_kit_poll");
+    pass_over(m, "step 10, sound_kit_set_music_volume and sound_kit_play_music");
 
     // Pictures and the main show.
     vga13_set_mode(m);
     EntryPictures pictures(m);
-    if (!pictures.construct_and_load()) return picture_failure(m);
-    pictures.second().show(effect::split_slide_v);
+    if (!pictures.construct_and_load()) return picture_failure(m, module, effect);
+    pictures.second().show(transition::split_slide_v);
     wait_by_dos_clock(m, 3);
-    pictures.second().hide(effect::palette_fade);
+    pictures.second().hide(transition::palette_fade);
     text_set_mode(m);
     prepare_object();
     pass_over(m, "step 15, modex_text_init");
@@ -101,7 +138,7 @@ int run(pc::Machine& m) {
     release_object(m);
     pass_over(m, "step 18, modex_restore_text_mode");
     vga13_set_mode(m);
-    pictures.first().show(effect::column_wipe);
+    pictures.first().show(transition::column_wipe);
 
     // Final screen.
     for (;;) {
@@ -111,8 +148,8 @@ int run(pc::Machine& m) {
     }
 
     // Shutdown.
-    sound_shutdown(m);
-    pictures.first().hide(effect::vertical_blinds);
+    sound_shutdown(m, module, effect);
+    pictures.first().hide(transition::vertical_blinds);
     text_set_mode(m);
     pc::crt_system(m, "del sound.cfg");
     pc::crt_clrscr(m);

@@ -1,5 +1,8 @@
 #include "pc/bios.h"
 
+#include <functional>
+#include <string>
+
 #include "pc/machine.h"
 
 namespace pc {
@@ -24,9 +27,49 @@ Bios::Bios(Machine& machine) : machine_(machine) {
                          return_address);
     }
     memory.write_far(FarPtr(memory_map::interrupt_table_segment, 0x08 * 4), timer_handler_address);
+    install_irq_defaults();
 
     memory.write16(bda(memory_map::bda_keyboard_head), memory_map::bda_keyboard_buffer);
     memory.write16(bda(memory_map::bda_keyboard_tail), memory_map::bda_keyboard_buffer);
+}
+
+FarPtr Bios::irq_default_address(int irq) { return FarPtr(0xF000, static_cast<uint16_t>(0xE800 + irq * 0x10)); }
+
+void Bios::install_irq_defaults() {
+    CodeRegistry& code = machine_.code();
+    Memory& memory = machine_.memory();
+    auto set_vector = [&](int vector, FarPtr handler) {
+        memory.write_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)), handler);
+    };
+    for (int irq = 1; irq < 16; ++irq) {
+        if (irq == 2) continue;  // the cascade: its requests arrive as IRQ 9
+        const int vector = irq < 8 ? 0x08 + irq : 0x70 + irq - 8;
+        std::function<void()> handler = [this, irq] { unexpected_irq(irq); };
+        if (irq == 1) handler = [this] { machine_.outp(0x20, 0x20); };
+        // What a card wired to IRQ 2 raises: acknowledged on the slave, then
+        // handed to the IRQ 2 vector, where a program written for a PC/XT hooks it.
+        if (irq == 9) handler = [this] {
+            machine_.outp(0xA0, 0x20);
+            machine_.interrupt(0x0A);
+        };
+        const FarPtr address = irq_default_address(irq);
+        code.place(address, "bios.irq" + std::to_string(irq), std::move(handler));
+        set_vector(vector, address);
+    }
+    set_vector(0x0A, irq_default_address(2));
+    code.place(irq_default_address(2), "bios.irq2", [this] { unexpected_irq(2); });
+}
+
+// An interrupt nobody hooked: the line is masked so that it cannot come back
+// and block the lines below it, and the controller is acknowledged.
+void Bios::unexpected_irq(int irq) {
+    if (irq >= 8) {
+        machine_.outp(0xA1, static_cast<uint8_t>(machine_.inp(0xA1) | 1u << (irq - 8)));
+        machine_.outp(0xA0, 0x20);
+    } else {
+        machine_.outp(0x21, static_cast<uint8_t>(machine_.inp(0x21) | 1u << irq));
+    }
+    machine_.outp(0x20, 0x20);
 }
 
 uint32_t Bios::tick_count() { return machine_.memory().read32(bda(memory_map::bda_tick_count)); }

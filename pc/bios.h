@@ -30,8 +30,13 @@ public:
     std::optional<uint16_t> peek_key();
     std::optional<uint16_t> pop_key();
 
+    // The BIOS's own handler of a hardware interrupt line (1 and 3-15, and 2's vector 0Ah).
+    static FarPtr irq_default_address(int irq);
+
 private:
     void timer_interrupt();
+    void install_irq_defaults();
+    void unexpected_irq(int irq);
 
     Machine& machine_;
 };

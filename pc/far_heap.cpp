@@ -27,7 +27,8 @@ FarHeap::FarHeap(uint16_t end_segment, uint32_t usable_bytes) {
 }
 
 FarPtr FarHeap::allocate(uint32_t size_bytes) {
-    if (size_bytes == 0) return {};
+    // A request within a paragraph of 4 GiB would round up past 32 bits to a tiny block.
+    if (size_bytes == 0 || size_bytes > UINT32_MAX - (paragraph_bytes - 1)) return {};
     const uint32_t wanted = (size_bytes + paragraph_bytes - 1) / paragraph_bytes;
     for (auto it = arenas_.begin(); it != arenas_.end(); ++it) {
         if (!it->free || it->paragraphs < wanted) continue;

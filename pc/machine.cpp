@@ -10,6 +10,8 @@
 #include "pc/dos.h"
 #include "pc/fault.h"
 #include "pc/keyboard.h"
+#include "pc/rtc.h"
+#include "pc/system_control_port.h"
 #include "pc/vga.h"
 #include "pc/video_bios.h"
 
@@ -62,7 +64,8 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
                 std::min(settings.far_heap_bytes, memory_map::max_far_heap_bytes)),
       pic_(bus_),
       pit_(*this),
-      host_events_(std::make_unique<HostEvents>()) {
+      host_events_(std::make_unique<HostEvents>()),
+      dma_(bus_, memory_) {
     add_timed_device(pit_);
     add_timed_device(*host_events_);
     bios_ = std::make_unique<Bios>(*this);
@@ -71,6 +74,8 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
     console_ = std::make_unique<Console>(*this);
     debug_port_ = std::make_unique<DebugPort>(*this);
     crt_ = std::make_unique<CrtState>();
+    rtc_ = std::make_unique<Rtc>(*this, settings_.start_time);
+    system_control_port_ = std::make_unique<SystemControlPort>(*this);
     vga_ = std::make_unique<Vga>(*this);
     video_bios_ = std::make_unique<VideoBios>(*this);
 }
@@ -170,13 +175,9 @@ void Machine::check_time_limit() {
 }
 
 void Machine::sync() {
-    if (syncing_) return;  // an interrupt handler running inside an event
+    // This runs again inside interrupt handlers delivered below: a handler that
+    // waits lets time and the events after it run, as on the PC.
     const int64_t target = clock_.now_ps();
-    syncing_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{syncing_};
     while (next_event_ps_ <= target) {
         time_ps_ = std::max(time_ps_, next_event_ps_);
         for (size_t i = 0; i < timed_devices_.size(); ++i) {

@@ -6,11 +6,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "pc/civil_time.h"
 #include "pc/clock.h"
 #include "pc/code_registry.h"
+#include "pc/dma.h"
 #include "pc/far_heap.h"
 #include "pc/far_ptr.h"
 #include "pc/host_link.h"
@@ -29,6 +31,8 @@ class Console;
 class DebugPort;
 class Dos;
 class Keyboard;
+class Rtc;
+class SystemControlPort;
 class Vga;
 class VideoBios;
 
@@ -128,6 +132,19 @@ public:
     CrtState& crt() { return *crt_; }
     Vga& vga() { return *vga_; }
     VideoBios& video_bios() { return *video_bios_; }
+    Dma& dma() { return dma_; }
+    Rtc& rtc() { return *rtc_; }
+    SystemControlPort& system_control_port() { return *system_control_port_; }
+
+    // The state of a library linked into the program (the sound kit), one
+    // per machine: made with T(Machine&) on first use and destroyed with the
+    // machine, before its devices, so that none of it outlives a run.
+    template <class T>
+    T& library() {
+        std::shared_ptr<void>& slot = libraries_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>(*this);
+        return *static_cast<T*>(slot.get());
+    }
 
 private:
     class HostEvents;
@@ -146,7 +163,6 @@ private:
     int64_t time_ps_ = 0;
     int64_t next_event_ps_ = never_ps;
     bool interrupt_flag_ = true;
-    bool syncing_ = false;
     LastAccess last_access_ = LastAccess::other;
     uint16_t last_port_ = 0;
     int last_service_ = 0;
@@ -171,6 +187,10 @@ private:
     std::unique_ptr<CrtState> crt_;
     std::unique_ptr<Vga> vga_;
     std::unique_ptr<VideoBios> video_bios_;
+    Dma dma_;
+    std::unique_ptr<Rtc> rtc_;
+    std::unique_ptr<SystemControlPort> system_control_port_;
+    std::map<std::type_index, std::shared_ptr<void>> libraries_;  // last: destroyed first
 };
 
 }  // namespace pc

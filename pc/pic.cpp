@@ -11,10 +11,11 @@ Pic::Pic(PortBus& bus) : bus_(bus) {
     bus_.attach(0xA0, 0xA1, *this);
     chips_[0].vector_base = 0x08;
     chips_[1].vector_base = 0x70;
-    // As the BIOS leaves them: timer, keyboard and cascade open on the master,
-    // the real-time clock line open on the slave; every card line closed.
+    // As the BIOS leaves them: timer, keyboard and cascade open on the master;
+    // on the slave the real-time clock and IRQ 9, where cards wired to IRQ 2
+    // arrive; every other card line closed.
     chips_[0].imr = 0xB8;
-    chips_[1].imr = 0x9D;
+    chips_[1].imr = 0xFC;
 }
 
 Pic::~Pic() { bus_.detach(*this); }

@@ -12,22 +12,22 @@ constexpr uint32_t temporary_source_bytes = 64100;
 // The routine of effects 1 to 6; any other number draws nothing.
 void run_effect(pc::Machine& m, uint8_t effect, pc::FarPtr source) {
     switch (effect) {
-    case effect::column_wipe:
+    case transition::column_wipe:
         effect_column_wipe(m, source);
         break;
-    case effect::row_wipe:
+    case transition::row_wipe:
         effect_row_wipe(m, source);
         break;
-    case effect::split_slide_h:
+    case transition::split_slide_h:
         effect_split_slide_h(m, source);
         break;
-    case effect::split_slide_v:
+    case transition::split_slide_v:
         effect_split_slide_v(m, source);
         break;
-    case effect::vertical_blinds:
+    case transition::vertical_blinds:
         effect_vertical_blinds(m, source);
         break;
-    case effect::horizontal_blinds:
+    case transition::horizontal_blinds:
         effect_horizontal_blinds(m, source);
         break;
     default:
@@ -35,11 +35,11 @@ void run_effect(pc::Machine& m, uint8_t effect, pc::FarPtr source) {
     }
 }
 
-bool draws_at_once(uint8_t effect) { return effect == effect::at_once || effect == effect::palette_fade; }
+bool draws_at_once(uint8_t effect) { return effect == transition::at_once || effect == transition::palette_fade; }
 
 // The last step of `show`: the effect's routine, or the palette's fade.
 void run_show_effect(pc::Machine& m, uint8_t effect, pc::FarPtr source, const Palette& palette) {
-    if (effect == effect::palette_fade) {
+    if (effect == transition::palette_fade) {
         dac_fade_in_range(m, 0, 256, palette);
     } else {
         run_effect(m, effect, source);
@@ -49,7 +49,7 @@ void run_show_effect(pc::Machine& m, uint8_t effect, pc::FarPtr source, const Pa
 
 ErrorCode Picture::show(uint8_t effect) {
     vga_wait_retrace(m_);
-    if (effect == effect::palette_fade) {
+    if (effect == transition::palette_fade) {
         dac_black_range(m_, 0, 256);
     } else {
         dac_write_range(m_, 0, 256, palette);
@@ -79,16 +79,16 @@ ErrorCode Picture::show(uint8_t effect) {
 
 void Picture::hide(uint8_t effect) {
     switch (effect) {
-    case effect::at_once:
+    case transition::at_once:
         vga13_clear(m_, 0);
         break;
-    case effect::column_wipe:
-    case effect::row_wipe:
-    case effect::vertical_blinds:
-    case effect::horizontal_blinds:
+    case transition::column_wipe:
+    case transition::row_wipe:
+    case transition::vertical_blinds:
+    case transition::horizontal_blinds:
         run_effect(m_, effect, {});
         break;
-    case effect::palette_fade:
+    case transition::palette_fade:
         dac_fade_out_range(m_, 0, 256);
         vga13_clear(m_, 0);
         break;

@@ -7,7 +7,7 @@
 namespace korvax {
 
 // The transition effects of `Picture::show` and `Picture::hide`, by number.
-namespace effect {
+namespace transition {
 constexpr uint8_t at_once = 0;
 constexpr uint8_t column_wipe = 1;        // 160 retraces
 constexpr uint8_t row_wipe = 2;           // 200 retraces
@@ -17,7 +17,7 @@ constexpr uint8_t vertical_blinds = 5;    // unpaced
 constexpr uint8_t horizontal_blinds = 6;  // 20 retraces
 constexpr uint8_t palette_only = 7;       // show sets the palette and draws nothing
 constexpr uint8_t palette_fade = 8;       // 128 retraces
-}  // namespace effect
+}  // namespace transition
 
 // The effect routines draw the mode-13h screen from `source`, 64000 pixels
 // laid out as the screen is, one step per vertical retrace (the slides one

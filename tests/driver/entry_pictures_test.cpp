@@ -9,10 +9,12 @@
 #include "pc/keyboard.h"
 #include "pc/vga.h"
 #include "pc/video_bios.h"
+#include "soundkit/sound_kit.h"
 #include "support/headless_settings.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
 #include "support/pcx_fixture.h"
+#include "support/sound_files.h"
 #include "support/test_machine.h"
 #include "support/text_screen_probe.h"
 #include "support/vga_probe.h"
@@ -45,6 +47,7 @@ TEST(EntryPictures, TheOpeningAndTheEndPictureComeAndGoInTheirOrder) {
     test::TestMachine t("0\n", headless_settings());
     test::put_korvax_object(t.dir);
     test::put_korvax_pictures(t.dir);
+    test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     struct Probe {
         int64_t at_ps;
@@ -114,6 +117,7 @@ TEST(EntryPictures, APictureFailureIsReportedAndEndsTheRunWithStatus1) {
         SCOPED_TRACE(c.what);
         test::TestMachine t("0\n", headless_settings());
         test::put_korvax_object(t.dir);
+        test::write_sound_files(t.dir);
         if (c.end_picture) t.dir.write("KORVAX.004", test::small_picture_file(test::end_picture_colour));
         if (!c.opening_picture.empty()) t.dir.write("KORVAX.002", c.opening_picture);
         pc::Machine& m = t.machine;
@@ -126,17 +130,19 @@ TEST(EntryPictures, APictureFailureIsReportedAndEndsTheRunWithStatus1) {
         EXPECT_EQ(test::screen_row(m, 1), "");
         EXPECT_TRUE(t.host.output.ends_with(c.shown));
         EXPECT_EQ(t.dir.read("SOUND.CFG").size(), 8u);
+        // The sound stopped in order: the timer service given back, the kit shut down.
         EXPECT_EQ(pc::dos_get_vector(m, 8), timer_vector);
+        EXPECT_EQ(m.pit().period(0), 65536u);
+        EXPECT_EQ(soundkit::sound_kit_memory_type(m), 0);
         // Nothing held: the end picture's pixels, where it was loaded, are given back.
         if (&c == &cases[0]) blocks_before_pictures = m.far_heap().blocks_in_use();
         EXPECT_EQ(m.far_heap().blocks_in_use(), blocks_before_pictures);
 
         // The beep: 300 Hz, then 250 Hz, then the gate closed, 350 ms in all before the run ends.
-        std::vector<pc::IoAccess> speaker;
+        std::vector<pc::IoAccess> speaker;  // channel 2's accesses and the gate's: the timer service uses channel 0
         for (const pc::IoAccess& a : m.io_trace()) {
-            if (a.port == 0x42 || a.port == 0x43 || (a.port == 0x61 && a.direction == pc::IoDirection::write)) {
-                speaker.push_back(a);
-            }
+            if (a.direction != pc::IoDirection::write) continue;
+            if (a.port == 0x42 || (a.port == 0x43 && (a.value >> 6) == 2) || a.port == 0x61) speaker.push_back(a);
         }
         ASSERT_EQ(speaker.size(), 9u);
         EXPECT_EQ(speaker[1].value | speaker[2].value << 8, 3977);

@@ -14,6 +14,7 @@
 #include "pc/rom_fonts.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
+#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -63,6 +64,7 @@ TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
     test::TempDir dir;
     test::put_korvax_object(dir);
     test::put_korvax_pictures(dir);
+    test::write_sound_files(dir);
     const auto shot = dir.path() / "end.png";
     ASSERT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "1:esc", "--screenshot",
                            "30:" + shot.string()},
@@ -90,6 +92,7 @@ TEST(HeadlessCapture, TheFrameLogIsTheSameOnEveryRunAndHoldsEveryRetrace) {
     test::TempDir dir;
     test::put_korvax_object(dir);
     test::put_korvax_pictures(dir);
+    test::write_sound_files(dir);
     const auto log = [&](const char* name) {
         const auto path = dir.path() / name;
         EXPECT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--time-limit", "0.2", "--frame-log",

@@ -12,6 +12,7 @@
 #include "support/headless_settings.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
+#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -43,6 +44,7 @@ TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
     test::TestMachine t("0\n", headless_settings());
     test::put_korvax_object(t.dir);
     test::put_korvax_pictures(t.dir);
+    test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     std::vector<uint8_t> setup_file_during_run;
     m.at(5 * second, [&] { setup_file_during_run = t.dir.read("SOUND.CFG"); });
@@ -60,6 +62,7 @@ TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
     test::TestMachine t("0\n", headless_settings());
     test::put_korvax_object(t.dir);
     test::put_korvax_pictures(t.dir);
+    test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     for (uint16_t key : {pc::key_words::up, uint16_t{0x1E61}, uint16_t{0x3B00}, pc::key_words::space}) {
         m.keyboard().type_at(second, key);
@@ -113,6 +116,7 @@ TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
     test::TempDir dir;
     test::put_korvax_object(dir);
     test::put_korvax_pictures(dir);
+    test::write_sound_files(dir);
     const std::vector<std::string> args{"--headless", "--dir", dir.path().string(), "--keys", "3:space,4:esc"};
     const Capture first = run_in_process("0\n", args);
     const Capture second_run = run_in_process("0\n", args);
@@ -126,6 +130,7 @@ TEST(ProgramRun, AHeadlessRunStopsAtItsTimeLimit) {
     test::TempDir dir;
     test::put_korvax_object(dir);
     test::put_korvax_pictures(dir);
+    test::write_sound_files(dir);
     const Capture c = run_in_process(
         "0\n", {"--headless", "--dir", dir.path().string(), "--idle-escape", "100", "--time-limit", "20"});
     EXPECT_EQ(c.status, 3);
@@ -165,6 +170,7 @@ TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     test::TempDir dir;
     test::put_korvax_object(dir);
     test::put_korvax_pictures(dir);
+    test::write_sound_files(dir);
     const auto out = dir.path() / "out.txt";
     const auto err = dir.path() / "err.txt";
     const std::string command = "printf '0\\n' | '" + std::string(KORVAX_BINARY) + "' --headless --dir '" +

@@ -21,6 +21,7 @@
 
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
+#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 // Xlib's macros (None, Bool, Status) would break the headers above: it comes last.
@@ -216,6 +217,7 @@ TEST_F(WindowHost, TheTestPictureFillsAWindowAndClosingItEndsTheRun) {
 TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     test::put_korvax_object(dir_);
     test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
     Child korvax = run({});
     const Rgb grey{170, 170, 170};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));  // the menu in text mode

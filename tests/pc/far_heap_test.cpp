@@ -38,6 +38,7 @@ TEST(FarHeap, RefusesWhatDoesNotFit) {
     FarHeap heap(0xA000, 64000);
     EXPECT_TRUE(heap.allocate(0).is_null());
     EXPECT_TRUE(heap.allocate(64001).is_null());
+    for (uint32_t huge : {0xFFFFFFF0u, 0xFFFFFFF5u, 0xFFFFFFFFu}) EXPECT_TRUE(heap.allocate(huge).is_null()) << huge;
     const FarPtr all = heap.allocate(64000);
     EXPECT_FALSE(all.is_null());
     EXPECT_EQ(heap.free_bytes(), 0u);

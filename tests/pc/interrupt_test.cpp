@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/bios.h"
+#include "pc/crt.h"
 #include "pc/fault.h"
 #include "pc/machine.h"
 #include "pc/services.h"
@@ -124,6 +125,56 @@ TEST(Waiting, APollOfAnUnchangingPortLetsTimeRunToTheNextEvent) {
         m.inp(0x300);
         EXPECT_EQ(m.now_ps(), next);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Interrupts, AHandlerThatWaitsLetsTimeAndLaterEventsRun) {
+    test::TestMachine t;
+    pc::Machine& m = t.machine;
+    const FarPtr old = pc::dos_get_vector(m, 8);
+    int64_t waited_until = 0;
+    pc::dos_set_vector(m, 8, m.program_routine("test.slow", [&] {
+        if (waited_until == 0) {
+            pc::crt_delay(m, 100);  // longer than a timer period
+            waited_until = m.now_ps();
+        }
+        m.call_far_as_interrupt(old);
+    }));
+    m.wait_until(second);
+    EXPECT_GT(waited_until, 154 * pc::ps_per_ms);
+    EXPECT_EQ(m.now_ps(), second);
+}
+
+TEST(Interrupts, TheBiosMasksAnUnhookedLineAndAcknowledgesIt) {
+    test::TestMachine t;
+    pc::Machine& m = t.machine;
+    m.outp(0x21, m.inp(0x21) & ~0x80);  // open IRQ 7 and hook nothing
+    m.raise_irq(7);
+    m.enable();
+    EXPECT_EQ(m.pic().in_service(0), 0);
+    EXPECT_EQ(m.pic().mask(0) & 0x80, 0x80);
+    m.outp(0xA1, m.inp(0xA1) & ~0x08);  // IRQ 11 likewise, on the slave
+    m.raise_irq(11);
+    m.enable();
+    EXPECT_EQ(m.pic().in_service(0) | m.pic().in_service(1), 0);
+    EXPECT_EQ(m.pic().mask(1) & 0x08, 0x08);
+}
+
+TEST(Interrupts, ACardOnIrqTwoReachesAHandlerOnVector0Ah) {
+    test::TestMachine t;
+    pc::Machine& m = t.machine;
+    int calls = 0;
+    pc::dos_set_vector(m, 0x0A, m.program_routine("test.irq2", [&] {
+        ++calls;
+        m.outp(0x20, 0x20);
+    }));
+    m.raise_irq(2);
+    m.enable();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m.pic().in_service(0) | m.pic().in_service(1), 0);
 }
 
 }  // namespace

@@ -80,11 +80,12 @@ TEST(ReportError, BeepsTwoTonesOnTheSpeakerBeforeAnyText) {
     using D = pc::IoDirection;
     auto write = [](uint16_t port, uint16_t value) { return pc::IoAccess{port, 8, D::write, value, true}; };
     auto read = [](uint16_t port, uint16_t value) { return pc::IoAccess{port, 8, D::read, value, true}; };
-    // 1193181 / 300 = 3977 (0x0F89), 1193181 / 250 = 4772 (0x12A4); port 61h reads FFh with no device behind it.
+    // 1193181 / 300 = 3977 (0x0F89), 1193181 / 250 = 4772 (0x12A4). Port 61h reads back
+    // its gate bits with channel 2's output in bit 5 and the refresh toggle in bit 4.
     const std::vector<pc::IoAccess> expected{
-        write(0x43, 0xB6), write(0x42, 0x89), write(0x42, 0x0F), read(0x61, 0xFF),
-        write(0x61, 0xFF), write(0x43, 0xB6), write(0x42, 0xA4), write(0x42, 0x12),
-        read(0x61, 0xFF),  write(0x61, 0xFF), read(0x61, 0xFF),  write(0x61, 0xFC),
+        write(0x43, 0xB6), write(0x42, 0x89), write(0x42, 0x0F), read(0x61, 0x20),
+        write(0x61, 0x23), write(0x43, 0xB6), write(0x42, 0xA4), write(0x42, 0x12),
+        read(0x61, 0x33),  write(0x61, 0x33), read(0x61, 0x03),  write(0x61, 0x00),
     };
     EXPECT_EQ(speaker_accesses(), expected);
 

@@ -186,11 +186,11 @@ struct PacedEffect {
 };
 
 const PacedEffect paced_effects[] = {
-    {korvax::effect::column_wipe, &column_wipe, 160},
-    {korvax::effect::row_wipe, &row_wipe, 200},
-    {korvax::effect::split_slide_h, &split_slide_h, 322},
-    {korvax::effect::split_slide_v, &split_slide_v, 200},
-    {korvax::effect::horizontal_blinds, &horizontal_blinds, 20},
+    {korvax::transition::column_wipe, &column_wipe, 160},
+    {korvax::transition::row_wipe, &row_wipe, 200},
+    {korvax::transition::split_slide_h, &split_slide_h, 322},
+    {korvax::transition::split_slide_v, &split_slide_v, 200},
+    {korvax::transition::horizontal_blinds, &horizontal_blinds, 20},
 };
 
 // Every refresh during a paced show: the retrace of `show`'s palette, then
@@ -218,7 +218,7 @@ TEST(PictureShow, TheRowWipeIsCompleteAfterStep99AndTheBlindsAfterD10) {
     const struct {
         uint8_t effect;
         size_t last_incomplete_frame;  // the frame shows the steps before the wait it belongs to
-    } cases[] = {{korvax::effect::row_wipe, 100}, {korvax::effect::horizontal_blinds, 11}};
+    } cases[] = {{korvax::transition::row_wipe, 100}, {korvax::transition::horizontal_blinds, 11}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.effect));
         ShowBench bench(Held::decoded);
@@ -263,7 +263,7 @@ TEST(PictureShow, AtOnceSetsThePaletteAfterOneRetraceAndThePixelsAfterTheNext) {
     ShowBench bench(Held::decoded);
     const Palette palette = distinct_palette();
     const Palette bios_colours = dac(bench.m);
-    const auto frames = bench.frames_during([&] { bench.picture->show(korvax::effect::at_once); });
+    const auto frames = bench.frames_during([&] { bench.picture->show(korvax::transition::at_once); });
     ASSERT_EQ(frames.size(), 2u);
     const Screen cleared(width * height, 0);
     EXPECT_EQ(frames[0].pixel_hash, frame_hash(cleared, bios_colours));
@@ -275,7 +275,7 @@ TEST(PictureShow, AtOnceSetsThePaletteAfterOneRetraceAndThePixelsAfterTheNext) {
 TEST(PictureShow, PaletteFadeDrawsUnderABlackDacThenFadesIn) {
     ShowBench bench(Held::coded);
     const Palette palette = distinct_palette();
-    const auto frames = bench.frames_during([&] { bench.picture->show(korvax::effect::palette_fade); });
+    const auto frames = bench.frames_during([&] { bench.picture->show(korvax::transition::palette_fade); });
     ASSERT_EQ(frames.size(), 129u);
     EXPECT_EQ(frames[1].pixel_hash, frame_hash(Screen(width * height, 0), Palette{}));  // black, pixels drawn
     EXPECT_NE(frames[64].pixel_hash, frame_hash(bench.pixels, palette));
@@ -310,14 +310,14 @@ TEST(PictureShow, FailsWithoutItsTemporaryBlockOrWhenDecodingFails) {
         uint8_t effect;
         ErrorCode result;
     } cases[] = {
-        {"no room for the block", 64096, false, korvax::effect::column_wipe, ErrorCode::not_enough_memory},
-        {"no room, effect 7", 64096, false, korvax::effect::palette_only, ErrorCode::not_enough_memory},
+        {"no room for the block", 64096, false, korvax::transition::column_wipe, ErrorCode::not_enough_memory},
+        {"no room, effect 7", 64096, false, korvax::transition::palette_only, ErrorCode::not_enough_memory},
         {"no room, effect 9", 64096, false, 9, ErrorCode::not_enough_memory},
-        {"exactly room for the block", 64112, false, korvax::effect::column_wipe, ErrorCode::none},
-        {"no room, effect 0 needs none", 16, false, korvax::effect::at_once, ErrorCode::none},
-        {"no room, effect 8 needs none", 16, false, korvax::effect::palette_fade, ErrorCode::none},
-        {"the file has gone", 200000, true, korvax::effect::split_slide_v, ErrorCode::subroutine_error},
-        {"the file has gone, effect 0", 200000, true, korvax::effect::at_once, ErrorCode::subroutine_error},
+        {"exactly room for the block", 64112, false, korvax::transition::column_wipe, ErrorCode::none},
+        {"no room, effect 0 needs none", 16, false, korvax::transition::at_once, ErrorCode::none},
+        {"no room, effect 8 needs none", 16, false, korvax::transition::palette_fade, ErrorCode::none},
+        {"the file has gone", 200000, true, korvax::transition::split_slide_v, ErrorCode::subroutine_error},
+        {"the file has gone, effect 0", 200000, true, korvax::transition::at_once, ErrorCode::subroutine_error},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -359,7 +359,7 @@ TEST(PictureHide, TakesThePictureAwayByEachEffect) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.effect));
         ShowBench bench(Held::decoded);
-        bench.picture->show(korvax::effect::at_once);
+        bench.picture->show(korvax::transition::at_once);
         const auto frames = bench.frames_during([&] { bench.picture->hide(c.effect); });
         ASSERT_EQ(frames.size(), static_cast<size_t>(c.waits));
         // The routines are the show's; a few refreshes show that they draw colour 0 over the picture.
@@ -370,7 +370,7 @@ TEST(PictureHide, TakesThePictureAwayByEachEffect) {
                 << "after " << done << " waits";
         }
         EXPECT_EQ(planes(bench.m), c.clears ? Screen(width * height, 0) : bench.pixels);
-        EXPECT_EQ(dac(bench.m), c.effect == korvax::effect::palette_fade ? Palette{} : palette);
+        EXPECT_EQ(dac(bench.m), c.effect == korvax::transition::palette_fade ? Palette{} : palette);
         EXPECT_EQ(bench.m.far_heap().blocks_in_use(), bench.blocks_before);
     }
 }

@@ -1,0 +1,63 @@
+#include "soundkit/kit.h"
+
+#include <algorithm>
+
+#include "pc/machine.h"
+#include "soundkit/records.h"
+
+namespace soundkit {
+
+int Kit::start(std::unique_ptr<CardDriver> driver) {
+    if (started() || driver == nullptr) return 1;
+    driver_ = std::move(driver);
+    return 0;
+}
+
+int Kit::stop() {
+    if (!started()) return 1;
+    driver_->stop(m_);
+    driver_.reset();
+    samples_.clear();
+    return 0;
+}
+
+MemoryType Kit::memory_type() const { return started() ? driver_->memory_type() : MemoryType::not_started; }
+
+bool Kit::decode_in_place(pc::FarPtr sample) {
+    pc::Memory& memory = m_.memory();
+    const uint32_t length = memory.read32(sample + sample_record::length);
+    if (length == 0) return true;
+    const pc::FarPtr data = memory.read_far(sample + sample_record::sample_data);
+    // The data must lie in plain RAM inside its own segment, as a far pointer reaches it.
+    if (data.is_null() || data.offset() + uint64_t{length} > 0x10000 ||
+        data.linear() + uint64_t{length} > pc::memory_map::video_window_first) {
+        return false;
+    }
+    const std::span<uint8_t> bytes = memory.ram(data, length);
+    const uint16_t flags = memory.read16(sample + sample_record::flags);
+    if (flags & sample_record::flag_delta) {
+        uint8_t sum = 0;
+        for (uint8_t& b : bytes) b = sum = static_cast<uint8_t>(sum + b);
+    }
+    if (!(flags & sample_record::flag_signed)) {
+        for (uint8_t& b : bytes) b ^= 0x80;
+    }
+    return true;
+}
+
+int Kit::upload_sample(pc::FarPtr sample) {
+    if (!started() || sample.is_null() || !decode_in_place(sample)) return 1;
+    if (!driver_->take_sample(m_, sample)) return 1;
+    if (std::find(samples_.begin(), samples_.end(), sample) == samples_.end()) samples_.push_back(sample);
+    return 0;
+}
+
+int Kit::free_sample(pc::FarPtr sample) {
+    const auto it = std::find(samples_.begin(), samples_.end(), sample);
+    if (!started() || it == samples_.end()) return 1;
+    driver_->release_sample(m_, sample);
+    samples_.erase(it);
+    return 0;
+}
+
+}  // namespace soundkit

@@ -1,0 +1,44 @@
+#include "soundkit/sound_kit.h"
+
+#include "pc/machine.h"
+#include "soundkit/kit.h"
+
+namespace soundkit {
+
+namespace {
+// pushf; cli ... popf: the interrupt flag comes back as it was, so an
+// operation called with interrupts off (from an interrupt handler) leaves them off.
+template <typename Body>
+auto shielded(pc::Machine& m, Body body) {
+    const bool was_enabled = m.interrupts_enabled();
+    m.disable();
+    const auto result = body(m.library<Kit>());
+    if (was_enabled) m.enable();
+    return result;
+}
+}  // namespace
+
+int sound_kit_init(pc::Machine& m, pc::FarPtr setup_record) {
+    return shielded(m, [&](Kit& kit) {
+        if (kit.started()) return 1;
+        return kit.start(make_card_driver(m, read_card_settings(m.memory(), setup_record)));
+    });
+}
+
+int sound_kit_done(pc::Machine& m) {
+    return shielded(m, [](Kit& kit) { return kit.stop(); });
+}
+
+int sound_kit_upload_sample(pc::Machine& m, pc::FarPtr sample) {
+    return shielded(m, [&](Kit& kit) { return kit.upload_sample(sample); });
+}
+
+uint16_t sound_kit_memory_type(pc::Machine& m) {
+    return shielded(m, [](Kit& kit) { return static_cast<uint16_t>(kit.memory_type()); });
+}
+
+int sound_kit_free_sample(pc::Machine& m, pc::FarPtr sample) {
+    return shielded(m, [&](Kit& kit) { return kit.free_sample(sample); });
+}
+
+}  // namespace soundkit
