@@ -2,25 +2,16 @@
 // and the scan-out at each retrace.
 #include <benchmark/benchmark.h>
 
-#include <string_view>
-
+#include "bench/quiet_host.h"
 #include "pc/clock.h"
-#include "pc/host_link.h"
 #include "pc/machine.h"
 #include "pc/services.h"
 #include "pc/vga.h"
 
 namespace {
 
-class QuietHost final : public pc::HostLink {
-public:
-    void console_write(std::string_view) override {}
-    int console_read() override { return -1; }
-    void diagnostic(std::string_view) override {}
-};
-
 struct Bench {
-    QuietHost host;
+    bench::QuietHost host;
     pc::VirtualClock clock;
     pc::Machine machine{pc::MachineSettings{}, clock, host};
 };

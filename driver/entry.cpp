@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include "display/modex_mode.h"
+#include "display/modex_text.h"
 #include "driver/credits.h"
 #include "driver/entry_pictures.h"
 #include "driver/sound_setup.h"
@@ -133,10 +135,10 @@ int run(pc::Machine& m) {
     pictures.second().hide(transition::palette_fade);
     text_set_mode(m);
     prepare_object();
-    pass_over(m, "step 15, modex_text_init");
+    modex_text_init(m);
     pass_over(m, "step 16, the main show");
     release_object(m);
-    pass_over(m, "step 18, modex_restore_text_mode");
+    modex_restore_text_mode(m);
     vga13_set_mode(m);
     pictures.first().show(transition::column_wipe);
 

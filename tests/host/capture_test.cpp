@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "pc/rom_fonts.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
+#include "support/png_read.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 
@@ -40,25 +40,8 @@ std::string slurp(const std::filesystem::path& path) {
     return s.str();
 }
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Picture read_png(const std::filesystem::path& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    Picture p;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return p;
-    image.format = PNG_FORMAT_RGB;
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr) == 0) return {};
-    p.width = static_cast<int>(image.width);
-    p.height = static_cast<int>(image.height);
-    return p;
-}
+using test::Picture;
+using test::read_png;
 
 TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
     test::TempDir dir;
