@@ -7,9 +7,12 @@
 #include "display/modex_mode.h"
 #include "display/modex_text.h"
 #include "driver/credits.h"
+#include "driver/entry_pictures.h"
 #include "driver/sound_setup.h"
 #include "pc/debug_port.h"
 #include "pc/fault.h"
+#include "picture/palette.h"
+#include "picture/transitions.h"
 #include "sound/module_loader.h"
 #include "sound/sample_loader.h"
 #include "sound/sound_error.h"
@@ -49,8 +52,9 @@ int loader_failure(pc::Machine& m) {
     return 1;
 }
 
-// Step 20. The timer stops before the samples are released, so the kit's
-// poll never mixes from released data; the kit is shut down last.
+// Step 20, and the picture failure path's first part. The timer stops before
+// the samples are released, so the kit's poll never mixes from released
+// data; the kit is shut down last.
 void sound_shutdown(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
     soundkit::sound_kit_stop_music(m);
     timer_stop(m);
@@ -58,6 +62,13 @@ void sound_shutdown(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
     free_sample(m, effect);
     restore_dos_time(m);
     soundkit::sound_kit_done(m);
+}
+
+// A picture failure stops the sound in order; the pictures constructed so far
+// are destroyed as the entry returns. The status is 1: the run failed.
+int picture_failure(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
+    sound_shutdown(m, module, effect);
+    return 1;
 }
 
 void print_end_text(pc::Machine& m) {
@@ -120,13 +131,20 @@ int run(pc::Machine& m) {
     soundkit::sound_kit_play_music(m, module);
 
     // Pictures and the main show.
-    pass_over(m, "steps 11 to 14, the first pictures");
+    vga13_set_mode(m);
+    EntryPictures pictures(m);
+    if (!pictures.construct_and_load()) return picture_failure(m, module, effect);
+    pictures.second().show(transition::split_slide_v);
+    wait_by_dos_clock(m, 3);
+    pictures.second().hide(transition::palette_fade);
+    text_set_mode(m);
     prepare_object();
     modex_text_init(m);
     pass_over(m, "step 16, the main show");
     release_object(m);
     modex_restore_text_mode(m);
-    pass_over(m, "step 18, vga13_set_mode and showing the final picture");
+    vga13_set_mode(m);
+    pictures.first().show(transition::column_wipe);
 
     // Final screen.
     for (;;) {
@@ -137,10 +155,12 @@ int run(pc::Machine& m) {
 
     // Shutdown.
     sound_shutdown(m, module, effect);
-    pass_over(m, "step 21, hiding the final picture");
+    pictures.first().hide(transition::vertical_blinds);
+    text_set_mode(m);
     pc::crt_system(m, "del sound.cfg");
     pc::crt_clrscr(m);
     print_end_text(m);
+    pictures.destroy();
     return 0;
 }
 }  // namespace

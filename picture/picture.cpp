@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "pc/fault.h"
+
 namespace korvax {
 
 namespace {
@@ -121,7 +123,13 @@ Picture::Picture(pc::Machine& m, const char* name) : m_(m) {
 }
 
 Picture::~Picture() {
-    if (loaded) pc::crt_farfree(m_, pixels);
+    if (!loaded) return;
+    // The host may end the run in any wait, and the picture is then destroyed
+    // on the way out: that abort stands, and the free it stops does not matter.
+    try {
+        pc::crt_farfree(m_, pixels);
+    } catch (const pc::RunAborted&) {
+    }
 }
 
 ErrorCode Picture::load(uint8_t mode) {

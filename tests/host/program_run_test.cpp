@@ -9,7 +9,9 @@
 #include "driver/entry.h"
 #include "host/headless.h"
 #include "pc/keyboard.h"
+#include "support/headless_settings.h"
 #include "support/korvax_object.h"
+#include "support/korvax_pictures.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 
@@ -36,16 +38,12 @@ constexpr const char* end_text =
     "\n"
     "Read the .nfo for more info!\n";
 
-pc::MachineSettings headless_settings() {
-    pc::MachineSettings s;
-    s.idle_escape_ps = 10 * second;
-    s.time_limit_ps = 600 * second;
-    return s;
-}
+using test::headless_settings;
 
 TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
     test::TestMachine t("0\n", headless_settings());
     test::put_korvax_object(t.dir);
+    test::put_korvax_pictures(t.dir);
     test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     std::vector<uint8_t> setup_file_during_run;
@@ -63,6 +61,7 @@ TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
 TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
     test::TestMachine t("0\n", headless_settings());
     test::put_korvax_object(t.dir);
+    test::put_korvax_pictures(t.dir);
     test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     for (uint16_t key : {pc::key_words::up, uint16_t{0x1E61}, uint16_t{0x3B00}, pc::key_words::space}) {
@@ -70,7 +69,9 @@ TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
     }
     m.keyboard().type_at(2 * second, pc::key_words::escape);
     EXPECT_EQ(host::run_program(m, stderr), 0);
-    EXPECT_LT(m.now_ps(), 3 * second);  // ended by the Escape, not by the idle time
+    // The keys wait through the pictures; the Escape among them ends the run as
+    // soon as the final picture is up (at 10 s), not the idle time after it.
+    EXPECT_LT(m.now_ps(), 11 * second);
 }
 
 TEST(ProgramRun, ReadKeyGivesAsciiOrTheWholeWord) {
@@ -114,6 +115,7 @@ Capture run_in_process(const std::string& input, const std::vector<std::string>&
 TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const std::vector<std::string> args{"--headless", "--dir", dir.path().string(), "--keys", "3:space,4:esc"};
     const Capture first = run_in_process("0\n", args);
@@ -127,6 +129,7 @@ TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
 TEST(ProgramRun, AHeadlessRunStopsAtItsTimeLimit) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const Capture c = run_in_process(
         "0\n", {"--headless", "--dir", dir.path().string(), "--idle-escape", "100", "--time-limit", "20"});
@@ -166,6 +169,7 @@ std::string slurp(const std::filesystem::path& path) {
 TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const auto out = dir.path() / "out.txt";
     const auto err = dir.path() / "err.txt";
