@@ -14,6 +14,7 @@
 #include "soundkit/sound_kit.h"
 #include "support/dsmf_builder.h"
 #include "support/korvax_object.h"
+#include "support/korvax_pictures.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 
@@ -189,14 +190,16 @@ TEST(SoundKitMusic, PollAtInterruptLevelLeavesInterruptsOff) {
 }
 
 // The whole program with a Sound Blaster 16: the music plays from the timer's
-// poll, and space on the final screen adds the effect on voice 15. The same
-// run without the space is the same up to it, and only up to it.
+// poll, and space (which ends the show early, then reaches the final screen)
+// adds the effect on voice 15. The same run without the space is the same
+// up to it, and only up to it.
 std::vector<int16_t> program_audio(bool press_space) {
     pc::MachineSettings settings;
     settings.time_limit_ps = 600 * second;
     test::TestMachine t("3\n1\n1\n1\n7\n", settings);
     pc::Machine& m = t.machine;
     test::put_korvax_object(t.dir);
+    test::put_korvax_pictures(t.dir);
     test::write_sound_files(t.dir);
     std::vector<int16_t> audio;
     for (int s = 1; s <= 12; ++s) {
@@ -224,7 +227,7 @@ TEST(SoundKitMusic, TheProgramPlaysItsMusicAndTheEffect) {
     // The poll mixes what is due when it comes, so the effect starts with the
     // frames after the last poll before the key.
     EXPECT_EQ(seconds(with_space, 0, 7), seconds(without, 0, 7));
-    EXPECT_NE(seconds(with_space, 8, 9), seconds(without, 8, 9));
+    EXPECT_NE(seconds(with_space, 8, 11), seconds(without, 8, 11));
 }
 
 }  // namespace
