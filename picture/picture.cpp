@@ -123,13 +123,7 @@ Picture::Picture(pc::Machine& m, const char* name) : m_(m) {
 }
 
 Picture::~Picture() {
-    if (!loaded) return;
-    // The host may end the run in any wait, and the picture is then destroyed
-    // on the way out: that abort stands, and the free it stops does not matter.
-    try {
-        pc::crt_farfree(m_, pixels);
-    } catch (const pc::RunAborted&) {
-    }
+    if (loaded) pc::crt_farfree(m_, pixels);
 }
 
 ErrorCode Picture::load(uint8_t mode) {
