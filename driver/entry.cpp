@@ -17,6 +17,7 @@
 #include "sound/sample_loader.h"
 #include "sound/sound_error.h"
 #include "sound/timer_service.h"
+#include "soundkit/records.h"
 #include "soundkit/setup_record.h"
 #include "soundkit/sound_kit.h"
 #include "vector/light.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr uint16_t key_space = 32;
 constexpr uint16_t key_escape = 27;
 constexpr uint16_t object_file_name_bytes = 60;
+constexpr uint16_t effect_voice = 15;  // the last voice: heard only with a 16-channel module
 
 // Steps whose subsystems are not built yet are passed over openly: a line on
 // the debug port names each one, and nothing stands in for its result.
@@ -54,7 +56,7 @@ int loader_failure(pc::Machine& m) {
 // the samples are released, so the kit's poll never mixes from released
 // data; the kit is shut down last.
 void sound_shutdown(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
-    pass_over(m, "step 20, sound_kit_stop_music");
+    soundkit::sound_kit_stop_music(m);
     timer_stop(m);
     free_module(m, module);
     free_sample(m, effect);
@@ -119,12 +121,14 @@ int run(pc::Machine& m) {
     if (module.is_null()) return loader_failure(m);
     const pc::FarPtr effect = load_sample(m, "KORVAX.005", 0);
     if (effect.is_null()) return loader_failure(m);
-    pass_over(m, "step 7, sound_kit_setup_voices");
+    soundkit::sound_kit_setup_voices(m, m.memory().read16(module + soundkit::song_header::channel_count),
+                                     m.memory().read8(module + soundkit::song_header::amplification));
     pc::crt_clrscr(m);
     timer_start(m);
     timer_set_rate(m, 70);
-    pass_over(m, "step 9, timer_set_callback with sound_kit_poll");
-    pass_over(m, "step 10, sound_kit_set_music_volume and sound_kit_play_music");
+    timer_set_callback(m, m.program_routine("sound_kit_poll", [&m] { soundkit::sound_kit_poll(m); }));
+    soundkit::sound_kit_set_music_volume(m, 64);
+    soundkit::sound_kit_play_music(m, module);
 
     // Pictures and the main show.
     vga13_set_mode(m);
@@ -145,7 +149,7 @@ int run(pc::Machine& m) {
     // Final screen.
     for (;;) {
         const uint16_t key = read_key(m);
-        if (key == key_space) pass_over(m, "step 19, the space-bar effect on voice 15");
+        if (key == key_space) soundkit::sound_kit_play_sample(m, effect_voice, effect);
         if (key == key_escape) break;
     }
 

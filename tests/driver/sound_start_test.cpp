@@ -50,9 +50,7 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
     };
     const auto all = [](const test::TempDir& d) { test::write_sound_files(d); };
     const Case cases[] = {
-        // The Sound Blaster family and the Gravis Ultrasound cannot be started yet.
-        {"a Sound Blaster", "1\n1\n1\n1\n1\n", all, pc::memory_map::default_far_heap_bytes,
-         "Error Initializing the Sound System.\n"},
+        // The Gravis Ultrasound cannot be started yet.
         {"a Gravis Ultrasound", "4\n1\n1\n1\n1\n", all, pc::memory_map::default_far_heap_bytes,
          "Error Initializing the Sound System.\n"},
         {"no KORVAX.003", "0\n", [](const test::TempDir& d) { d.write("KORVAX.005", tools::interim::effect_bytes()); },
