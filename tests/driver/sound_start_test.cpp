@@ -50,8 +50,10 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
     };
     const auto all = [](const test::TempDir& d) { test::write_sound_files(d); };
     const Case cases[] = {
-        // The Gravis Ultrasound cannot be started yet.
-        {"a Gravis Ultrasound", "4\n1\n1\n1\n1\n", all, pc::memory_map::default_far_heap_bytes,
+        // The machine's cards are a Sound Blaster 16 at 220h and a Gravis Ultrasound at 240h.
+        {"a Gravis Ultrasound at 220h", "4\n1\n1\n1\n1\n", all, pc::memory_map::default_far_heap_bytes,
+         "Error Initializing the Sound System.\n"},
+        {"a Sound Blaster at 230h", "1\n2\n2\n1\n4\n", all, pc::memory_map::default_far_heap_bytes,
          "Error Initializing the Sound System.\n"},
         {"no KORVAX.003", "0\n", [](const test::TempDir& d) { d.write("KORVAX.005", tools::interim::effect_bytes()); },
          pc::memory_map::default_far_heap_bytes, "File not found.\n"},
