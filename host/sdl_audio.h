@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/audio_ring.h"
 
@@ -13,12 +16,15 @@ namespace host {
 
 // The audio device: the mix as the machine makes it, through a ring that
 // the device's thread only reads. Playback starts with the first frames,
-// behind a fixed lead of silence that absorbs the program's uneven pace;
-// the latency is that lead plus the device's own buffer.
+// behind a lead of silence that absorbs the program's uneven pace; the
+// latency is that lead plus the device's own buffer. The machine runs on the
+// host's clock and the device on its own, so the frames are played a
+// little faster or slower (1% for each lead's worth the ring is off, at most
+// 2.5%) to keep the lead where it is.
 class SdlAudio {
 public:
-    static constexpr int device_buffer_frames = 512;
-    static constexpr size_t lead_frames = 1536;      // 32 ms at 48 kHz
+    static constexpr int device_buffer_frames = 480;  // 10 ms: whole milliseconds, which drivers that pace themselves by sleeping keep
+    static constexpr size_t lead_frames = 1440;       // 30 ms at 48 kHz
     static constexpr size_t most_frames_held = 4800;  // 100 ms: past this, frames are dropped
 
     struct Stats {
@@ -26,6 +32,8 @@ public:
         uint64_t underruns = 0;        // times the device found the ring short
         uint64_t frames_missing = 0;   // silence it played for them
         uint64_t frames_dropped = 0;   // came while the ring held too much
+        size_t least_held = 0;         // frames in the ring as each push began, after the first
+        size_t most_held = 0;
     };
 
     SdlAudio() = default;
@@ -43,6 +51,8 @@ public:
 
 private:
     static void fill(void* self, Uint8* stream, int length);
+    // The frames stretched or squeezed to the pace that brings the ring back to its lead.
+    void paced(std::span<const int16_t> stereo_frames, std::vector<int16_t>& out);
 
     SDL_AudioDeviceID device_ = 0;
     uint32_t rate_hz_ = 0;
@@ -53,6 +63,11 @@ private:
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> missing_{0};
     uint64_t dropped_ = 0;
+    size_t least_held_ = SIZE_MAX;
+    size_t most_held_ = 0;
+    double position_ = 0;                // into the frames being paced, from the one before them
+    std::array<int16_t, 2> previous_{};  // the last frame of the frames before
+    std::vector<int16_t> paced_;
 };
 
 }  // namespace host
