@@ -98,8 +98,10 @@ uint8_t GravisUltrasound::read8(uint16_t port) {
     case register_select_port:
         return selected_register_;
     case data_low_port:
+        play_until(machine_.now_ps());  // where the voices are now
         return read_register(false);
     case data_high_port:
+        play_until(machine_.now_ps());
         return read_register(true);
     case dram_port:
         return memory_[memory_address()];

@@ -70,7 +70,7 @@ void SbDsp::write_reset(uint8_t value, int64_t now_ps) {
         arguments_.clear();
         high_speed_ = false;
         speaker_on_ = false;
-        card_.playback().set_muted(true);
+        card_.playback().set_muted(model_ != SoundBlasterModel::sound_blaster_16);
         block_length_ = 0x07FF;
     }
     if (!high && in_reset_) {
@@ -201,7 +201,7 @@ void SbDsp::execute(int64_t now_ps) {
     case speaker_on_command:
     case speaker_off:
         speaker_on_ = command_ == speaker_on_command;
-        playback.set_muted(!speaker_on_);
+        playback.set_muted(!speaker_on_ && model_ != SoundBlasterModel::sound_blaster_16);
         break;
     case speaker_status:
         reply(speaker_on_ ? 0xFF : 0x00);

@@ -21,7 +21,9 @@ class SoundBlaster;
 // faster than tc D4h (22727 Hz), a high-speed one no faster than tc EAh
 // (45454 Hz). The 16 takes a rate in hertz as well (41h, 5000 to 45000 Hz)
 // and its 16-bit commands use whichever of the two came last. Once a
-// high-speed transfer has started, only a reset stops it.
+// high-speed transfer has started, only a reset stops it. The speaker
+// commands (D1h, D3h) let the 2.0's and the Pro's output through or hold it
+// back; the 16 plays whichever was given, and only reports the setting.
 class SbDsp {
 public:
     static constexpr int64_t reset_answer_delay_ps = 100 * 1'000'000;  // 100 us
