@@ -85,11 +85,16 @@ int64_t UltrasoundDriver::tick_length_ps() {
 // A timer period has passed: the ticks due by then run.
 void UltrasoundDriver::timer_expired() {
     if (!music_.playing()) {
-        until_tick_ps_ = 0;
-        tick_remainder_ = 0;
+        ticking_ = false;
         return;
     }
-    until_tick_ps_ -= timer_period_ps;
+    if (ticking_) {
+        until_tick_ps_ -= timer_period_ps;
+    } else {  // the music has just started: its first tick is now
+        ticking_ = true;
+        until_tick_ps_ = 0;
+        tick_remainder_ = 0;
+    }
     while (until_tick_ps_ <= timer_period_ps / 2) {
         music_.tick();
         until_tick_ps_ += tick_length_ps();

@@ -51,6 +51,7 @@ private:
     IrqLine irq_;
     int64_t until_tick_ps_ = 0;
     int64_t tick_remainder_ = 0;
+    bool ticking_ = false;  // the music was playing at the last timer interrupt
     bool running_ = false;
 };
 
