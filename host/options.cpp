@@ -297,7 +297,7 @@ it is wired, or it gets no answer from it):
                        sb (a Sound Blaster 2.0: 8-bit mono), sbpro (a Sound
                        Blaster Pro: 8-bit stereo), sb16 (a Sound Blaster 16:
                        16-bit stereo) or none (default sb16)
-  --sb-port HEX        its I/O port, 210 to 280 (default 220)
+  --sb-port HEX        its I/O port, 210 to 280 in steps of 10 (default 220)
   --sb-irq N           its interrupt line: 2, 3, 5, 7, 10, 11, 12 or 15
                        (default 5)
   --sb-dma N           its DMA channel: 0, 1 or 3 (default 1)
@@ -307,7 +307,7 @@ it is wired, or it gets no answer from it):
   --gus-dma N          its DMA channel (default 3; the intro's sound kit
                        does not use it)
 The PC speaker is always heard. In the window the sound plays on the audio
-device at 48000 Hz, about 43 ms behind the picture.
+device at 48000 Hz, about 40 ms behind the picture.
 
 Audio capture:
   --wav FILE           write what is heard (the card and the speaker, mixed
