@@ -23,7 +23,6 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
-    uint32_t rate_hz_ = 0;
     uint64_t data_bytes_ = 0;
     bool failed_ = false;
 };

@@ -420,13 +420,8 @@ void GravisUltrasound::play_until(int64_t until_ps) {
 
 void GravisUltrasound::flush() {
     if (pending_.empty()) return;
-    AudioBlock block;
-    block.source = AudioSource::ultrasound;
-    block.format = {output_clock_.rate(), 2, SampleEncoding::signed16};
-    block.run_start_ps = output_clock_.start_ps();
-    block.first_frame = pending_first_;
-    block.bytes = pending_;
-    machine_.audio().emit(block);
+    machine_.audio().emit({AudioSource::ultrasound, {output_clock_.rate(), 2, SampleEncoding::signed16},
+                           output_clock_.start_ps(), pending_first_, pending_});
     pending_.clear();
 }
 

@@ -116,13 +116,8 @@ void SbPlayback::flush() {
     const uint32_t frame_bytes = transfer_.bytes_per_slot * transfer_.slots_per_frame;
     const size_t whole = pending_.size() / frame_bytes * frame_bytes;
     if (whole == 0 || !active_) return;
-    AudioBlock block;
-    block.source = AudioSource::sound_blaster;
-    block.format = transfer_.heard;
-    block.run_start_ps = clock_.start_ps();
-    block.first_frame = pending_first_slot_ / transfer_.slots_per_frame;
-    block.bytes = std::span<const uint8_t>(pending_.data(), whole);
-    bus_.emit(block);
+    bus_.emit({AudioSource::sound_blaster, transfer_.heard, clock_.start_ps(),
+               pending_first_slot_ / transfer_.slots_per_frame, std::span<const uint8_t>(pending_.data(), whole)});
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
     pending_first_slot_ += whole / transfer_.bytes_per_slot;
 }

@@ -61,13 +61,8 @@ void Speaker::integrate_to(int64_t until_ps) {
 
 void Speaker::flush() {
     if (pending_.empty()) return;
-    AudioBlock block;
-    block.source = AudioSource::speaker;
-    block.format = {rate, 1, SampleEncoding::signed16};
-    block.run_start_ps = clock_.start_ps();
-    block.first_frame = pending_first_;
-    block.bytes = pending_;
-    machine_.audio().emit(block);
+    machine_.audio().emit(
+        {AudioSource::speaker, {rate, 1, SampleEncoding::signed16}, clock_.start_ps(), pending_first_, pending_});
     pending_.clear();
 }
 
