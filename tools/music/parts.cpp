@@ -151,8 +151,9 @@ void sub_roots(Score& s, int bar, const Progression& chords, int transpose, uint
         const Sounding now = sounding(s, ch::sub, row);
         if (now.note == c.root && now.instrument == inst::sub_bass) continue;
         if (glide && now.instrument == inst::sub_bass) {
+            // A fifth takes about three rows at this speed; eight leave room for the break's short rows.
             s.at(row, ch::sub).note = c.root;
-            for (int i = 0; i < 4; ++i) s.effect(row + i, ch::sub, cmd::tone_portamento, i == 0 ? 0x0C : 0);
+            for (int i = 0; i < 8; ++i) s.effect(row + i, ch::sub, cmd::tone_portamento, i == 0 ? 0x10 : 0);
         } else {
             s.play(row, ch::sub, c.root, inst::sub_bass, volume);
         }
