@@ -27,7 +27,7 @@ constexpr int64_t escape_ps = 14 * second;
 constexpr uint32_t picture_bytes = 64000;  // one decoded picture
 
 struct ProgramRun {
-    std::vector<int16_t> audio;  // stereo, from power-on
+    std::vector<int16_t> audio;   // stereo, from power-on
     uint32_t far_used_bytes = 0;  // at the final picture
 };
 
@@ -41,13 +41,12 @@ ProgramRun run_program(bool press_space) {
     test::write_sound_files(t.dir);
     ProgramRun run;
     const uint32_t empty_heap_bytes = m.far_heap().total_free_bytes();
-    m.at(space_ps - second / 10, [&] {
-        run.far_used_bytes = empty_heap_bytes - m.far_heap().total_free_bytes();
-    });
+    m.at(space_ps - second / 10, [&] { run.far_used_bytes = empty_heap_bytes - m.far_heap().total_free_bytes(); });
     for (int64_t at = second; at <= escape_ps; at += second) {
         m.at(at, [&m, &run] {
             const std::vector<uint8_t> b = m.library<soundkit::Kit>().take_output();
-            for (size_t i = 0; i + 1 < b.size(); i += 2) run.audio.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
+            for (size_t i = 0; i + 1 < b.size(); i += 2)
+                run.audio.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
         });
     }
     if (press_space) m.keyboard().type_at(space_ps, pc::key_words::space);

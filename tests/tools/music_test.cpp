@@ -187,8 +187,8 @@ TEST(Music, OneLoopPlaysEveryPatternWithoutClippingOrSilence) {
     EXPECT_LT(seconds, 180);
     int peak = 0;
     for (int16_t s : loop.result.audio) peak = std::max(peak, std::abs(static_cast<int>(s)));
-    EXPECT_LT(peak, 32000);  // below full scale, with nothing clipped
-    EXPECT_GT(peak, 16384);  // and no quieter than half of it: the mix is full
+    EXPECT_LT(peak, 32000);                                         // below full scale, with nothing clipped
+    EXPECT_GT(peak, 16384);                                         // and no quieter than half of it: the mix is full
     EXPECT_LT(longest_quiet_seconds(loop.result.audio, 100), 1.0);  // -50 dBFS: nowhere silent for a second
 }
 

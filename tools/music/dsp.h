@@ -76,6 +76,14 @@ std::vector<double> saw_weights(int harmonics, double corner = 0);
 // A band-limited pulse of the given duty from two of those sawtooths.
 double pulse(double phase, double duty, const std::vector<double>& saw);
 
+// `seconds` of samples at `rate_hz`: sample i is `at(i / rate_hz)`, asked for in order.
+template <typename At>
+std::vector<double> render(double seconds, double rate_hz, At at) {
+    std::vector<double> wave(static_cast<size_t>(seconds * rate_hz));
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = at(static_cast<double>(i) / rate_hz);
+    return wave;
+}
+
 // Scales the wave so that its largest magnitude is `peak` (0-1 of full scale)
 // and rounds it to signed 8-bit sample bytes.
 std::vector<uint8_t> to_signed8(const std::vector<double>& wave, double peak = 1.0);

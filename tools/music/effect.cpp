@@ -15,10 +15,8 @@ constexpr double rate_hz = 22050;
 constexpr double peak = 0.6;  // of full scale: over the music, not through it
 
 std::vector<double> zap_and_chime() {
-    std::vector<double> w(static_cast<size_t>(0.6 * rate_hz));
     double phase = 0;
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / rate_hz;
+    std::vector<double> w = render(0.6, rate_hz, [&](double t) {
         const double hz = 160 + 2440 * decay(t, 0.07);
         phase += hz / rate_hz;
         const double zap = sin_turns(phase + 0.25 * sin_turns(2 * phase)) * decay(t, 0.11) * std::min(1.0, t / 0.002);
@@ -27,8 +25,8 @@ std::vector<double> zap_and_chime() {
             constexpr std::array<double, 2> hz_chime = {1975.5, 2637.0};  // B-6 and E-7
             for (double f : hz_chime) chime += 0.35 * sin_turns(f * (t - 0.03)) * decay(t - 0.03, 0.15);
         }
-        w[i] = zap + chime;
-    }
+        return zap + chime;
+    });
     // Two echoes, each softer.
     std::vector<double> out = w;
     constexpr std::array<double, 2> delays_s = {0.085, 0.17};

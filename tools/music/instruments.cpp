@@ -72,9 +72,9 @@ uint8_t written(uint8_t instrument, int note) {
 
 std::vector<dsmf::Instrument> all_instruments() {
     // In the order of the numbers in instruments.h.
-    return {make_kick(),  make_snare(), make_clap(),     make_closed_hat(), make_open_hat(), make_crash(),
-            make_tom(),   make_noise(), make_bass(),     make_sub_bass(),   make_lead(),     make_chip(),
-            make_pad(),   make_choir(), make_bell(),     make_pluck(),      make_stab()};
+    return {make_kick(), make_snare(), make_clap(), make_closed_hat(), make_open_hat(), make_crash(),
+            make_tom(),  make_noise(), make_bass(), make_sub_bass(),   make_lead(),     make_chip(),
+            make_pad(),  make_choir(), make_bell(), make_pluck(),      make_stab()};
 }
 
 }  // namespace tools::music

@@ -26,18 +26,18 @@ dsmf::Song song_header() {
     // in the middle: the effect that borrows its voice keeps its balance.
     song.channel_pan[ch::kick] = 128;
     song.channel_pan[ch::snare] = 128;
-    song.channel_pan[ch::clap] = 148;
-    song.channel_pan[ch::hats] = 164;
+    song.channel_pan[ch::clap] = 112;
+    song.channel_pan[ch::hats] = 160;
     song.channel_pan[ch::toms] = 128;
     song.channel_pan[ch::bass] = 128;
     song.channel_pan[ch::sub] = 128;
     song.channel_pan[ch::pad1] = 64;
     song.channel_pan[ch::pad2] = 128;
     song.channel_pan[ch::pad3] = 192;
-    song.channel_pan[ch::lead] = 124;
-    song.channel_pan[ch::echo] = 196;
-    song.channel_pan[ch::arp] = 176;
-    song.channel_pan[ch::bell] = 80;
+    song.channel_pan[ch::lead] = 128;
+    song.channel_pan[ch::echo] = 72;
+    song.channel_pan[ch::arp] = 80;
+    song.channel_pan[ch::bell] = 176;
     song.channel_pan[ch::fx] = 128;
     song.channel_pan[ch::shared] = 128;
     for (int i = 0; i < pattern_count; ++i) song.order_list.push_back(static_cast<uint8_t>(i));

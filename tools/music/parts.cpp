@@ -9,8 +9,6 @@
 namespace tools::music {
 
 namespace {
-constexpr uint8_t drum_note = 49;  // where the drums sound as they were made
-
 struct Sounding {
     uint8_t note = 0;
     uint8_t instrument = 0;
@@ -89,7 +87,8 @@ void bass_line(Score& s, int bar, const Progression& chords, int transpose, std:
                 throw std::invalid_argument("bad bass step");
             }
             s.play(row, ch::bass, static_cast<uint8_t>(c.root + interval), inst::bass, volume);
-            if (offset[static_cast<size_t>(k)] != 0) s.effect(row, ch::bass, cmd::sample_offset, offset[static_cast<size_t>(k)]);
+            if (offset[static_cast<size_t>(k)] != 0)
+                s.effect(row, ch::bass, cmd::sample_offset, offset[static_cast<size_t>(k)]);
         }
     }
 }
@@ -122,8 +121,8 @@ void pluck_ostinato(Score& s, int bar, const Progression& chords, int transpose,
         const std::array<int, 3> notes = {c.arp_base, c.arp_base + (c.arp_step >> 4), c.arp_base + (c.arp_step & 15)};
         for (int i = 0; i < rows_per_bar; ++i) {
             const auto v = static_cast<uint8_t>(i % 4 == 0 ? volume : volume * 5 / 8);
-            s.play(row_of_bar(bar + k) + i, ch::arp, written(inst::pluck, notes[static_cast<size_t>(i % 3)]), inst::pluck,
-                   v);
+            s.play(row_of_bar(bar + k) + i, ch::arp, written(inst::pluck, notes[static_cast<size_t>(i % 3)]),
+                   inst::pluck, v);
         }
     }
 }
@@ -210,6 +209,30 @@ void echo(Score& s, int from_channel, int to_channel, int from, int to, int dela
             e.parameter = c.parameter;
         }
     }
+}
+
+void tempo(Score& s, int row, uint8_t bpm) { s.effect(row, ch::kick, cmd::set_speed, bpm); }
+void speed(Score& s, int row, uint8_t ticks) { s.effect(row, ch::clap, cmd::set_speed, ticks); }
+
+void ramp(Score& s, int channel, int from, int to, int from_volume, int to_volume, int every) {
+    for (int r = from; r < to; r += every) {
+        s.volume(r, channel, static_cast<uint8_t>(from_volume + (to_volume - from_volume) * (r - from) / (to - from)));
+    }
+}
+
+void stab(Score& s, int row, uint8_t n, uint8_t volume) { s.play(row, ch::fx, n, inst::stab, volume); }
+
+void wind(Score& s, int from, int to, uint8_t volume) {
+    s.play(from, ch::fx, note("C3"), inst::noise, volume);
+    for (int r = from; r < to; ++r) s.effect(r, ch::fx, cmd::vibrato, 0x28);
+}
+
+void pad_volume(Score& s, int row, uint8_t volume) {
+    for (int v = ch::pad1; v <= ch::pad3; ++v) s.volume(row, v, volume);
+}
+
+void silence(Score& s, int row, std::initializer_list<int> channels) {
+    for (int c : channels) s.volume(row, c, 0);
 }
 
 void crash(Score& s, int row, uint8_t volume) { s.play(row, ch::shared, drum_note, inst::crash, volume); }

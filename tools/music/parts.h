@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "tools/music/chords.h"
@@ -34,6 +35,7 @@ enum : int {
 }  // namespace ch
 
 constexpr int row_of_bar(int bar) { return bar * rows_per_bar; }
+constexpr uint8_t drum_note = 49;  // where the drums sound as they were made
 
 // Four chords, a bar each; an empty name leaves that bar to something else.
 using Progression = std::array<std::string_view, 4>;
@@ -74,6 +76,25 @@ void drum_fill(Score& s, int bar);
 // by `scale` / 64, from row `from` up to (not including) row `to`. Commands
 // that steer the song are not copied.
 void echo(Score& s, int from_channel, int to_channel, int from, int to, int delay, int scale);
+
+// The song's tempo (kept on the kick's channel) and speed (on the clap's).
+void tempo(Score& s, int row, uint8_t bpm);
+void speed(Score& s, int row, uint8_t ticks);
+
+// Volumes drawn row by row from `from` to `to` (not included), as a fade.
+void ramp(Score& s, int channel, int from, int to, int from_volume, int to_volume, int every = 1);
+
+// A power chord on the effects channel.
+void stab(Score& s, int row, uint8_t note, uint8_t volume = 40);
+
+// Wind: the noise, low, its pitch wobbling slowly, from `from` up to `to`.
+void wind(Score& s, int from, int to, uint8_t volume);
+
+// One volume for the three pad voices, held notes included.
+void pad_volume(Score& s, int row, uint8_t volume);
+
+// Channels whose looped sounds would ring on into a section that has no part for them.
+void silence(Score& s, int row, std::initializer_list<int> channels);
 
 // A crash on the shared channel.
 void crash(Score& s, int row, uint8_t volume = 44);

@@ -82,8 +82,8 @@ void Score::effect(int row, int channel, uint8_t command, uint8_t parameter) {
 std::vector<dsmf::Pattern> Score::patterns() const {
     std::vector<dsmf::Pattern> out(static_cast<size_t>(rows() / rows_per_pattern));
     for (int row = 0; row < rows(); ++row) {
-        std::vector<dsmf::Event>& events = out[static_cast<size_t>(row / rows_per_pattern)]
-                                               .rows[static_cast<size_t>(row % rows_per_pattern)];
+        std::vector<dsmf::Event>& events =
+            out[static_cast<size_t>(row / rows_per_pattern)].rows[static_cast<size_t>(row % rows_per_pattern)];
         for (int ch = 0; ch < channels; ++ch) {
             const Cell& c = at(row, ch);
             if (c.note == 0 && c.instrument == 0 && !c.volume && !c.command) continue;

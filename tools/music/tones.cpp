@@ -147,7 +147,8 @@ dsmf::Instrument make_choir() {
     struct Formant {
         double hz, level, width_hz;
     };
-    constexpr std::array<Formant, 4> vowel = {{{780, 1.0, 130}, {1150, 0.55, 150}, {2500, 0.22, 220}, {3400, 0.1, 300}}};
+    constexpr std::array<Formant, 4> vowel = {
+        {{780, 1.0, 130}, {1150, 0.55, 150}, {2500, 0.22, 220}, {3400, 0.1, 300}}};
     const std::vector<EnsembleVoice> voices = ensemble(cycles, 3, 1);
     std::vector<double> loop(loop_samples);
     for (const EnsembleVoice& v : voices) {
@@ -181,15 +182,13 @@ dsmf::Instrument make_bell() {
     };
     constexpr std::array<Partial, 5> partials = {
         {{1.0, 1.0, 0.50}, {2.0, 0.45, 0.28}, {3.0, 0.18, 0.18}, {4.07, 0.28, 0.09}, {5.0, 0.08, 0.06}}};
-    std::vector<double> w(static_cast<size_t>(1.0 * rate_hz));
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / rate_hz;
+    std::vector<double> w = render(1.0, rate_hz, [&](double t) {
         double sum = 0;
         for (const Partial& p : partials) {
             if (p.ratio * hz < 0.45 * rate_hz) sum += p.level * decay(t, p.tau_s) * sin_turns(p.ratio * hz * t);
         }
-        w[i] = sum * std::min(1.0, t / 0.0008);
-    }
+        return sum * std::min(1.0, t / 0.0008);
+    });
     fade_out(w, w.size() / 6);
     return one_shot("bell", tuning::rate_for_note(rate_hz, base_note, octaves_up(inst::bell)), to_signed8(w, 0.99));
 }
@@ -201,14 +200,12 @@ dsmf::Instrument make_pluck() {
     const double hz = tuning::note_hz(base_note);
     const int harmonics = static_cast<int>(0.45 * rate_hz / (hz * 1.006));
     const std::vector<double> saw = saw_weights(harmonics);
-    std::vector<double> w(static_cast<size_t>(0.36 * rate_hz));
     Filter tone(6000, 1.3, rate_hz);
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / rate_hz;
+    std::vector<double> w = render(0.36, rate_hz, [&](double t) {
         tone.tune(650 + 7000 * decay(t, 0.045), 1.3, rate_hz);
         const double source = harmonic_sum(hz * t, saw) + harmonic_sum(hz * 1.006 * t + 0.4, saw);
-        w[i] = tone.step(source).low * decay(t, 0.14) * std::min(1.0, t / 0.0006);
-    }
+        return tone.step(source).low * decay(t, 0.14) * std::min(1.0, t / 0.0006);
+    });
     fade_out(w, w.size() / 6);
     return one_shot("pluck", tuning::rate_for_note(rate_hz, base_note, octaves_up(inst::pluck)), to_signed8(w, 0.99));
 }
@@ -224,11 +221,9 @@ dsmf::Instrument make_stab() {
         const double hz = tuning::note_hz(base_note + s) * 1.004;
         weights.push_back(saw_weights(static_cast<int>(0.45 * rate_hz / hz)));
     }
-    std::vector<double> w(static_cast<size_t>(0.5 * rate_hz));
     Filter tone(8000, 0.9, rate_hz);
     Noise noise(3);
-    for (size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / rate_hz;
+    std::vector<double> w = render(0.5, rate_hz, [&](double t) {
         double sum = 0;
         for (size_t k = 0; k < chord.size(); ++k) {
             const double hz = tuning::note_hz(base_note + chord[k]);
@@ -236,8 +231,8 @@ dsmf::Instrument make_stab() {
         }
         tone.tune(1100 + 6500 * decay(t, 0.07), 0.9, rate_hz);
         const double breath = noise.next() * 2.0 * decay(t, 0.015);
-        w[i] = tone.step(sum + breath).low * decay(t, 0.16) * std::min(1.0, t / 0.003);
-    }
+        return tone.step(sum + breath).low * decay(t, 0.16) * std::min(1.0, t / 0.003);
+    });
     fade_out(w, w.size() / 5);
     return one_shot("stab", tuning::rate_for_note(rate_hz, base_note), to_signed8(w, 0.99));
 }
