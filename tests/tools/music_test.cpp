@@ -14,16 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/entry.h"
-#include "pc/keyboard.h"
 #include "sound/module_loader.h"
 #include "sound/sample_loader.h"
-#include "soundkit/kit.h"
 #include "soundkit/records.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
 #include "support/loader_bench.h"
-#include "support/sound_files.h"
 #include "tools/module_render.h"
 #include "tools/music/instruments.h"
 
@@ -32,7 +26,6 @@ namespace {
 using pc::FarPtr;
 using Bytes = std::vector<uint8_t>;
 namespace pb = soundkit::pattern_block;
-constexpr int64_t second = pc::ps_per_second;
 constexpr int rate_hz = 44100;
 
 int run(const std::string& arguments) {
@@ -64,8 +57,10 @@ TEST(MakeMusic, WritesTheSameBytesOnEveryRun) {
 // (this test runs in the GCC and in the Clang build) make the same files.
 // When the music is changed on purpose, these are its new hashes.
 TEST(MakeMusic, EveryCompilerMakesTheSameFiles) {
-    EXPECT_EQ(fnv1a(tools::music::module_bytes()), 0x0u) << std::hex << fnv1a(tools::music::module_bytes());
-    EXPECT_EQ(fnv1a(tools::music::effect_bytes()), 0x0u) << std::hex << fnv1a(tools::music::effect_bytes());
+    EXPECT_EQ(fnv1a(tools::music::module_bytes()), 0x7860ab98f00c242fu)
+        << std::hex << fnv1a(tools::music::module_bytes());
+    EXPECT_EQ(fnv1a(tools::music::effect_bytes()), 0x1d85d226cde242au)
+        << std::hex << fnv1a(tools::music::effect_bytes());
 }
 
 struct PatternUse {
