@@ -56,22 +56,22 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
          "Error Initializing the Sound System.\n"},
         {"a Sound Blaster at 230h", "1\n2\n2\n1\n4\n", all, pc::memory_map::default_far_heap_bytes,
          "Error Initializing the Sound System.\n"},
-        {"no KORVAX.003", "0\n", [](const test::TempDir& d) { d.write("KORVAX.005", tools::interim::effect_bytes()); },
+        {"no KORVAX.003", "0\n", [](const test::TempDir& d) { d.write("KORVAX.005", tools::music::effect_bytes()); },
          pc::memory_map::default_far_heap_bytes, "File not found.\n"},
-        {"no KORVAX.005", "0\n", [](const test::TempDir& d) { d.write("KORVAX.003", tools::interim::module_bytes()); },
+        {"no KORVAX.005", "0\n", [](const test::TempDir& d) { d.write("KORVAX.003", tools::music::module_bytes()); },
          pc::memory_map::default_far_heap_bytes, "File not found.\n"},
         {"KORVAX.003 is the effect", "0\n",
          [](const test::TempDir& d) {
-             d.write("KORVAX.003", tools::interim::effect_bytes());
-             d.write("KORVAX.005", tools::interim::effect_bytes());
+             d.write("KORVAX.003", tools::music::effect_bytes());
+             d.write("KORVAX.005", tools::music::effect_bytes());
          },
          pc::memory_map::default_far_heap_bytes, "Invalid file format.\n"},
         {"KORVAX.003 cut short", "0\n",
          [](const test::TempDir& d) {
-             std::vector<uint8_t> module = tools::interim::module_bytes();
+             std::vector<uint8_t> module = tools::music::module_bytes();
              module.resize(module.size() / 2);
              d.write("KORVAX.003", module);
-             d.write("KORVAX.005", tools::interim::effect_bytes());
+             d.write("KORVAX.005", tools::music::effect_bytes());
          },
          pc::memory_map::default_far_heap_bytes, "File damaged.\n"},
         {"a far heap too small for the module", "0\n", all, object_heap_bytes() + 512, "Not enough system memory.\n"},
