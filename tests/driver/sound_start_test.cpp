@@ -80,7 +80,7 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
              test::Module module;
              for (int i = 0; i < 17; ++i) module.instruments.push_back({.data = std::vector<int8_t>(65000, 1)});
              d.write("KORVAX.003", module.dsmf());
-             d.write("KORVAX.005", tools::interim::effect_bytes());
+             d.write("KORVAX.005", tools::music::effect_bytes());
          },
          pc::memory_map::default_far_heap_bytes, "Not enough card memory.\n"},
     };
