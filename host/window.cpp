@@ -123,6 +123,7 @@ int run_window(const HostOptions& options, std::FILE* out, std::FILE* err) {
     } else {
         status = run_program(machine, err);
     }
+    const uint64_t keys_at_end = window.keys_typed();
     capture.finish(machine);
     machine.audio().finish(machine.now_ps());
     audio.finish();
@@ -134,9 +135,9 @@ int run_window(const HostOptions& options, std::FILE* out, std::FILE* err) {
     if (!window.closed()) {
         window.set_title(ended_title);
         window.show(machine.vga().picture());
-        do {
+        while (!window.closed() && window.keys_typed() == keys_at_end) {
             window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
-        } while (!window.closed() && !window.key_pressed());
+        }
     }
     return status;
 }

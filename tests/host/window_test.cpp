@@ -254,6 +254,7 @@ TEST_F(WindowHost, TheMusicPlaysOnTheAudioDevice) {
     display_.type(XK_Escape);
     EXPECT_TRUE(display_.wait_until(
         [&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }, 30s));
+    EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);  // the end text stays in the window
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(5s), 0) << slurp(dir_.path() / "err.txt");
 
