@@ -13,11 +13,12 @@ constexpr int min_active_voices = 14;
 constexpr uint64_t card_clock_hz = 9'878'400;
 constexpr int max_volume = 64;
 constexpr int max_master = 255;
-constexpr uint32_t full_gain_q24 = 1u << 21;  // 1/8 of full scale
+constexpr uint32_t full_gain_q24 = 1u << 24;  // the card's full volume
 }  // namespace
 
 uint16_t UltrasoundVoices::volume_register(uint32_t gain_q24) {
     if (gain_q24 < 256) return 0;
+    gain_q24 = std::min(gain_q24, 511u << 15);  // FFFh, the loudest the card goes
     // gain = (256 + m) << e, e the exponent and m the mantissa of the 12-bit value.
     const int exponent = std::bit_width(gain_q24) - 9;
     const uint32_t mantissa = (gain_q24 >> exponent) - 256;

@@ -15,10 +15,10 @@ namespace soundkit {
 // master volume, the effect and the music share voice 15. The card is told
 // to run max(14, limit) voices, which sets its output rate.
 //
-// Levels match the software mixer's at amplification 16 (which the card
-// does not use): a full-scale sample at volume 64 with the master at 255
-// gives 1/8 of full scale, on the card's logarithmic scale. Balance 0-255 is
-// the card's pan 0-15, balance / 16. A loop taken from another instrument
+// Volume 64 with its master at 255 is the card's full volume; lower
+// volumes and masters scale it, on the card's logarithmic scale. The card
+// does not use the software mixer's amplification. Balance 0-255 is the
+// card's pan 0-15, balance / 16. A loop taken from another instrument
 // than the one playing (an instrument given without a note) starts at once,
 // as the card cannot change samples at a loop's end by itself.
 class UltrasoundVoices final : public Voices {

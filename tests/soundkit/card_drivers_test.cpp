@@ -18,6 +18,7 @@
 #include "soundkit/setup_record.h"
 #include "soundkit/sound_blaster_driver.h"
 #include "soundkit/sound_kit.h"
+#include "soundkit/ultrasound_voices.h"
 #include "support/card_programming.h"
 #include "support/dsmf_builder.h"
 #include "support/test_machine.h"
@@ -252,6 +253,19 @@ TEST(CardDrivers, TheUltrasoundKeepsSamplesInItsMemoryUntilItIsFull) {
     EXPECT_NE(soundkit::sound_kit_upload_sample(m, record), 0);
     EXPECT_EQ(soundkit::sound_kit_free_sample(m, records[3]), 0);
     EXPECT_EQ(soundkit::sound_kit_upload_sample(m, record), 0);
+}
+
+// The kit's linear gain on the card's logarithmic volume: 6 dB a step of the
+// exponent, the mantissa between, the card's loudest at full scale.
+TEST(CardDrivers, TheUltrasoundVolumeFollowsTheGain) {
+    struct Case {
+        uint32_t gain_q24;
+        uint16_t volume;
+    };
+    for (const Case c : {Case{1u << 24, 0xFFF0}, Case{511u << 15, 0xFFF0}, Case{1u << 23, 0xF000}, Case{3u << 22, 0xF800},
+                         Case{256, 0x0000}, Case{255, 0x0000}, Case{0, 0x0000}}) {
+        EXPECT_EQ(soundkit::UltrasoundVoices::volume_register(c.gain_q24), c.volume) << c.gain_q24;
+    }
 }
 
 // On the card's voices: the rate the active voices give, the pitch, and
