@@ -64,7 +64,8 @@ void AudioMixer::mix_run(Run& run, uint64_t from, uint64_t to, std::vector<int32
     // Position in run frames: (k x 62500000 - 3 x start) x num / (3 x den x 10^12), as q + r / divisor.
     const int64_t divisor = static_cast<int64_t>(3 * rate.denominator) * pc::ps_per_second;
     const __int128 numerator =
-        (static_cast<__int128>(from) * output_step_thirds_ps - static_cast<__int128>(run.start_ps) * 3) * rate.numerator;
+        (static_cast<__int128>(from) * output_step_thirds_ps - static_cast<__int128>(run.start_ps) * 3) *
+        rate.numerator;
     int64_t q = static_cast<int64_t>(numerator / divisor);
     int64_t r = static_cast<int64_t>(numerator % divisor);
     const int64_t step = output_step_thirds_ps * static_cast<int64_t>(rate.numerator);
@@ -98,7 +99,8 @@ void AudioMixer::trim(Stream& stream) {
     const __int128 numerator =
         (static_cast<__int128>(next_frame_) * output_step_thirds_ps - static_cast<__int128>(run.start_ps) * 3) *
         rate.numerator;
-    const int64_t position = static_cast<int64_t>(numerator / (static_cast<__int128>(3 * rate.denominator) * pc::ps_per_second));
+    const int64_t position =
+        static_cast<int64_t>(numerator / (static_cast<__int128>(3 * rate.denominator) * pc::ps_per_second));
     const int64_t keep_from = position - 2;
     if (keep_from <= static_cast<int64_t>(run.base)) return;
     const uint64_t drop = std::min<uint64_t>(static_cast<uint64_t>(keep_from) - run.base, run.samples.size() / 2);

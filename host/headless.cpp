@@ -1,8 +1,8 @@
 #include "host/headless.h"
 
 #include "driver/entry.h"
-#include "pc/audio_bus.h"
 #include "host/test_picture.h"
+#include "pc/audio_bus.h"
 #include "pc/fault.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"

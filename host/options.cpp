@@ -1,8 +1,8 @@
 #include "host/options.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "pc/clock.h"

@@ -54,11 +54,14 @@ void SdlAudio::paced(std::span<const int16_t> in, std::vector<int16_t>& out) {
     const size_t frames = in.size() / 2;
     out.clear();
     // Frame i of the input is at position i + 1; position 0 is the last frame before it.
-    auto at = [&](size_t i, int c) { return i == 0 ? previous_[static_cast<size_t>(c)] : in[2 * (i - 1) + static_cast<size_t>(c)]; };
+    auto at = [&](size_t i, int c) {
+        return i == 0 ? previous_[static_cast<size_t>(c)] : in[2 * (i - 1) + static_cast<size_t>(c)];
+    };
     while (position_ < static_cast<double>(frames)) {
         const auto i = static_cast<size_t>(position_);
         const double f = position_ - static_cast<double>(i);
-        for (int c = 0; c < 2; ++c) out.push_back(static_cast<int16_t>(std::lround(at(i, c) + (at(i + 1, c) - at(i, c)) * f)));
+        for (int c = 0; c < 2; ++c)
+            out.push_back(static_cast<int16_t>(std::lround(at(i, c) + (at(i + 1, c) - at(i, c)) * f)));
         position_ += step;
     }
     position_ -= static_cast<double>(frames);
@@ -102,7 +105,8 @@ SdlAudio::Stats SdlAudio::stats() const {
 }
 
 double SdlAudio::latency_ms() const {
-    return rate_hz_ == 0 ? 0.0 : 1000.0 * static_cast<double>(lead_frames + static_cast<size_t>(device_frames_)) / rate_hz_;
+    return rate_hz_ == 0 ? 0.0
+                         : 1000.0 * static_cast<double>(lead_frames + static_cast<size_t>(device_frames_)) / rate_hz_;
 }
 
 }  // namespace host

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,16 +23,17 @@ namespace host {
 // 2.5%) to keep the lead where it is.
 class SdlAudio {
 public:
-    static constexpr int device_buffer_frames = 480;  // 10 ms: whole milliseconds, which drivers that pace themselves by sleeping keep
+    static constexpr int device_buffer_frames =
+        480;  // 10 ms: whole milliseconds, which drivers that pace themselves by sleeping keep
     static constexpr size_t lead_frames = 1440;       // 30 ms at 48 kHz
     static constexpr size_t most_frames_held = 4800;  // 100 ms: past this, frames are dropped
 
     struct Stats {
         uint64_t frames_played = 0;
-        uint64_t underruns = 0;        // times the device found the ring short
-        uint64_t frames_missing = 0;   // silence it played for them
-        uint64_t frames_dropped = 0;   // came while the ring held too much
-        size_t least_held = 0;         // frames in the ring as each push began, after the first
+        uint64_t underruns = 0;       // times the device found the ring short
+        uint64_t frames_missing = 0;  // silence it played for them
+        uint64_t frames_dropped = 0;  // came while the ring held too much
+        size_t least_held = 0;        // frames in the ring as each push began, after the first
         size_t most_held = 0;
     };
 

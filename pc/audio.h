@@ -40,7 +40,7 @@ struct AudioBlock {
     AudioSource source = AudioSource::sound_blaster;
     AudioFormat format;
     int64_t run_start_ps = 0;
-    uint64_t first_frame = 0;         // in the run
+    uint64_t first_frame = 0;        // in the run
     std::span<const uint8_t> bytes;  // whole frames
 
     uint64_t frames() const { return bytes.size() / format.bytes_per_frame(); }

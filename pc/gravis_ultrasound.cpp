@@ -191,7 +191,8 @@ uint8_t GravisUltrasound::read_register(bool high_byte) {
     } else {
         value = kept_[index];
     }
-    if (eight_bit_register(static_cast<uint8_t>(index & ~read_offset))) return high_byte ? static_cast<uint8_t>(value) : 0xFF;
+    if (eight_bit_register(static_cast<uint8_t>(index & ~read_offset)))
+        return high_byte ? static_cast<uint8_t>(value) : 0xFF;
     return static_cast<uint8_t>(high_byte ? value >> 8 : value);
 }
 
@@ -420,8 +421,11 @@ void GravisUltrasound::play_until(int64_t until_ps) {
 
 void GravisUltrasound::flush() {
     if (pending_.empty()) return;
-    machine_.audio().emit({AudioSource::ultrasound, {output_clock_.rate(), 2, SampleEncoding::signed16},
-                           output_clock_.start_ps(), pending_first_, pending_});
+    machine_.audio().emit({AudioSource::ultrasound,
+                           {output_clock_.rate(), 2, SampleEncoding::signed16},
+                           output_clock_.start_ps(),
+                           pending_first_,
+                           pending_});
     pending_.clear();
 }
 

@@ -27,7 +27,7 @@ struct GusVoice {
 
     uint8_t control = stopped | stop;
     uint16_t frequency = 0;
-    uint32_t start = 0;    // address << 9 | fraction
+    uint32_t start = 0;  // address << 9 | fraction
     uint32_t end = 0;
     uint32_t current = 0;
     uint16_t volume = 0;

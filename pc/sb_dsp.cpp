@@ -242,7 +242,8 @@ void SbDsp::start_legacy(uint8_t command, int64_t now_ps) {
     t.slot_rate = rate;
     t.bytes_per_slot = 1;
     t.slots_per_frame = stereo ? 2 : 1;
-    t.heard = {{rate.numerator, rate.denominator * t.slots_per_frame}, static_cast<uint8_t>(t.slots_per_frame),
+    t.heard = {{rate.numerator, rate.denominator * t.slots_per_frame},
+               static_cast<uint8_t>(t.slots_per_frame),
                SampleEncoding::unsigned8};
     t.block_bytes = command == single_cycle_8 ? (arguments_[0] | arguments_[1] << 8) + 1u : block_length_ + 1u;
     t.auto_initialise = command == auto_init_8 || command == high_speed_auto_init_8;

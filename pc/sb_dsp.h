@@ -71,7 +71,7 @@ private:
     uint8_t time_constant_ = 0;
     SampleRate rate_{1'000'000, 256};  // what the last time constant or rate command gave
     bool rate_from_time_constant_ = true;
-    uint16_t block_length_ = 0x07FF;   // bytes - 1, for the auto-initialised 8-bit transfers
+    uint16_t block_length_ = 0x07FF;  // bytes - 1, for the auto-initialised 8-bit transfers
 };
 
 }  // namespace pc

@@ -17,14 +17,14 @@ class Dma;
 // reached a block end, where it interrupts and, when auto-initialised, goes
 // on with the next block.
 struct SbTransfer {
-    SampleRate slot_rate;         // slots a second
-    uint32_t bytes_per_slot = 1;  // 1, 2 (16-bit mono, 8-bit stereo) or 4 (16-bit stereo)
-    uint32_t slots_per_frame = 1; // 2: the SB Pro's stereo, left and right bytes in turn
-    AudioFormat heard;            // the frames the slots make, as the host gets them
-    bool flip_sign = false;       // the data's sign convention is not the one `heard` has
+    SampleRate slot_rate;          // slots a second
+    uint32_t bytes_per_slot = 1;   // 1, 2 (16-bit mono, 8-bit stereo) or 4 (16-bit stereo)
+    uint32_t slots_per_frame = 1;  // 2: the SB Pro's stereo, left and right bytes in turn
+    AudioFormat heard;             // the frames the slots make, as the host gets them
+    bool flip_sign = false;        // the data's sign convention is not the one `heard` has
     uint32_t block_bytes = 1;
     bool auto_initialise = false;
-    bool sixteen_bit = false;     // interrupts as a 16-bit transfer
+    bool sixteen_bit = false;  // interrupts as a 16-bit transfer
 };
 
 class SbPlayback {
@@ -64,7 +64,7 @@ private:
     bool active_ = false;
     bool paused_ = false;
     bool muted_ = false;
-    SampleClock clock_;            // slots of the current run, from its start
+    SampleClock clock_;  // slots of the current run, from its start
     uint64_t next_slot_ = 0;
     uint32_t block_left_ = 0;       // bytes
     std::vector<uint8_t> pending_;  // frames for the host, the last perhaps not whole yet

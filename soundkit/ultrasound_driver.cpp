@@ -13,7 +13,7 @@ namespace {
 constexpr uint8_t reset_hold = 0x00;
 constexpr uint8_t reset_run = 0x01;
 constexpr uint8_t reset_run_dac_irqs = 0x07;
-constexpr uint8_t mix_output_on = 0x09;   // line in off, line out on, latches enabled
+constexpr uint8_t mix_output_on = 0x09;  // line in off, line out on, latches enabled
 constexpr uint8_t mix_output_off = 0x0B;
 constexpr uint32_t bank_bytes = 256 * 1024;
 constexpr int max_banks = 4;
@@ -22,11 +22,7 @@ constexpr int64_t tick_clock_ps = 2'500'000'000'000;  // a tick lasts this / tem
 }  // namespace
 
 UltrasoundDriver::UltrasoundDriver(pc::Machine& m, const CardSettings& settings)
-    : m_(m),
-      settings_(settings),
-      ports_(m, settings.io_port),
-      voices_(ports_, memory_),
-      music_(m.memory(), voices_) {}
+    : m_(m), settings_(settings), ports_(m, settings.io_port), voices_(ports_, memory_), music_(m.memory(), voices_) {}
 
 bool UltrasoundDriver::probe() {
     ports_.write8(UltrasoundPorts::reset, reset_hold);

@@ -30,7 +30,8 @@ void UltrasoundMemory::release(pc::FarPtr record) {
 }
 
 const UltrasoundMemory::Placement* UltrasoundMemory::find(pc::FarPtr record) const {
-    const auto it = std::find_if(placed_.begin(), placed_.end(), [record](const Placement& p) { return p.record == record; });
+    const auto it =
+        std::find_if(placed_.begin(), placed_.end(), [record](const Placement& p) { return p.record == record; });
     return it == placed_.end() ? nullptr : &*it;
 }
 

@@ -32,7 +32,7 @@ public:
 
     static constexpr uint8_t voice_stopped = 0x03;  // stopped, and told to stop
     static constexpr uint8_t voice_looping = 0x08;
-    static constexpr uint8_t timer1_bit = 0x04;     // in 45h, and in the status at 2X6h
+    static constexpr uint8_t timer1_bit = 0x04;  // in 45h, and in the status at 2X6h
 
     UltrasoundPorts(pc::Machine& m, uint16_t base) : m_(m), base_(base) {}
 

@@ -29,8 +29,8 @@ uint16_t UltrasoundVoices::frequency_control(int32_t period, int active_voices) 
     if (period <= 0) return 0;
     // Samples a frame x 1024: period_clock / period over the card's card_clock / (16 x voices).
     const uint64_t scaled = static_cast<uint64_t>(period_clock_hz) * 1024 * 16 * static_cast<uint64_t>(active_voices);
-    const uint64_t fc = (scaled + static_cast<uint64_t>(period) * card_clock_hz / 2) /
-                        (static_cast<uint64_t>(period) * card_clock_hz);
+    const uint64_t fc =
+        (scaled + static_cast<uint64_t>(period) * card_clock_hz / 2) / (static_cast<uint64_t>(period) * card_clock_hz);
     return static_cast<uint16_t>(std::min<uint64_t>(fc, 0xFFFE));
 }
 

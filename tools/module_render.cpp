@@ -29,7 +29,8 @@ public:
     void diagnostic(std::string_view) override {}
     bool wants_audio() const override { return true; }
     void audio(const pc::AudioBlock& block) override {
-        if (block.source == pc::AudioSource::sound_blaster) bytes.insert(bytes.end(), block.bytes.begin(), block.bytes.end());
+        if (block.source == pc::AudioSource::sound_blaster)
+            bytes.insert(bytes.end(), block.bytes.begin(), block.bytes.end());
     }
 
     std::vector<uint8_t> bytes;
@@ -144,7 +145,8 @@ Result render(const std::vector<uint8_t>& module_file, const Options& options) {
         }
         std::vector<uint8_t>& bytes = host.bytes;
         if (result.came_round) bytes.resize(std::min<size_t>(bytes.size(), end_frame * 4));
-        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(bytes.size(), start_frame * 4)));
+        bytes.erase(bytes.begin(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(bytes.size(), start_frame * 4)));
         result.audio.resize(bytes.size() / 2);
         for (size_t i = 0; i < result.audio.size(); ++i) {
             result.audio[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);

@@ -52,11 +52,11 @@ void add(host::AudioMixer& mixer, pc::AudioSource source, const pc::AudioFormat&
 
 TEST(AudioMixer, EachFormatIsHeardAtItsOwnTimesAt48000Hz) {
     const pc::AudioFormat formats[] = {
-        {{1'000'000, 125}, 1, pc::SampleEncoding::unsigned8},       // Sound Blaster, 8000 Hz
-        {{1'000'000, 46}, 2, pc::SampleEncoding::unsigned8},        // Sound Blaster Pro, 21739.1 Hz
-        {{44100, 1}, 2, pc::SampleEncoding::signed16},              // Sound Blaster 16
-        {{9'878'400, 256}, 2, pc::SampleEncoding::signed16},        // Gravis Ultrasound, 16 voices
-        {{1'193'182, 25}, 1, pc::SampleEncoding::signed16},         // the speaker
+        {{1'000'000, 125}, 1, pc::SampleEncoding::unsigned8},  // Sound Blaster, 8000 Hz
+        {{1'000'000, 46}, 2, pc::SampleEncoding::unsigned8},   // Sound Blaster Pro, 21739.1 Hz
+        {{44100, 1}, 2, pc::SampleEncoding::signed16},         // Sound Blaster 16
+        {{9'878'400, 256}, 2, pc::SampleEncoding::signed16},   // Gravis Ultrasound, 16 voices
+        {{1'193'182, 25}, 1, pc::SampleEncoding::signed16},    // the speaker
     };
     for (const pc::AudioFormat& format : formats) {
         SCOPED_TRACE(format.rate.hz());
@@ -71,11 +71,13 @@ TEST(AudioMixer, EachFormatIsHeardAtItsOwnTimesAt48000Hz) {
         for (size_t k = 0; k < 72000; ++k) {
             const int64_t t = static_cast<int64_t>(k) * second / 48000;
             const double in = static_cast<double>(t - start_ps - source_frame_ps) / second;  // heard a frame late
-            const double expected = in < 0 || in > 1.0 - 2.0 / format.rate.hz() ? 0.0 : 20000 * std::sin(2 * pi * 200 * in);
-            if (in > -1e-3 && in < 1e-4) continue;  // the ramp in from silence
+            const double expected =
+                in < 0 || in > 1.0 - 2.0 / format.rate.hz() ? 0.0 : 20000 * std::sin(2 * pi * 200 * in);
+            if (in > -1e-3 && in < 1e-4) continue;             // the ramp in from silence
             if (in > 1.0 - 2e-3 && in < 1.0 + 1e-3) continue;  // and out
             const double right = format.channels == 2 ? -expected : expected;
-            worst = std::max({worst, std::abs(capture.frames[2 * k] - expected), std::abs(capture.frames[2 * k + 1] - right)});
+            worst = std::max(
+                {worst, std::abs(capture.frames[2 * k] - expected), std::abs(capture.frames[2 * k + 1] - right)});
         }
         EXPECT_LT(worst, format.encoding == pc::SampleEncoding::unsigned8 ? 300.0 : 60.0);
     }
@@ -118,7 +120,8 @@ TEST(AudioMixer, SourcesAddUpAndTheSumIsClipped) {
         int16_t speaker;
         int16_t heard;
     };
-    for (const Case c : {Case{20000, 6000, 26000}, Case{30000, 6000, 32767}, Case{-30000, -6000, -32768}, Case{6000, -6000, 0}}) {
+    for (const Case c :
+         {Case{20000, 6000, 26000}, Case{30000, 6000, 32767}, Case{-30000, -6000, -32768}, Case{6000, -6000, 0}}) {
         Capture capture;
         add(capture.mixer, pc::AudioSource::sound_blaster, format, 0, level(c.card), 4800);
         add(capture.mixer, pc::AudioSource::speaker, format, 0, level(c.speaker), 4800);

@@ -71,9 +71,9 @@ TEST(HostOptions, TheSoundCardsAreFittedAsTheOptionsSay) {
     EXPECT_EQ(defaults.ultrasound_wiring.irq, 11);
     EXPECT_EQ(defaults.ultrasound_wiring.dma_channel, 3);
 
-    const auto set = host::parse_options({"--sound-blaster", "sbpro", "--sb-port", "0x230", "--sb-irq=7", "--sb-dma", "3",
-                                          "--ultrasound", "no", "--gus-port", "260h", "--gus-irq", "15", "--gus-dma", "0",
-                                          "--wav", "out.wav", "--audio-stats"});
+    const auto set = host::parse_options({"--sound-blaster", "sbpro", "--sb-port", "0x230", "--sb-irq=7", "--sb-dma",
+                                          "3", "--ultrasound", "no", "--gus-port", "260h", "--gus-irq", "15",
+                                          "--gus-dma", "0", "--wav", "out.wav", "--audio-stats"});
     ASSERT_TRUE(set.error.empty()) << set.error;
     const pc::SoundCardSettings cards = host::machine_settings(set.options).sound_cards;
     EXPECT_EQ(cards.sound_blaster, pc::SoundBlasterModel::sound_blaster_pro);
@@ -87,10 +87,17 @@ TEST(HostOptions, TheSoundCardsAreFittedAsTheOptionsSay) {
     EXPECT_EQ(set.options.wav_file, "out.wav");
     EXPECT_TRUE(set.options.audio_stats);
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--sound-blaster", "awe32"}, {"--sb-port", "225"}, {"--sb-port", "290"}, {"--sb-port", "xyz"},
-             {"--sb-irq", "4"}, {"--gus-irq", "16"}, {"--sb-dma", "2"}, {"--ultrasound", "maybe"}, {"--wav", ""},
-             {"--gus-port", "220"}, {"--audio-stats=1"}}) {
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--sound-blaster", "awe32"},
+                                                                                     {"--sb-port", "225"},
+                                                                                     {"--sb-port", "290"},
+                                                                                     {"--sb-port", "xyz"},
+                                                                                     {"--sb-irq", "4"},
+                                                                                     {"--gus-irq", "16"},
+                                                                                     {"--sb-dma", "2"},
+                                                                                     {"--ultrasound", "maybe"},
+                                                                                     {"--wav", ""},
+                                                                                     {"--gus-port", "220"},
+                                                                                     {"--audio-stats=1"}}) {
         EXPECT_FALSE(host::parse_options(bad).error.empty()) << bad[0] << " " << bad.back();
     }
     // Both at one port is refused, unless one of them is not fitted.
@@ -99,10 +106,9 @@ TEST(HostOptions, TheSoundCardsAreFittedAsTheOptionsSay) {
 
 TEST(HostOptions, TheHelpNamesEveryOption) {
     const std::string help = host::help_text();
-    for (const char* option :
-         {"--headless", "--keys", "--idle-escape", "--time-limit", "--far-heap", "--dir", "--rtc", "--help",
-          "--sound-blaster", "--sb-port", "--sb-irq", "--sb-dma", "--ultrasound", "--gus-port", "--gus-irq",
-          "--gus-dma", "--wav", "--audio-stats"}) {
+    for (const char* option : {"--headless", "--keys", "--idle-escape", "--time-limit", "--far-heap", "--dir", "--rtc",
+                               "--help", "--sound-blaster", "--sb-port", "--sb-irq", "--sb-dma", "--ultrasound",
+                               "--gus-port", "--gus-irq", "--gus-dma", "--wav", "--audio-stats"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -60,7 +60,8 @@ Capture run_program(const std::string& answers, std::vector<std::string> options
     std::fclose(err);
     r.wav = dir.read("out.wav");
     EXPECT_GE(r.wav.size(), 44u);
-    for (size_t i = 44; i + 1 < r.wav.size(); i += 2) r.samples.push_back(static_cast<int16_t>(r.wav[i] | r.wav[i + 1] << 8));
+    for (size_t i = 44; i + 1 < r.wav.size(); i += 2)
+        r.samples.push_back(static_cast<int16_t>(r.wav[i] | r.wav[i + 1] << 8));
     return r;
 }
 

@@ -9,11 +9,11 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>

@@ -25,8 +25,9 @@ TEST(SoundBlaster, TheResetIsAnsweredOnlyAtTheCardsPort) {
         SoundBlasterModel model;
         uint16_t port;
     };
-    for (const Case c : {Case{SoundBlasterModel::sound_blaster_16, 0x220}, Case{SoundBlasterModel::sound_blaster_pro, 0x240},
-                         Case{SoundBlasterModel::sound_blaster_2, 0x280}, Case{SoundBlasterModel::none, 0x220}}) {
+    for (const Case c :
+         {Case{SoundBlasterModel::sound_blaster_16, 0x220}, Case{SoundBlasterModel::sound_blaster_pro, 0x240},
+          Case{SoundBlasterModel::sound_blaster_2, 0x280}, Case{SoundBlasterModel::none, 0x220}}) {
         test::TestMachine t({}, test::card_settings(c.model, {c.port, 5, 1}));
         for (uint16_t probed = 0x210; probed <= 0x280; probed += 0x10) {
             const int64_t before = t.machine.now_ps();
@@ -44,8 +45,9 @@ TEST(SoundBlaster, ItsDspNamesItsVersion) {
         SoundBlasterModel model;
         std::vector<uint8_t> version;
     };
-    for (const Case& c : {Case{SoundBlasterModel::sound_blaster_2, {2, 1}}, Case{SoundBlasterModel::sound_blaster_pro, {3, 2}},
-                          Case{SoundBlasterModel::sound_blaster_16, {4, 5}}}) {
+    for (const Case& c :
+         {Case{SoundBlasterModel::sound_blaster_2, {2, 1}}, Case{SoundBlasterModel::sound_blaster_pro, {3, 2}},
+          Case{SoundBlasterModel::sound_blaster_16, {4, 5}}}) {
         test::TestMachine t({}, test::card_settings(c.model));
         pc::Machine& m = t.machine;
         ASSERT_TRUE(test::dsp_reset(m, base));
@@ -117,7 +119,8 @@ TEST(SoundBlaster, TheProPlaysInterleavedStereoAtHalfTheByteRate) {
 
         const test::HeardAudio& heard = t.host.heard_from(pc::AudioSource::sound_blaster);
         EXPECT_EQ(heard.format.channels, stereo ? 2 : 1);
-        EXPECT_EQ(heard.format.rate, (pc::SampleRate{1'000'000, stereo ? 46u : 23u}));  // 21739 or 43478 frames a second
+        EXPECT_EQ(heard.format.rate,
+                  (pc::SampleRate{1'000'000, stereo ? 46u : 23u}));  // 21739 or 43478 frames a second
         ASSERT_EQ(heard.bytes.size(), frames_due(heard, second / 10) * heard.format.channels);
         for (size_t i = 0; i < heard.bytes.size(); ++i) ASSERT_EQ(heard.bytes[i], sides[i % sides.size()]) << i;
     }

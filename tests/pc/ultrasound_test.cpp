@@ -1,12 +1,11 @@
 // The Gravis Ultrasound, driven port by port: its probe, its memory, its
 // voices mixing on the card, its output rate and its timer.
-#include "pc/gravis_ultrasound.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "pc/gravis_ultrasound.h"
 #include "support/card_programming.h"
 #include "support/test_machine.h"
 
@@ -49,7 +48,9 @@ struct Gf1 {
     }
 };
 
-pc::MachineSettings ultrasound_only() { return test::card_settings(pc::SoundBlasterModel::none, {}, true, {base, 11, 3}); }
+pc::MachineSettings ultrasound_only() {
+    return test::card_settings(pc::SoundBlasterModel::none, {}, true, {base, 11, 3});
+}
 
 TEST(Ultrasound, ItsMemoryAnswersOnlyAtItsPort) {
     test::TestMachine t({}, ultrasound_only());

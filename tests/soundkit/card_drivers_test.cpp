@@ -73,7 +73,7 @@ std::vector<int> left_channel(const test::HeardAudio& heard) {
     for (size_t at = 0; at + frame <= heard.bytes.size(); at += frame) {
         const uint8_t* p = heard.bytes.data() + at;
         out.push_back(heard.format.encoding == pc::SampleEncoding::unsigned8 ? (p[0] - 128) * 256
-                                                                              : static_cast<int16_t>(p[0] | p[1] << 8));
+                                                                             : static_cast<int16_t>(p[0] | p[1] << 8));
     }
     return out;
 }
@@ -145,18 +145,36 @@ TEST(CardDrivers, TheKitMixesAtTheRateTheCardReallyPlays) {
     };
     using pc::SampleEncoding;
     const Case cases[] = {
-        {"SB at 22050: tc 211", SoundBlasterModel::sound_blaster_2, {1, 0x220, 5, 1, 22050},
-         {{1'000'000, 45}, 1, SampleEncoding::unsigned8}, 22222},
-        {"SB at 44100 in normal DMA: no faster than tc D4h", SoundBlasterModel::sound_blaster_2, {1, 0x220, 5, 1, 44100},
-         {{1'000'000, 44}, 1, SampleEncoding::unsigned8}, 22727},
-        {"SB high-speed at 44100: tc 233", SoundBlasterModel::sound_blaster_2, {2, 0x220, 5, 1, 44100},
-         {{1'000'000, 23}, 1, SampleEncoding::unsigned8}, 43478},
-        {"Pro at 22050: the card at 44100, tc 233", SoundBlasterModel::sound_blaster_pro, {3, 0x220, 5, 1, 22050},
-         {{1'000'000, 46}, 2, SampleEncoding::unsigned8}, 21739},
-        {"Pro at 8000: tc 193", SoundBlasterModel::sound_blaster_pro, {3, 0x220, 5, 3, 8000},
-         {{1'000'000, 63 * 2}, 2, SampleEncoding::unsigned8}, 7937},
-        {"SB16 at 44100", SoundBlasterModel::sound_blaster_16, {4, 0x220, 5, 1, 44100},
-         {{44100, 1}, 2, SampleEncoding::signed16}, 44100},
+        {"SB at 22050: tc 211",
+         SoundBlasterModel::sound_blaster_2,
+         {1, 0x220, 5, 1, 22050},
+         {{1'000'000, 45}, 1, SampleEncoding::unsigned8},
+         22222},
+        {"SB at 44100 in normal DMA: no faster than tc D4h",
+         SoundBlasterModel::sound_blaster_2,
+         {1, 0x220, 5, 1, 44100},
+         {{1'000'000, 44}, 1, SampleEncoding::unsigned8},
+         22727},
+        {"SB high-speed at 44100: tc 233",
+         SoundBlasterModel::sound_blaster_2,
+         {2, 0x220, 5, 1, 44100},
+         {{1'000'000, 23}, 1, SampleEncoding::unsigned8},
+         43478},
+        {"Pro at 22050: the card at 44100, tc 233",
+         SoundBlasterModel::sound_blaster_pro,
+         {3, 0x220, 5, 1, 22050},
+         {{1'000'000, 46}, 2, SampleEncoding::unsigned8},
+         21739},
+        {"Pro at 8000: tc 193",
+         SoundBlasterModel::sound_blaster_pro,
+         {3, 0x220, 5, 3, 8000},
+         {{1'000'000, 63 * 2}, 2, SampleEncoding::unsigned8},
+         7937},
+        {"SB16 at 44100",
+         SoundBlasterModel::sound_blaster_16,
+         {4, 0x220, 5, 1, 44100},
+         {{44100, 1}, 2, SampleEncoding::signed16},
+         44100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,8 +280,8 @@ TEST(CardDrivers, TheUltrasoundVolumeFollowsTheGain) {
         uint32_t gain_q24;
         uint16_t volume;
     };
-    for (const Case c : {Case{1u << 24, 0xFFF0}, Case{511u << 15, 0xFFF0}, Case{1u << 23, 0xF000}, Case{3u << 22, 0xF800},
-                         Case{256, 0x0000}, Case{255, 0x0000}, Case{0, 0x0000}}) {
+    for (const Case c : {Case{1u << 24, 0xFFF0}, Case{511u << 15, 0xFFF0}, Case{1u << 23, 0xF000},
+                         Case{3u << 22, 0xF800}, Case{256, 0x0000}, Case{255, 0x0000}, Case{0, 0x0000}}) {
         EXPECT_EQ(soundkit::UltrasoundVoices::volume_register(c.gain_q24), c.volume) << c.gain_q24;
     }
 }
@@ -301,7 +319,8 @@ TEST(CardDrivers, TheUltrasoundPlaysTheMusicOnItsVoicesAtTheirRate) {
         std::vector<size_t> onsets;
         const double rate = heard.format.rate.hz();
         for (size_t i = 1; i < left.size(); ++i) {
-            if (left[i] != 0 && left[i - 1] == 0 && (onsets.empty() || i > onsets.back() + static_cast<size_t>(rate / 2))) {
+            if (left[i] != 0 && left[i - 1] == 0 &&
+                (onsets.empty() || i > onsets.back() + static_cast<size_t>(rate / 2))) {
                 onsets.push_back(i);
             }
         }

@@ -26,7 +26,7 @@ constexpr int64_t escape_ps = 14 * second;
 constexpr uint32_t picture_bytes = 64000;  // one decoded picture
 
 struct ProgramRun {
-    std::vector<int16_t> audio;   // stereo, as the card played it from its start
+    std::vector<int16_t> audio;  // stereo, as the card played it from its start
     int64_t card_start_ps = 0;
     uint32_t far_used_bytes = 0;  // at the final picture
 };
