@@ -8,6 +8,7 @@
 #include "display/modex_text.h"
 #include "driver/credits.h"
 #include "driver/sound_setup.h"
+#include "intro/message_sequence.h"
 #include "pc/debug_port.h"
 #include "pc/fault.h"
 #include "sound/module_loader.h"
@@ -119,7 +120,7 @@ int run(pc::Machine& m) {
     pass_over(m, "steps 11 to 14, the first pictures");
     prepare_object();
     modex_text_init(m);
-    pass_over(m, "step 16, the main show");
+    run_message_sequence(m);
     release_object(m);
     modex_restore_text_mode(m);
     pass_over(m, "step 18, vga13_set_mode and showing the final picture");
