@@ -163,7 +163,7 @@ TEST(FaceFill, TheWorkPolygonNeverTakesMoreThanFiftyPoints) {
     std::vector<korvax::Vertex> across_plane;
     for (int i = 0; i < 45; ++i) {
         across_column.push_back(screen_vertex(static_cast<int16_t>(i % 2 ? 5 : -5), static_cast<int16_t>(2 * i + 10)));
-        across_plane.push_back(screen_vertex(static_cast<int16_t>(100 + i), static_cast<int16_t>(50 + i % 2),
+        across_plane.push_back(screen_vertex(static_cast<int16_t>(100 + i), static_cast<int16_t>(50 + i % 2 * 20),
                                              static_cast<int16_t>(i % 2 ? -1 : -3)));
     }
     for (const auto& corners : {across_column, across_plane}) {
