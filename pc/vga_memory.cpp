@@ -157,6 +157,10 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
         a + count <= plane_bytes) {
         if (count == 0) return;
         written_ = true;
+        if (byte_mask_ == 0xFFFFFFFFu) {
+            std::memset(&cells_[a * 4], value, count * 4);
+            return;
+        }
         const uint32_t data = value * 0x01010101u;
         for (uint32_t offset = a; offset < a + count; ++offset) store_cell(offset, data, byte_mask_);
         return;
