@@ -17,11 +17,8 @@
 #include "support/modex_page.h"
 #include "support/test_machine.h"
 #include "support/vga_probe.h"
-#include "vector/light.h"
 #include "vector/object_file.h"
-#include "vector/renderer.h"
 #include "vector/transform.h"
-#include "vector/trig_tables.h"
 
 namespace {
 
@@ -51,13 +48,7 @@ struct Show {
     std::function<void(const pc::Frame&)> at_each;  // a probe of the test's own, at every 320 x 240 frame
 
     Show() {
-        test::put_korvax_object(t.dir);
-        korvax::load_object(m, "KORVAX.001");
-        korvax::previous_box = korvax::clear_box = korvax::full_screen_box;
-        korvax::build_trig_tables();
-        korvax::compute_face_normals();
-        korvax::set_light();
-        korvax::reset_current_box();
+        test::load_korvax_object_for_show(t.dir, m);
         korvax::modex_text_init(m);
         t.host.keep_frames = true;
         t.host.frame_probe = [this](const pc::Frame& f) { see(f); };
@@ -194,7 +185,8 @@ TEST(MessageSequence, WithNoKeyFlips2805FramesOfTwoRefreshesEachAndEndsInTextMod
 
         // The message only on the first page, in entry 7's grey of the level the frame before set.
         const int entry_7 = level(f - 1) / 2;
-        const PixelSet message = text_pixels(show.m, korvax::message_texts[static_cast<size_t>(message_of(f) - 1)], 1, 15);
+        const PixelSet message =
+            text_pixels(show.m, korvax::message_texts[static_cast<size_t>(message_of(f) - 1)], 1, 15);
         const PixelSet above = lit(frame, 0, 29);
         if (!first_page || entry_7 == 0) {
             EXPECT_TRUE(above.empty());

@@ -94,7 +94,7 @@ public:
     bool input_waits_for_keyboard = false;  // once the input is used up, as a window host does
     bool keep_frames = false;
     std::vector<FrameRecord> frames;
-    pc::Frame last_frame;                             // kept when there is no probe
+    pc::Frame last_frame;                               // kept when there is no probe
     std::function<void(const pc::Frame&)> frame_probe;  // sees every frame as it is handed over
 
 private:

@@ -14,12 +14,10 @@
 #include "support/png_read.h"
 #include "support/test_machine.h"
 #include "support/vga_probe.h"
-#include "vector/light.h"
 #include "vector/mesh.h"
 #include "vector/object_file.h"
 #include "vector/renderer.h"
 #include "vector/transform.h"
-#include "vector/trig_tables.h"
 
 // The intro's object turning in the show's mode, screenshot by screenshot.
 namespace {
@@ -128,13 +126,7 @@ void expect_front_faces_only(const test::Picture& shot, pc::Machine& m) {
 TEST(ObjectFrames, TheTurningGemIsAClosedShadedSolidShowingOnlyItsFrontFaces) {
     test::TestMachine t;
     pc::Machine& m = t.machine;
-    test::put_korvax_object(t.dir);
-    korvax::load_object(m, "KORVAX.001");
-    korvax::build_trig_tables();
-    korvax::compute_face_normals();
-    korvax::set_light();
-    korvax::previous_box = korvax::clear_box = korvax::full_screen_box;
-    korvax::reset_current_box();
+    test::load_korvax_object_for_show(t.dir, m);
     korvax::angle_x = korvax::angle_y = korvax::angle_z = 0;
     korvax::modex_set_mode(m, 1, 320);
     korvax::modex_set_double_buffer(240);
