@@ -2,19 +2,21 @@
 
 #include <cstring>
 #include <iterator>
-#include <string>
 
 #include "display/modex_mode.h"
 #include "display/modex_text.h"
 #include "driver/credits.h"
+#include "driver/entry_pictures.h"
 #include "driver/sound_setup.h"
 #include "intro/message_sequence.h"
-#include "pc/debug_port.h"
 #include "pc/fault.h"
+#include "picture/palette.h"
+#include "picture/transitions.h"
 #include "sound/module_loader.h"
 #include "sound/sample_loader.h"
 #include "sound/sound_error.h"
 #include "sound/timer_service.h"
+#include "soundkit/records.h"
 #include "soundkit/setup_record.h"
 #include "soundkit/sound_kit.h"
 #include "vector/light.h"
@@ -28,13 +30,7 @@ namespace {
 constexpr uint16_t key_space = 32;
 constexpr uint16_t key_escape = 27;
 constexpr uint16_t object_file_name_bytes = 60;
-
-// Steps whose subsystems are not built yet are passed over openly: a line on
-// the debug port names each one, and nothing stands in for its result.
-void pass_over(pc::Machine& m, const char* step) {
-    const std::string line = std::string("korvax: not connected yet: ") + step + "\n";
-    for (char c : line) m.outp(pc::DebugPort::port, static_cast<uint8_t>(c));
-}
+constexpr uint16_t effect_voice = 15;  // the last voice: heard only with a 16-channel module
 
 // The loader failure path: the message for sound_error, then the kit is shut down.
 int loader_failure(pc::Machine& m) {
@@ -48,15 +44,23 @@ int loader_failure(pc::Machine& m) {
     return 1;
 }
 
-// Step 20. The timer stops before the samples are released, so the kit's
-// poll never mixes from released data; the kit is shut down last.
+// Step 20, and the picture failure path's first part. The timer stops before
+// the samples are released, so the kit's poll never mixes from released
+// data; the kit is shut down last.
 void sound_shutdown(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
-    pass_over(m, "step 20, sound_kit_stop_music");
+    soundkit::sound_kit_stop_music(m);
     timer_stop(m);
     free_module(m, module);
     free_sample(m, effect);
     restore_dos_time(m);
     soundkit::sound_kit_done(m);
+}
+
+// A picture failure stops the sound in order; the pictures constructed so far
+// are destroyed as the entry returns. The status is 1: the run failed.
+int picture_failure(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
+    sound_shutdown(m, module, effect);
+    return 1;
 }
 
 void print_end_text(pc::Machine& m) {
@@ -109,35 +113,46 @@ int run(pc::Machine& m) {
     if (module.is_null()) return loader_failure(m);
     const pc::FarPtr effect = load_sample(m, "KORVAX.005", 0);
     if (effect.is_null()) return loader_failure(m);
-    pass_over(m, "step 7, sound_kit_setup_voices");
+    soundkit::sound_kit_setup_voices(m, m.memory().read16(module + soundkit::song_header::channel_count),
+                                     m.memory().read8(module + soundkit::song_header::amplification));
     pc::crt_clrscr(m);
     timer_start(m);
     timer_set_rate(m, 70);
-    pass_over(m, "step 9, timer_set_callback with sound_kit_poll");
-    pass_over(m, "step 10, sound_kit_set_music_volume and sound_kit_play_music");
+    timer_set_callback(m, m.program_routine("sound_kit_poll", [&m] { soundkit::sound_kit_poll(m); }));
+    soundkit::sound_kit_set_music_volume(m, 64);
+    soundkit::sound_kit_play_music(m, module);
 
     // Pictures and the main show.
-    pass_over(m, "steps 11 to 14, the first pictures");
+    vga13_set_mode(m);
+    EntryPictures pictures(m);
+    if (!pictures.construct_and_load()) return picture_failure(m, module, effect);
+    pictures.second().show(transition::split_slide_v);
+    wait_by_dos_clock(m, 3);
+    pictures.second().hide(transition::palette_fade);
+    text_set_mode(m);
     prepare_object();
     modex_text_init(m);
     run_message_sequence(m);
     release_object(m);
     modex_restore_text_mode(m);
-    pass_over(m, "step 18, vga13_set_mode and showing the final picture");
+    vga13_set_mode(m);
+    pictures.first().show(transition::column_wipe);
 
     // Final screen.
     for (;;) {
         const uint16_t key = read_key(m);
-        if (key == key_space) pass_over(m, "step 19, the space-bar effect on voice 15");
+        if (key == key_space) soundkit::sound_kit_play_sample(m, effect_voice, effect);
         if (key == key_escape) break;
     }
 
     // Shutdown.
     sound_shutdown(m, module, effect);
-    pass_over(m, "step 21, hiding the final picture");
+    pictures.first().hide(transition::vertical_blinds);
+    text_set_mode(m);
     pc::crt_system(m, "del sound.cfg");
     pc::crt_clrscr(m);
     print_end_text(m);
+    pictures.destroy();
     return 0;
 }
 }  // namespace

@@ -7,8 +7,8 @@
 namespace korvax {
 
 // The program: runs every stage of the intro in its fixed order and returns
-// the exit status (0 after the normal end, 1 after a setup, sound-kit or
-// loader failure). It reads no arguments and no environment.
+// the exit status (0 after the normal end, 1 after a setup, sound-kit,
+// loader or picture failure). It reads no arguments and no environment.
 int korvax_main(pc::Machine& m);
 
 // Waits for a key through the BIOS: its ASCII code when it has one (space is

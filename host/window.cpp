@@ -32,7 +32,7 @@ public:
 
     // A byte the terminal has ready; once its input has ended, only the window's keys answer.
     int console_read() override {
-        if (window_.closed()) throw pc::RunAborted(pc::RunAborted::Reason::window_closed, "the window was closed");
+        if (window_.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
         if (input_ended_) return pc::console_nothing_yet;
         pollfd ready{STDIN_FILENO, POLLIN, 0};
         if (::poll(&ready, 1, 0) <= 0) return pc::console_nothing_yet;
@@ -78,7 +78,7 @@ int run_window(const HostOptions& options, std::FILE* out, std::FILE* err) {
     WindowHostLink link(window, options.capture.any() ? &capture : nullptr, out, err);
     pc::RealTimeClock clock([&](std::chrono::steady_clock::time_point deadline) {
         window.wait_events(deadline);
-        if (window.closed()) throw pc::RunAborted(pc::RunAborted::Reason::window_closed, "the window was closed");
+        if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
     });
     pc::Machine machine(machine_settings(options), clock, link);
     window.set_key_sink([&machine](uint16_t key_word) { machine.keyboard().press(key_word); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,9 @@ public:
 
 // The host ends the run from inside a wait: the window was closed, or a
 // headless run reached its time limit.
+//
+// Thrown with abort_run, which stays quiet while an abort is already
+// unwinding the program: destructors on the way out still call services.
 class RunAborted : public std::runtime_error {
 public:
     enum class Reason { window_closed, time_limit };
@@ -25,6 +29,10 @@ public:
 private:
     Reason reason_;
 };
+
+inline void abort_run(RunAborted::Reason reason, const std::string& what) {
+    if (std::uncaught_exceptions() == 0) throw RunAborted(reason, what);
+}
 
 // The program called the runtime's exit: it ends here, from however deep
 // inside it, with this status; the program's entry turns it into its return value.

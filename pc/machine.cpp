@@ -170,7 +170,7 @@ void Machine::safe_point() {
 
 void Machine::check_time_limit() {
     if (settings_.time_limit_ps > 0 && time_ps_ >= settings_.time_limit_ps) {
-        throw RunAborted(RunAborted::Reason::time_limit, "the run reached its emulated time limit");
+        abort_run(RunAborted::Reason::time_limit, "the run reached its emulated time limit");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "picture/palette.h"
 #include "picture/speaker_beep.h"
 
 namespace korvax {
@@ -21,6 +22,7 @@ constexpr std::array<const char*, 9> error_texts{
 }  // namespace
 
 void report_error(pc::Machine& m, uint8_t code, const char* context) {
+    text_set_mode(m);  // also clears the screen
     error_beep(m);
     if (code < error_texts.size() && error_texts[code] != nullptr) pc::crt_puts(m, error_texts[code]);
     pc::crt_puts(m, " error occured in ");

@@ -6,9 +6,10 @@
 
 namespace korvax {
 
-// Tells the user in text mode, after a two-tone beep, that a picture
-// operation failed: the text of `code`, then " error occured in " and the
-// context, on one line with no line end. A code outside 1-8 has no text.
+// Sets text mode (which clears the screen), beeps two tones and tells the
+// user that a picture operation failed: the text of `code`, then
+// " error occured in " and the context, on one line with no line end. A code
+// outside 1-8 has no text.
 void report_error(pc::Machine& m, uint8_t code, const char* context);
 
 }  // namespace korvax

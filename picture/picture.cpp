@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "pc/fault.h"
+
 namespace korvax {
 
 namespace {

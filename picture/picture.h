@@ -34,6 +34,13 @@ public:
     // Writes exactly `length` pixels at `destination`.
     ErrorCode decode(pc::FarPtr destination, uint16_t length);
 
+    // Brings the picture onto the mode-13h screen with a transition effect
+    // (picture/transitions.h): 0, or 1 when the temporary source cannot be
+    // had, 7 when decoding fails. The palette is set before any pixel is drawn.
+    ErrorCode show(uint8_t effect);
+    // Takes the screen away with a transition effect; uses none of the picture's data.
+    void hide(uint8_t effect);
+
     // The record, in its order.
     Palette palette{};
     std::array<char, file_name_chars> file_name{};

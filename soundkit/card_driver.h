@@ -30,6 +30,17 @@ struct CardSettings {
 
 CardSettings read_card_settings(pc::Memory& memory, pc::FarPtr setup_record);
 
+// The samples of a card the kit mixes for: the Sound Blaster family.
+enum class SampleFormat : uint8_t {
+    unsigned8_mono,    // Sound Blaster
+    unsigned8_stereo,  // Sound Blaster Pro: left and right interleaved, the card at twice the rate
+    signed16_stereo,   // Sound Blaster 16
+};
+struct MixFormat {
+    uint32_t rate_hz = 0;  // frames a second; 0: the kit mixes nothing (no sound, or a card that mixes itself)
+    SampleFormat format = SampleFormat::signed16_stereo;
+};
+
 // What the kit needs of the card it drives.
 class CardDriver {
 public:
@@ -41,6 +52,8 @@ public:
     virtual void release_sample(pc::Machine& m, pc::FarPtr sample) = 0;
     // Silences the card and removes the driver's interrupt handlers.
     virtual void stop(pc::Machine& m) = 0;
+    // What the kit's mixer must deliver to the card.
+    virtual MixFormat mix_format() const { return {}; }
 };
 
 // The driver for the card the settings name, started; null when that card

@@ -6,6 +6,8 @@
 
 #include "pc/far_ptr.h"
 #include "soundkit/card_driver.h"
+#include "soundkit/engine.h"
+#include "soundkit/sample_source.h"
 
 namespace pc {
 class Machine;
@@ -35,13 +37,50 @@ public:
     // Releases what the kit holds for the sample; non-zero when it holds nothing.
     int free_sample(pc::FarPtr sample);
     size_t samples_held() const { return samples_.size(); }
+    bool holds(pc::FarPtr sample) const;
+
+    // The music and the voices. Before start they are refused or do nothing;
+    // with no sound they are accepted and nothing is heard.
+    void setup_voices(int count, int amplification);
+    void set_music_volume(int volume);
+    int play_music(pc::FarPtr module);
+    void stop_music();
+    int play_sample(int voice, pc::FarPtr sample);
+
+    // Mixes what is due by the machine's time: the frames since the kit
+    // started, at the card's rate, whenever and however often it is called.
+    void poll();
+    // What the kit mixed and no card has taken yet, in the card's format,
+    // handed over; at most the last few seconds are kept.
+    std::vector<uint8_t> take_output();
+    MixFormat mix_format() const { return started() ? driver_->mix_format() : MixFormat{}; }
+    // The player and mixer while the kit mixes in software, for tools and tests; null otherwise.
+    Engine* engine() { return engine_.get(); }
 
 private:
+    // The data of the samples the kit holds, where the card plays it from.
+    class HeldSamples final : public SampleSource {
+    public:
+        explicit HeldSamples(Kit& kit);
+        std::span<const int8_t> samples(pc::FarPtr record) override;
+
+    private:
+        Kit& kit_;
+        FarMemorySamples memory_;
+    };
+
     bool decode_in_place(pc::FarPtr sample);
+    uint64_t frames_due() const;
+    void deliver(std::span<const int32_t> mixed);
 
     pc::Machine& m_;
     std::unique_ptr<CardDriver> driver_;
     std::vector<pc::FarPtr> samples_;  // uploaded and not yet freed, in upload order
+    HeldSamples held_{*this};
+    std::unique_ptr<Engine> engine_;
+    int64_t started_ps_ = 0;
+    uint64_t frames_mixed_ = 0;
+    std::vector<uint8_t> output_;
 };
 
 }  // namespace soundkit

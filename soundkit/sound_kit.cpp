@@ -41,4 +41,40 @@ int sound_kit_free_sample(pc::Machine& m, pc::FarPtr sample) {
     return shielded(m, [&](Kit& kit) { return kit.free_sample(sample); });
 }
 
+void sound_kit_poll(pc::Machine& m) {
+    shielded(m, [](Kit& kit) {
+        kit.poll();
+        return 0;
+    });
+}
+
+void sound_kit_setup_voices(pc::Machine& m, uint16_t count, uint16_t amplification) {
+    shielded(m, [&](Kit& kit) {
+        kit.setup_voices(count, amplification);
+        return 0;
+    });
+}
+
+void sound_kit_set_music_volume(pc::Machine& m, uint16_t volume) {
+    shielded(m, [&](Kit& kit) {
+        kit.set_music_volume(volume);
+        return 0;
+    });
+}
+
+int sound_kit_play_music(pc::Machine& m, pc::FarPtr module) {
+    return shielded(m, [&](Kit& kit) { return kit.play_music(module); });
+}
+
+void sound_kit_stop_music(pc::Machine& m) {
+    shielded(m, [](Kit& kit) {
+        kit.stop_music();
+        return 0;
+    });
+}
+
+int sound_kit_play_sample(pc::Machine& m, uint16_t voice, pc::FarPtr sample) {
+    return shielded(m, [&](Kit& kit) { return kit.play_sample(voice, sample); });
+}
+
 }  // namespace soundkit

@@ -29,4 +29,21 @@ uint16_t sound_kit_memory_type(pc::Machine& m);
 // Releases whatever the kit holds for the sample; harmless for a sample it does not hold.
 int sound_kit_free_sample(pc::Machine& m, pc::FarPtr sample);
 
+// The kit's periodic work, mixing and music ticks; safe at interrupt level,
+// nothing while the kit is not started.
+void sound_kit_poll(pc::Machine& m);
+// From now on only voices 0 to count - 1 sound; amplification is the software
+// mixer's gain (below 16 counts as 16), for the Sound Blaster family.
+void sound_kit_setup_voices(pc::Machine& m, uint16_t count, uint16_t amplification);
+// The music master volume, 0-255 (above counts as 255); it and the effects' start at 255.
+void sound_kit_set_music_volume(pc::Machine& m, uint16_t volume);
+// Plays a ModuleRecord from order entry 0, round and round; refused before
+// the kit is started and when the order list has nothing to play.
+int sound_kit_play_music(pc::Machine& m, pc::FarPtr module);
+// The music voices fall silent and the player stops.
+void sound_kit_stop_music(pc::Machine& m);
+// Starts an uploaded SampleRecord from its beginning on a voice (0-15) at its
+// `period` and `volume`, cutting off what the voice played.
+int sound_kit_play_sample(pc::Machine& m, uint16_t voice, pc::FarPtr sample);
+
 }  // namespace soundkit

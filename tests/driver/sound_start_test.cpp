@@ -8,6 +8,7 @@
 #include "sound/timer_service.h"
 #include "soundkit/sound_kit.h"
 #include "support/korvax_object.h"
+#include "support/korvax_pictures.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 #include "vector/object_file.h"
@@ -49,27 +50,25 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
     };
     const auto all = [](const test::TempDir& d) { test::write_sound_files(d); };
     const Case cases[] = {
-        // The Sound Blaster family and the Gravis Ultrasound cannot be started yet.
-        {"a Sound Blaster", "1\n1\n1\n1\n1\n", all, pc::memory_map::default_far_heap_bytes,
-         "Error Initializing the Sound System.\n"},
+        // The Gravis Ultrasound cannot be started yet.
         {"a Gravis Ultrasound", "4\n1\n1\n1\n1\n", all, pc::memory_map::default_far_heap_bytes,
          "Error Initializing the Sound System.\n"},
-        {"no KORVAX.003", "0\n", [](const test::TempDir& d) { d.write("KORVAX.005", tools::interim::effect_bytes()); },
+        {"no KORVAX.003", "0\n", [](const test::TempDir& d) { d.write("KORVAX.005", tools::music::effect_bytes()); },
          pc::memory_map::default_far_heap_bytes, "File not found.\n"},
-        {"no KORVAX.005", "0\n", [](const test::TempDir& d) { d.write("KORVAX.003", tools::interim::module_bytes()); },
+        {"no KORVAX.005", "0\n", [](const test::TempDir& d) { d.write("KORVAX.003", tools::music::module_bytes()); },
          pc::memory_map::default_far_heap_bytes, "File not found.\n"},
         {"KORVAX.003 is the effect", "0\n",
          [](const test::TempDir& d) {
-             d.write("KORVAX.003", tools::interim::effect_bytes());
-             d.write("KORVAX.005", tools::interim::effect_bytes());
+             d.write("KORVAX.003", tools::music::effect_bytes());
+             d.write("KORVAX.005", tools::music::effect_bytes());
          },
          pc::memory_map::default_far_heap_bytes, "Invalid file format.\n"},
         {"KORVAX.003 cut short", "0\n",
          [](const test::TempDir& d) {
-             std::vector<uint8_t> module = tools::interim::module_bytes();
+             std::vector<uint8_t> module = tools::music::module_bytes();
              module.resize(module.size() / 2);
              d.write("KORVAX.003", module);
-             d.write("KORVAX.005", tools::interim::effect_bytes());
+             d.write("KORVAX.005", tools::music::effect_bytes());
          },
          pc::memory_map::default_far_heap_bytes, "File damaged.\n"},
         {"a far heap too small for the module", "0\n", all, object_heap_bytes() + 512, "Not enough system memory.\n"},
@@ -92,6 +91,7 @@ TEST(SoundStart, TheTimerRunsAt70HzFromTheStartToTheShutdown) {
     test::TestMachine t("0\n", run_settings());
     pc::Machine& m = t.machine;
     test::put_korvax_object(t.dir);
+    test::put_korvax_pictures(t.dir);
     test::write_sound_files(t.dir);
     uint32_t period_during = 0;
     pc::FarPtr vector_during;

@@ -12,6 +12,7 @@
 #include "host/options.h"
 #include "pc/rom_fonts.h"
 #include "support/korvax_object.h"
+#include "support/korvax_pictures.h"
 #include "support/png_read.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
@@ -45,6 +46,7 @@ using test::read_png;
 TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const auto shot = dir.path() / "end.png";
     ASSERT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "1:esc", "--screenshot",
@@ -72,13 +74,14 @@ TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
 TEST(HeadlessCapture, TheFrameLogIsTheSameOnEveryRunAndHoldsEveryRetrace) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const auto log = [&](const char* name) {
         const auto path = dir.path() / name;
-        EXPECT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "0.1:space,0.2:esc", "--frame-log",
+        EXPECT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--time-limit", "0.2", "--frame-log",
                                path.string(), "--frames", (dir.path() / "frames").string()},
                               "0\n"),
-                  0);
+                  3);
         return slurp(path);
     };
     const std::string first = log("first.log");
@@ -86,23 +89,19 @@ TEST(HeadlessCapture, TheFrameLogIsTheSameOnEveryRunAndHoldsEveryRetrace) {
     std::istringstream lines(first);
     std::string line;
     int count = 0;
-    int show_frames = 0;
     while (std::getline(lines, line)) {
         unsigned long long number = 0;
         int width = 0, height = 0;
         char hash[17] = {};
         ASSERT_EQ(std::sscanf(line.c_str(), "%llu %*s %d %d %16s", &number, &width, &height, hash), 4) << line;
         EXPECT_EQ(number, static_cast<unsigned long long>(count));
-        // Text mode, or the show that the space ends at its first frame.
-        const bool text = width == 720 && height == 400;
-        EXPECT_TRUE(text || (width == 320 && height == 240)) << line;
-        show_frames += !text;
+        EXPECT_EQ(width, 320);  // the opening picture, from the first retrace after the dialog
+        EXPECT_EQ(height, 200);
         ++count;
     }
-    EXPECT_GT(show_frames, 0);
-    EXPECT_GT(count, show_frames);  // text mode comes first and last
+    EXPECT_EQ(count, 14);  // retraces at 13.09 ms and every 14.27 ms after, up to 0.2 s
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "frames" / "frame-000013.png"));
-    EXPECT_EQ(read_png(dir.path() / "frames" / "frame-000000.png").width, 720);
+    EXPECT_EQ(read_png(dir.path() / "frames" / "frame-000000.png").width, 320);
 }
 
 TEST(HeadlessCapture, FrameLogLinesGiveTimeSizeHashStartAndPanning) {

@@ -10,7 +10,9 @@
 #include "driver/entry.h"
 #include "host/headless.h"
 #include "pc/keyboard.h"
+#include "support/headless_settings.h"
 #include "support/korvax_object.h"
+#include "support/korvax_pictures.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 
@@ -37,16 +39,12 @@ constexpr const char* end_text =
     "\n"
     "Read the .nfo for more info!\n";
 
-pc::MachineSettings headless_settings() {
-    pc::MachineSettings s;
-    s.idle_escape_ps = 10 * second;
-    s.time_limit_ps = 600 * second;
-    return s;
-}
+using test::headless_settings;
 
 TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
     test::TestMachine t("0\n", headless_settings());
     test::put_korvax_object(t.dir);
+    test::put_korvax_pictures(t.dir);
     test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     std::vector<uint8_t> setup_file_during_run;
@@ -56,14 +54,13 @@ TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
     EXPECT_EQ(setup_file_during_run, std::vector<uint8_t>(8, 0));
     EXPECT_FALSE(t.dir.exists("SOUND.CFG"));  // the normal end removes it
     EXPECT_EQ(t.host.output, std::string(source_menu) + end_text);
-    // Steps whose subsystems are missing say so on the debug port.
-    ASSERT_FALSE(t.host.diagnostics.empty());
-    EXPECT_NE(t.host.diagnostics.front().find("not connected yet"), std::string::npos);
+    EXPECT_TRUE(t.host.diagnostics.empty());  // every step runs: none is passed over
 }
 
 TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
     test::TestMachine t("0\n", headless_settings());
     test::put_korvax_object(t.dir);
+    test::put_korvax_pictures(t.dir);
     test::write_sound_files(t.dir);
     pc::Machine& m = t.machine;
     for (uint16_t key : {pc::key_words::up, uint16_t{0x1E61}, uint16_t{0x3B00}, pc::key_words::space}) {
@@ -71,7 +68,10 @@ TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
     }
     m.keyboard().type_at(2 * second, pc::key_words::escape);
     EXPECT_EQ(host::run_program(m, stderr), 0);
-    EXPECT_LT(m.now_ps(), 3 * second);  // ended by the Escape, not by the idle time
+    // The keys wait through the pictures, cut the show short at its first frame
+    // and still wait; the Escape among them ends the run as soon as the final
+    // picture is up (at 12.2 s), not the idle time after it.
+    EXPECT_LT(m.now_ps(), 13 * second);
 }
 
 TEST(ProgramRun, ReadKeyGivesAsciiOrTheWholeWord) {
@@ -115,6 +115,7 @@ Capture run_in_process(const std::string& input, const std::vector<std::string>&
 TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const std::vector<std::string> args{"--headless", "--dir", dir.path().string(), "--keys", "3:space,4:esc"};
     const Capture first = run_in_process("0\n", args);
@@ -128,6 +129,7 @@ TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
 TEST(ProgramRun, AHeadlessRunStopsAtItsTimeLimit) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const Capture c = run_in_process(
         "0\n", {"--headless", "--dir", dir.path().string(), "--idle-escape", "100", "--time-limit", "20"});
@@ -197,6 +199,7 @@ ShowInLog read_show(const std::filesystem::path& log) {
 TEST(ProgramRun, TheShowFlips2805FramesOfTwoRefreshesEachBetweenItsFades) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const auto log = dir.path() / "frames.log";
     const Capture c = run_in_process("0\n", {"--headless", "--dir", dir.path().string(), "--frame-log", log.string()});
@@ -217,6 +220,7 @@ TEST(ProgramRun, TheShowFlips2805FramesOfTwoRefreshesEachBetweenItsFades) {
 TEST(ProgramRun, AKeyDuringTheShowEndsItAndIsTheFirstKeyTheFinalLoopReads) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const auto log = dir.path() / "frames.log";
     constexpr double key_ms = 30000;
@@ -245,6 +249,7 @@ std::string slurp(const std::filesystem::path& path) {
 TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     test::TempDir dir;
     test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const auto out = dir.path() / "out.txt";
     const auto err = dir.path() / "err.txt";
@@ -254,7 +259,7 @@ TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(slurp(out), std::string(source_menu) + end_text);
-    EXPECT_NE(slurp(err).find("not connected yet"), std::string::npos);
+    EXPECT_EQ(slurp(err), "");
 
     const std::string help = "'" + std::string(KORVAX_BINARY) + "' --help >'" + out.string() + "'";
     EXPECT_EQ(std::system(help.c_str()), 0);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/korvax_object.h"
+#include "support/korvax_pictures.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 
@@ -215,6 +216,7 @@ TEST_F(WindowHost, TheTestPictureFillsAWindowAndClosingItEndsTheRun) {
 
 TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
     test::write_sound_files(dir_);
     Child korvax = run({});
     const Rgb grey{170, 170, 170};
@@ -222,9 +224,12 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     display_.type(XK_0);
     display_.type(XK_Return);
     EXPECT_TRUE(display_.wait_until([&] { return slurp(dir_.path() / "SOUND.CFG").size() == 8; }));
+    const Rgb opening_stripe{101, 101, 255};  // the opening picture's leftmost stripe, entry 100
+    EXPECT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
     display_.type(XK_Escape);
-    EXPECT_TRUE(
-        display_.wait_until([&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }));
+    // The Escape waits through the pictures, some ten seconds in real time.
+    EXPECT_TRUE(display_.wait_until(
+        [&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }, 30s));
     EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);  // the end text stays in the window
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(5s), 0) << slurp(dir_.path() / "err.txt");

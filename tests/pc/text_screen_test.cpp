@@ -8,20 +8,13 @@
 #include "pc/services.h"
 #include "pc/vga.h"
 #include "support/test_machine.h"
+#include "support/text_screen_probe.h"
 
 namespace {
 
 constexpr int64_t second = pc::ps_per_second;
 
-// The characters of one row of the text screen, trailing blanks dropped.
-std::string screen_row(pc::Machine& m, int row) {
-    std::string text;
-    for (int column = 0; column < 80; ++column) {
-        text.push_back(
-            static_cast<char>(m.memory().read8(pc::FarPtr(0xB800, static_cast<uint16_t>((row * 80 + column) * 2)))));
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using test::screen_row;
 
 uint16_t crtc_cursor(pc::Machine& m) { return m.vga().crtc().cursor_location(); }
 

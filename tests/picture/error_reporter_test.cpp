@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "pc/video_bios.h"
+#include "picture/palette.h"
 #include "support/test_machine.h"
+#include "support/text_screen_probe.h"
 
 namespace {
 
@@ -34,6 +37,20 @@ TEST(ReportError, WritesTheCodesTextTheJoiningTextAndTheContext) {
         korvax::report_error(t.machine, c.code, c.context);
         EXPECT_EQ(t.host.output, c.shown);
     }
+}
+
+TEST(ReportError, SetsTextModeBeforeTheBeepAndWritesOnTheClearedScreen) {
+    test::TestMachine t;
+    pc::Machine& m = t.machine;
+    pc::crt_puts(m, "left from before\n");
+    korvax::vga13_set_mode(m);
+    int mode_during_beep = -1;
+    m.at(1 * ms, [&] { mode_during_beep = m.video_bios().mode(); });
+    korvax::report_error(m, 5, "object constructor");
+    EXPECT_EQ(mode_during_beep, 0x03);
+    EXPECT_EQ(test::screen_row(m, 0), "An error occured opening a file... error occured in object constructor");
+    EXPECT_EQ(test::screen_row(m, 1), "");
+    EXPECT_EQ(m.memory().read8(pc::FarPtr(0x40, 0x50)), 70);  // the cursor stays after the last character
 }
 
 TEST(ReportError, BeepsTwoTonesOnTheSpeakerBeforeAnyText) {

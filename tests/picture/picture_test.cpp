@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/fault.h"
 #include "support/pcx_fixture.h"
 #include "support/test_machine.h"
 
@@ -277,6 +278,23 @@ TEST(PictureDecodeHeld, WritesNothingOverDecodedPixels) {
     m.memory().fill(out, 0xAA, 16);
     EXPECT_EQ(picture.decode(out, 16), ErrorCode::unknown_error);
     EXPECT_EQ(read_far(m, out, 16), std::vector<uint8_t>(16, 0xAA));
+}
+
+// The host can end a run inside any wait; a picture destroyed on the way out
+// must not stop the machine a second time from its destructor.
+TEST(PictureLifetime, ARunTheHostEndsWhileAPictureIsHeldEndsByThatAbort) {
+    pc::MachineSettings settings;
+    settings.time_limit_ps = pc::ps_per_second;
+    test::TestMachine t({}, settings);
+    pc::Machine& m = t.machine;
+    t.dir.write("P.PCX", test::pcx_file(test::pcx_encode(test_pixels()), {}));
+    EXPECT_THROW(
+        {
+            Picture picture(m, "P.PCX");
+            ASSERT_EQ(picture.load(Picture::load_decoded), ErrorCode::none);
+            m.wait_until(2 * pc::ps_per_second);
+        },
+        pc::RunAborted);
 }
 
 }  // namespace

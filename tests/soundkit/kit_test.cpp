@@ -36,11 +36,12 @@ std::vector<uint8_t> sample_bytes(pc::Machine& m, FarPtr record) {
     return out;
 }
 
-int init_with_card(pc::Machine& m, uint8_t card_type) {
+int init_with_card(pc::Machine& m, uint8_t card_type, uint16_t mix_rate_hz = 22050) {
     const FarPtr setup = m.program_data("test setup", soundkit::setup_record::size_bytes);
     m.memory().fill(setup, 0, soundkit::setup_record::size_bytes);
     m.memory().write8(setup + soundkit::setup_record::card_type, card_type);
     m.memory().write16(setup + soundkit::setup_record::io_port, 0x220);
+    m.memory().write16(setup + soundkit::setup_record::mix_rate, mix_rate_hz);
     return soundkit::sound_kit_init(m, setup);
 }
 
@@ -72,17 +73,21 @@ TEST(SoundKitSamples, UploadUndoesTheDeltaCodingThenMakesTheDataSigned) {
 TEST(SoundKitSamples, TheCardTypeGivesTheMemoryType) {
     struct Case {
         uint8_t card_type;
+        uint16_t mix_rate_hz;
         int init_result;  // 0 started
         uint16_t memory_type;
     };
-    // Types 1-5 need a card driver, which does not exist yet: refused, not faked.
-    const Case cases[] = {{0, 0, 2}, {6, 0, 2}, {255, 0, 2}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}};
+    // The Sound Blaster family mixes in the kit and plays from the program's
+    // copy; it needs a rate to mix at. The Gravis Ultrasound has no driver yet:
+    // refused, not faked.
+    const Case cases[] = {{0, 0, 0, 2},     {6, 0, 0, 2},     {255, 0, 0, 2}, {1, 22050, 0, 1}, {2, 22050, 0, 1},
+                          {3, 22050, 0, 1}, {4, 44100, 0, 1}, {4, 0, 1, 0},   {5, 22050, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.card_type));
         test::TestMachine t;
         pc::Machine& m = t.machine;
         EXPECT_EQ(soundkit::sound_kit_memory_type(m), 0);
-        EXPECT_EQ(init_with_card(m, c.card_type) != 0, c.init_result != 0);
+        EXPECT_EQ(init_with_card(m, c.card_type, c.mix_rate_hz) != 0, c.init_result != 0);
         EXPECT_EQ(soundkit::sound_kit_memory_type(m), c.memory_type);
     }
 }

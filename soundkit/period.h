@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// The kit's periods: frequency = 3579364 / period Hz. A note n (1-96) of an
+// instrument with reference rate r sounds at period p(n) x 8363 / r, where p is
+// the Amiga period table over eight octaves, 6848 for note 1 down to 28 for
+// note 96, each octave half the one before.
+namespace soundkit {
+
+constexpr int note_count = 96;
+constexpr uint32_t reference_rate_hz = 8363;  // the rate at which p(n) itself is the period
+
+// ProTracker's three octaves (its C-1 to B-3, periods 856 to 113) are notes 37 to 72.
+constexpr int protracker_first_note = 37;
+constexpr int protracker_last_note = 72;
+
+// p(n) for n in 1-96; 0 outside.
+uint16_t table_period(int note);
+
+// p(n) x 8363 / rate, rounded; a rate of 0 counts as 8363. 0 for notes outside 1-96.
+int32_t note_period(int note, uint16_t rate_hz);
+
+// The first note, counting from note 1 downwards in period, whose period at
+// this rate is at or below `period`: ProTracker's table search. 97 when even
+// note 96 lies above it.
+int note_at_or_above(int32_t period, uint16_t rate_hz);
+
+// ProTracker's finetune (-8 to 7, eighths of a semitone) as a reference rate:
+// 8363 x 2^(finetune / 96), rounded. The converter and the E5x command agree on it.
+uint16_t finetune_rate(int finetune);
+// The finetune whose rate lies nearest to `rate_hz` (relative distance).
+int nearest_finetune(uint16_t rate_hz);
+
+}  // namespace soundkit

@@ -1,0 +1,284 @@
+// The player tick by tick against libxmp in its ProTracker mode, on tiny
+// 4-channel modules converted by mod2dsmf: period, volume and instrument of
+// every channel on every tick.
+#include <gtest/gtest.h>
+#include <xmp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "soundkit/player.h"
+#include "support/dsmf_builder.h"
+#include "support/mod_builder.h"
+#include "support/test_machine.h"
+#include "tools/mod_convert.h"
+#include "tools/module_render.h"
+
+namespace {
+
+using test::ModCell;
+
+class NoVoices final : public soundkit::VoiceSink {
+public:
+    void start(int, soundkit::VoiceGroup, const soundkit::SampleSpan&, const soundkit::SampleSpan&) override {}
+    void set_loop(int, const soundkit::SampleSpan&) override {}
+    void set_period(int, int32_t) override {}
+    void set_volume(int, int) override {}
+    void set_balance(int, uint8_t) override {}
+    void stop(int) override {}
+};
+
+struct Case {
+    const char* name;
+    std::vector<ModCell> cells;
+    int rows = 4;
+    // Rows where libxmp is known to part from ProTracker, and why.
+    std::vector<int> libxmp_differs_on_rows = {};
+    const char* reason = "";
+};
+
+test::Mod module_of(const Case& c) {
+    test::Mod mod;
+    test::ModSample looped{.data = test::square_wave(64, 16), .volume = 48, .loop_start = 0, .loop_length = 64};
+    test::ModSample long_one{.data = test::square_wave(8192, 32), .finetune = 3, .volume = 64};
+    test::ModSample quiet{
+        .data = test::square_wave(64, 8), .finetune = -2, .volume = 20, .loop_start = 0, .loop_length = 64};
+    mod.samples = {looped, long_one, quiet};
+    mod.patterns = {c.cells};
+    return mod;
+}
+
+struct Tick {
+    int period[4];
+    int volume[4];
+    int instrument[4];
+};
+
+std::string describe(const Tick& t) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, " [%d %d %d]", t.instrument[i], t.period[i], t.volume[i]);
+        s += buffer;
+    }
+    return s;
+}
+
+std::vector<Tick> ours(const std::vector<uint8_t>& mod, int ticks) {
+    const auto converted = korvax::mod_convert::convert(mod, {});
+    test::TestMachine t;
+    const pc::FarPtr module = test::place_module(t.machine, converted.module);
+    NoVoices voices;
+    soundkit::Player player(t.machine.memory(), voices);
+    player.start(module);
+    std::vector<Tick> out;
+    for (int k = 0; k < ticks; ++k) {
+        player.tick();
+        Tick tick{};
+        for (int i = 0; i < 4; ++i) {
+            const soundkit::Channel& ch = player.channel(i);
+            tick.period[i] = ch.voice_period;
+            tick.volume[i] = ch.voice_volume;
+            tick.instrument[i] = ch.instrument;
+        }
+        out.push_back(tick);
+    }
+    return out;
+}
+
+std::vector<Tick> libxmp(const std::vector<uint8_t>& mod, int ticks) {
+    xmp_context context = xmp_create_context();
+    std::vector<Tick> out;
+    if (xmp_load_module_from_memory(context, mod.data(), static_cast<long>(mod.size())) == 0) {
+        xmp_start_player(context, 44100, 0);
+        xmp_set_player(context, XMP_PLAYER_MODE, XMP_MODE_PROTRACKER);
+        for (int k = 0; k < ticks && xmp_play_frame(context) == 0; ++k) {
+            xmp_frame_info info;
+            xmp_get_frame_info(context, &info);
+            Tick tick{};
+            for (int i = 0; i < 4; ++i) {
+                const xmp_channel_info& ch = info.channel_info[i];
+                tick.period[i] = static_cast<int>(std::lround(ch.period / 4096.0));
+                tick.volume[i] = ch.volume;
+                tick.instrument[i] = ch.instrument == 0xFF ? 0 : ch.instrument + 1;
+            }
+            out.push_back(tick);
+        }
+        xmp_end_player(context);
+        xmp_release_module(context);
+    }
+    xmp_free_context(context);
+    return out;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class AgainstLibxmp : public testing::TestWithParam<Case> {};
+
+TEST_P(AgainstLibxmp, SamePeriodVolumeAndInstrumentEveryTick) {
+    const Case& c = GetParam();
+    const std::vector<uint8_t> mod = module_of(c).bytes();
+    const int ticks = c.rows * 6;
+    const std::vector<Tick> a = ours(mod, ticks);
+    const std::vector<Tick> b = libxmp(mod, ticks);
+    ASSERT_EQ(b.size(), a.size());
+    std::vector<bool> row_differs(static_cast<size_t>(c.rows), false);
+    for (int k = 0; k < ticks; ++k) {
+        const Tick& x = a[static_cast<size_t>(k)];
+        const Tick& y = b[static_cast<size_t>(k)];
+        bool same = true;
+        for (int i = 0; i < 4; ++i) {
+            // libxmp's periods are exact fractions, ours whole numbers as ProTracker's.
+            same = same && x.volume[i] == y.volume[i] && std::abs(x.period[i] - y.period[i]) <= 1 &&
+                   (y.instrument[i] == 0 || x.instrument[i] == y.instrument[i]);
+        }
+        const int row = k / 6;
+        if (!same) row_differs[static_cast<size_t>(row)] = true;
+        const bool known = std::find(c.libxmp_differs_on_rows.begin(), c.libxmp_differs_on_rows.end(), row) !=
+                           c.libxmp_differs_on_rows.end();
+        EXPECT_TRUE(same || known) << "row " << row << " tick " << k % 6 << "\n  ours  " << describe(x) << "\n  libxmp"
+                                   << describe(y);
+    }
+    for (int row : c.libxmp_differs_on_rows) {
+        EXPECT_TRUE(row_differs[static_cast<size_t>(row)]) << "libxmp now agrees on row " << row << ": " << c.reason;
+    }
+}
+
+// The cases: one per effect and E-command, on channel 0 unless the effect needs company.
+const Case cases[] = {
+    {"Arpeggio", {{0, 0, "C-2", 1, 0x0, 0x47}, {1, 0, "", 0, 0x0, 0x37}, {2, 0, "A-3", 1, 0x0, 0x21}}},
+    {"PortamentoUp", {{0, 0, "C-2", 1, 0x1, 0x04}, {1, 0, "", 0, 0x1, 0x10}, {2, 0, "", 0, 0x1, 0x00}}},
+    {"PortamentoDown", {{0, 0, "C-2", 1, 0x2, 0x04}, {1, 0, "", 0, 0x2, 0x10}}},
+    {"TonePortamento",
+     {{0, 0, "C-2", 1}, {1, 0, "G-2", 1, 0x3, 0x08}, {2, 0, "", 0, 0x3, 0x00}, {3, 0, "C-2", 0, 0x3, 0x20}}},
+    {"Glissando",
+     {{0, 0, "C-2", 1, 0xE, 0x31}, {1, 0, "G-2", 0, 0x3, 0x06}, {2, 0, "", 0, 0x3, 0x00}},
+     4,
+     {1, 2},
+     "ProTracker's glissando plays the first table note at or above the pitch; libxmp the one below"},
+    {"Vibrato",
+     {{0, 0, "C-2", 1, 0x4, 0x48}, {1, 0, "", 0, 0x4, 0x00}, {2, 0, "", 0, 0x4, 0x84}, {3, 0, "", 0, 0x0, 0x00}}},
+    {"VibratoWaveforms",
+     {{0, 0, "C-2", 1, 0xE, 0x41}, {1, 0, "", 0, 0x4, 0x88}, {2, 0, "", 0, 0xE, 0x42}, {3, 0, "", 0, 0x4, 0x88}},
+     4,
+     {1, 2},
+     "ProTracker's ramp rises from 0 over the first half of the cycle, libxmp's falls from the top; and a row "
+     "with an E command leaves the period as the last vibrato tick bent it, which libxmp resets"},
+    {"TonePortamentoVolumeSlide",
+     {{0, 0, "C-2", 1}, {1, 0, "E-2", 0, 0x3, 0x04}, {2, 0, "", 0, 0x5, 0x02}, {3, 0, "", 0, 0x5, 0x30}}},
+    {"VibratoVolumeSlide", {{0, 0, "C-2", 1, 0x4, 0x46}, {1, 0, "", 0, 0x6, 0x03}, {2, 0, "", 0, 0x6, 0x20}}},
+    {"Tremolo",
+     {{0, 0, "C-2", 1, 0x7, 0x48}, {1, 0, "", 0, 0x7, 0x00}, {2, 0, "", 0, 0x7, 0x8F}, {3, 0, "", 0, 0x0, 0x00}}},
+    {"TremoloWaveforms",
+     {{0, 0, "C-2", 1, 0xE, 0x71}, {1, 0, "", 0, 0x7, 0x88}, {2, 0, "", 0, 0xE, 0x72}, {3, 0, "", 0, 0x7, 0x88}},
+     4,
+     {1},
+     "ProTracker's tremolo ramp rises from 0 and takes its direction from the vibrato's position; libxmp's falls"},
+    {"SampleOffset", {{0, 0, "C-2", 2, 0x9, 0x04}, {1, 0, "C-2", 0, 0x0, 0x00}, {2, 0, "C-2", 2, 0x9, 0x00}}},
+    {"VolumeSlide",
+     {{0, 0, "C-2", 1, 0xA, 0x02}, {1, 0, "", 0, 0xA, 0x40}, {2, 0, "", 0, 0xA, 0xF0}, {3, 0, "", 0, 0xA, 0x0F}}},
+    {"PositionJumpAndBreak", {{0, 0, "C-2", 1}, {1, 1, "D-2", 1, 0xD, 0x02}, {3, 2, "E-2", 1}}},
+    {"SetVolume", {{0, 0, "C-2", 1, 0xC, 0x20}, {1, 0, "", 0, 0xC, 0x50}, {2, 0, "D-2", 3, 0xC, 0x08}}},
+    {"SetSpeed", {{0, 0, "C-2", 1, 0xF, 0x03}, {1, 0, "D-2", 1, 0xF, 0x08}, {2, 0, "E-2", 1}}},
+    {"FineSlides", {{0, 0, "C-2", 1, 0xE, 0x14}, {1, 0, "", 0, 0xE, 0x1F}, {2, 0, "", 0, 0xE, 0x23}}},
+    {"Finetune", {{0, 0, "C-2", 1, 0xE, 0x57}, {1, 0, "C-2", 1}, {2, 0, "", 0, 0xE, 0x5C}, {3, 0, "C-2", 0}}},
+    {"PatternLoop", {{0, 0, "C-2", 1, 0xE, 0x60}, {1, 0, "D-2", 1, 0xE, 0x62}, {2, 0, "E-2", 1}}, 6},
+    {"Retrigger", {{0, 0, "C-2", 2, 0xE, 0x92}, {1, 0, "", 0, 0xE, 0x93}}},
+    {"FineVolumeSlides", {{0, 0, "C-2", 1, 0xE, 0xA8}, {1, 0, "", 0, 0xE, 0xB4}, {2, 0, "", 0, 0xE, 0xBF}}},
+    {"NoteCut", {{0, 0, "C-2", 1, 0xE, 0xC2}, {1, 0, "D-2", 1, 0xE, 0xC0}, {2, 0, "E-2", 1}}},
+    {"NoteDelay",
+     {{0, 0, "C-2", 1}, {1, 0, "D-2", 3, 0xE, 0xD3}, {2, 0, "E-2", 0, 0xE, 0xD0}},
+     4,
+     {1},
+     "ProTracker takes a delayed note's instrument and its volume on tick 0; libxmp waits for the note"},
+    {"PatternDelay",
+     {{0, 0, "C-2", 1, 0xA, 0x01}, {1, 0, "", 0, 0xE, 0xE2}, {1, 1, "D-2", 1, 0x1, 0x02}, {2, 0, "E-2", 1}},
+     6},
+    {"InstrumentWithoutNote", {{0, 0, "C-2", 1}, {1, 0, "", 3}, {2, 0, "", 1, 0xA, 0x04}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Effects, AgainstLibxmp, testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The quirk modules through the loader and kit, tick by tick against libxmp.
+// What libxmp reports differently and why:
+// - its volume is 0 once a voice's sample has ended, ours the channel's;
+// - a sample too long for the format plays at half its rate from half its
+//   bytes, at twice the period;
+// - the modules' own quirks that libxmp does not follow: ArpWraparound's
+//   wrap past B-3, PatternDelaysRetrig's fine slides on every repetition of
+//   a delayed row, PTInstrSwap's empty instrument (libxmp silences the
+//   channel at once), and PatLoop-Break, which libxmp ends after the second burst.
+struct QuirkCase {
+    const char* name;
+    bool periods_differ = false;
+};
+
+void PrintTo(const QuirkCase& c, std::ostream* os) { *os << c.name; }
+
+class QuirkModulesAgainstLibxmp : public testing::TestWithParam<QuirkCase> {};
+
+TEST_P(QuirkModulesAgainstLibxmp, SameTicksWhereLibxmpFollowsProTracker) {
+    const std::filesystem::path path =
+        std::filesystem::path(KORVAX_TESTDATA) / "protracker" / (std::string(GetParam().name) + ".mod");
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no quirk modules";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto converted = korvax::mod_convert::convert(mod, {});
+    const auto rendered = korvax::module_render::render(converted.module, {.trace = true});
+    ASSERT_TRUE(rendered.ok);
+    std::istringstream trace(rendered.trace);
+    std::vector<Tick> a;
+    int order, row, tick, channel, instrument, period, volume, balance;
+    while (trace >> order >> row >> tick >> channel >> instrument >> period >> volume >> balance) {
+        if (channel == 0) a.emplace_back();
+        a.back().period[channel] = period;
+        a.back().volume[channel] = volume;
+        a.back().instrument[channel] = instrument;
+    }
+    const std::vector<Tick> b = libxmp(mod, static_cast<int>(a.size()));
+    ASSERT_GT(b.size(), 10u);
+    int period_differences = 0;
+    for (size_t k = 0; k < std::min(a.size(), b.size()); ++k) {
+        for (int i = 0; i < 4; ++i) {
+            const int instrument_number = a[k].instrument[i];
+            const size_t header = 20 + 30 * static_cast<size_t>(std::max(instrument_number - 1, 0));
+            const bool halved = instrument_number > 0 && (mod[header + 22] << 8 | mod[header + 23]) * 2 > 65535;
+            const int expected = halved ? 2 * b[k].period[i] : b[k].period[i];
+            if (std::abs(a[k].period[i] - expected) > (halved ? 2 : 1)) ++period_differences;
+            if (b[k].volume[i] != 0) {
+                EXPECT_EQ(a[k].volume[i], b[k].volume[i]) << "tick " << k << " channel " << i;
+            }
+        }
+    }
+    EXPECT_EQ(period_differences != 0, GetParam().periods_differ);
+}
+
+const QuirkCase quirk_cases[] = {
+    {"ArpWraparound", true},
+    {"DelayBreak"},
+    {"PTInstrSwap"},
+    {"PatLoop-Break"},
+    {"PatternDelaysRetrig", true},
+    {"PatternJump"},
+    {"PortaTarget"},
+    {"TempoChange"},
+    {"VibratoReset"},
+    {"finetune"},
+    {"ptoffset"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, QuirkModulesAgainstLibxmp, testing::ValuesIn(quirk_cases), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
+
+}  // namespace

@@ -1,0 +1,168 @@
+// mod2dsmf: the bytes of the module it writes, what it names, and the tool itself.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "soundkit/records.h"
+#include "support/dsmf_builder.h"
+#include "support/mod_builder.h"
+#include "support/test_machine.h"
+#include "tools/mod_convert.h"
+
+namespace {
+
+namespace sh = soundkit::song_header;
+namespace sr = soundkit::sample_record;
+using korvax::mod_convert::convert;
+using korvax::mod_convert::Panning;
+
+uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+struct Chunk {
+    std::string id;
+    size_t data;
+    uint32_t length;
+};
+
+std::vector<Chunk> chunks_of(const std::vector<uint8_t>& file) {
+    std::vector<Chunk> chunks;
+    for (size_t at = 12; at + 8 <= file.size(); at += 8 + get32(file, at + 4)) {
+        chunks.push_back({std::string(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4),
+                          at + 8, get32(file, at + 4)});
+    }
+    return chunks;
+}
+
+bool names(const korvax::mod_convert::Result& result, const std::string& text) {
+    return std::any_of(result.changes.begin(), result.changes.end(),
+                       [&](const std::string& change) { return change.find(text) != std::string::npos; });
+}
+
+test::Mod small_mod() {
+    test::Mod mod;
+    mod.samples = {
+        {.data = test::square_wave(64, 16), .finetune = -3, .volume = 50, .loop_start = 16, .loop_length = 32},
+        {.data = test::square_wave(100, 10), .volume = 64}};
+    mod.patterns = {{{0, 0, "C-1", 1, 0x0, 0x00}, {0, 3, "B-3", 2, 0xC, 0x20}, {5, 1, "", 0, 0x8, 0x40}}, {}};
+    mod.orders = {1, 0, 1};
+    return mod;
+}
+
+TEST(Mod2dsmf, WritesTheSongInstrumentsAndPatterns) {
+    const auto result = convert(small_mod().bytes(), {});
+    ASSERT_TRUE(result.ok) << result.error;
+    const std::vector<uint8_t>& file = result.module;
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+    EXPECT_EQ(get32(file, 4), file.size() - 8);
+    EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 12), "DSMF");
+    const std::vector<Chunk> chunks = chunks_of(file);
+    ASSERT_EQ(chunks.size(), 1u + 31 + 2);
+    EXPECT_EQ(chunks[0].id, "SONG");
+    ASSERT_EQ(chunks[0].length, 192u);
+    const size_t song = chunks[0].data;
+    EXPECT_EQ(file[song + sh::order_count], 3);
+    EXPECT_EQ(file[song + sh::channel_count], 4);
+    EXPECT_EQ(file[song + sh::initial_speed], 6);
+    EXPECT_EQ(file[song + sh::initial_tempo], 125);
+    EXPECT_EQ(file[song + sh::order_list + 0], 1);
+    EXPECT_EQ(file[song + sh::order_list + 1], 0);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + static_cast<long>(song + sh::channel_pan),
+                                   file.begin() + static_cast<long>(song + sh::channel_pan + 4)),
+              (std::vector<uint8_t>{64, 192, 192, 64}));
+
+    const size_t first = chunks[1].data;
+    EXPECT_EQ(chunks[1].id, "INST");
+    EXPECT_EQ(chunks[1].length, 64u + 64);
+    EXPECT_EQ(file[first + sr::flags], sr::flag_looped | sr::flag_signed);
+    EXPECT_EQ(file[first + sr::volume], 50);
+    EXPECT_EQ(get32(file, first + sr::length), 64u);
+    EXPECT_EQ(get32(file, first + sr::loop_start), 16u);
+    EXPECT_EQ(get32(file, first + sr::loop_end), 48u);
+    EXPECT_EQ(file[first + sr::rate] | file[first + sr::rate + 1] << 8, 8184);  // 8363 x 2^(-3/96)
+    EXPECT_EQ(chunks[2].length, 64u + 100);
+    EXPECT_EQ(file[chunks[2].data + sr::flags], sr::flag_signed);
+    EXPECT_EQ(chunks[3].length, 64u);  // an empty slot keeps its number
+
+    // Row 0 of pattern 0: channel 0 note 37 instrument 1; channel 3 note 72, instrument 2, C20.
+    const size_t block = chunks[32].data;
+    EXPECT_EQ(chunks[32].id, "PATT");
+    EXPECT_EQ(file[block] | file[block + 1] << 8, chunks[32].length);
+    const std::vector<uint8_t> row0(file.begin() + static_cast<long>(block + 2),
+                                    file.begin() + static_cast<long>(block + 12));
+    EXPECT_EQ(row0, (std::vector<uint8_t>{0xC0, 37, 1, 0xD3, 72, 2, 0x0C, 0x20, 0x00, 0x00}));
+    EXPECT_EQ(chunks[33].length, 2u + 64);  // an empty pattern: 64 row ends
+    EXPECT_TRUE(names(result, "8xx"));
+}
+
+TEST(Mod2dsmf, HardPanningAndChannelTags) {
+    struct Case {
+        const char* tag;
+        int channels;
+    };
+    for (const Case& c : {Case{"M!K!", 4}, Case{"FLT4", 4}, Case{"6CHN", 6}, Case{"12CH", 12}, Case{"16CH", 16},
+                          Case{"17CH", 0}, Case{"FLT8", 0}, Case{"\0\0\0\0", 0}}) {
+        std::vector<uint8_t> bytes = small_mod().bytes();
+        std::copy_n(c.tag, 4, bytes.begin() + 1080);
+        // Patterns grow with the channels: 256 bytes a channel.
+        bytes.insert(bytes.begin() + 1084, static_cast<size_t>(std::max(c.channels - 4, 0)) * 256 * 2, 0);
+        const auto result = convert(bytes, {.panning = Panning::hard});
+        EXPECT_EQ(result.ok, c.channels != 0) << c.tag;
+        if (!result.ok) {
+            EXPECT_NE(result.error.find("tag"), std::string::npos);
+            continue;
+        }
+        const size_t song = 20;
+        EXPECT_EQ(result.module[song + sh::channel_count], c.channels) << c.tag;
+        EXPECT_EQ(result.module[song + sh::channel_pan + 4], 0);
+        EXPECT_EQ(result.module[song + sh::channel_pan + 5], 255);
+        EXPECT_EQ(result.module[song + sh::channel_pan + 7], 0);
+    }
+}
+
+TEST(Mod2dsmf, NamesWhatItCannotCarry) {
+    test::Mod mod = small_mod();
+    mod.samples[1].data = test::square_wave(100000, 100);
+    auto result = convert(mod.bytes(), {});
+    ASSERT_TRUE(result.ok);
+    const auto chunks = chunks_of(result.module);
+    EXPECT_EQ(get32(result.module, chunks[2].data + sr::length), 50000u);
+    EXPECT_EQ(result.module[chunks[2].data + sr::rate] | result.module[chunks[2].data + sr::rate + 1] << 8, 4182);
+    EXPECT_TRUE(names(result, "more than the format's 65535"));
+
+    std::vector<uint8_t> cut = small_mod().bytes();
+    cut.resize(cut.size() - 50);
+    result = convert(cut, {});
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(names(result, "50 sample bytes early"));
+
+    cut.resize(1500);
+    EXPECT_FALSE(convert(cut, {}).ok);
+    EXPECT_FALSE(convert(std::vector<uint8_t>(100, 0), {}).ok);
+}
+
+int run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Mod2dsmf, TheToolShowsItsUsageRefusesBadInputAndWritesTheModule) {
+    test::TempDir dir;
+    const std::string tool = std::string("'") + MOD2DSMF_BINARY + "'";
+    const std::string in = (dir.path() / "in.mod").string();
+    const std::string out = (dir.path() / "out.dsm").string();
+    dir.write("in.mod", small_mod().bytes());
+    EXPECT_EQ(run(tool + " --help >/dev/null"), 0);
+    EXPECT_EQ(run(tool + " 2>/dev/null"), 2);
+    EXPECT_EQ(run(tool + " --pan sideways '" + in + "' '" + out + "' 2>/dev/null"), 2);
+    EXPECT_EQ(run(tool + " '" + (dir.path() / "missing.mod").string() + "' '" + out + "' 2>/dev/null"), 1);
+    EXPECT_FALSE(dir.exists("out.dsm"));
+    EXPECT_EQ(run(tool + " --pan hard '" + in + "' '" + out + "' 2>/dev/null"), 0);
+    EXPECT_EQ(dir.read("out.dsm"), convert(small_mod().bytes(), {.panning = Panning::hard}).module);
+}
+
+}  // namespace

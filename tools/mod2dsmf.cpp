@@ -1,0 +1,80 @@
+// mod2dsmf: a ProTracker module into the kit's RIFF "DSMF" module format.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/mod_convert.h"
+
+namespace {
+constexpr std::string_view help_text =
+    "Usage: mod2dsmf [--pan hard|soft] [--amplification N] IN.mod OUT\n"
+    "Converts a ProTracker module (M.K., M!K!, FLT4, or 4 to 16 channels as xCHN or xxCH)\n"
+    "into a RIFF \"DSMF\" module, and names whatever the format cannot carry as it was.\n"
+    "\n"
+    "  --pan hard           Amiga panning: channels 1 and 4 of each four fully left, 2 and 3 fully right\n"
+    "  --pan soft           (default) the same sides at balance 64 and 192 of 0-255\n"
+    "  --amplification N    the mixer gain in the song header, 16-255 (default 32)\n"
+    "  --help               this text\n";
+
+int usage_error(const std::string& message) {
+    std::cerr << "mod2dsmf: " << message << "\n(mod2dsmf --help shows the usage)\n";
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    korvax::mod_convert::Options options;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << help_text;
+            return 0;
+        }
+        if (arg == "--pan" || arg == "--amplification") {
+            if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
+            const std::string value = argv[++i];
+            if (arg == "--pan") {
+                if (value != "hard" && value != "soft") return usage_error("--pan takes hard or soft, not " + value);
+                options.panning =
+                    value == "hard" ? korvax::mod_convert::Panning::hard : korvax::mod_convert::Panning::soft;
+            } else {
+                char* end = nullptr;
+                const long n = std::strtol(value.c_str(), &end, 10);
+                if (*end != '\0' || n < 16 || n > 255) return usage_error("--amplification takes 16 to 255");
+                options.amplification = static_cast<int>(n);
+            }
+            continue;
+        }
+        if (arg.starts_with("-") && arg.size() > 1) return usage_error("unknown option " + std::string(arg));
+        files.emplace_back(arg);
+    }
+    if (files.size() != 2) return usage_error("give one module to read and one file to write");
+
+    std::ifstream in(files[0], std::ios::binary);
+    if (!in) {
+        std::cerr << "mod2dsmf: cannot open " << files[0] << "\n";
+        return 1;
+    }
+    const std::vector<uint8_t> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const korvax::mod_convert::Result result = korvax::mod_convert::convert(mod, options);
+    if (!result.ok) {
+        std::cerr << "mod2dsmf: " << files[0] << ": " << result.error << "\n";
+        return 1;
+    }
+    for (const std::string& change : result.changes) std::cerr << "mod2dsmf: " << files[0] << ": " << change << "\n";
+    std::ofstream out(files[1], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(result.module.data()), static_cast<std::streamsize>(result.module.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "mod2dsmf: cannot write " << files[1] << "\n";
+        std::remove(files[1].c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// ProTracker modules (M.K., M!K!, FLT4, xCHN, xxCH with 4 to 16 channels)
+// turned into the kit's RIFF "DSMF" module format.
+namespace korvax::mod_convert {
+
+enum class Panning : uint8_t {
+    soft,  // channels 1 and 4 of each four at balance 64, 2 and 3 at 192
+    hard,  // the Amiga's: 1 and 4 fully left (0), 2 and 3 fully right (255)
+};
+
+struct Options {
+    Panning panning = Panning::soft;
+    int amplification = 32;  // the song header's mixer gain, 16-255
+};
+
+struct Result {
+    bool ok = false;
+    std::string error;                 // why nothing was made
+    std::vector<uint8_t> module;       // the DSMF file
+    std::vector<std::string> changes;  // what the format could not carry as it was
+};
+
+Result convert(std::span<const uint8_t> mod, const Options& options);
+
+}  // namespace korvax::mod_convert

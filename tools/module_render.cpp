@@ -1,0 +1,150 @@
+#include "tools/module_render.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "pc/machine.h"
+#include "sound/module_loader.h"
+#include "sound/sound_error.h"
+#include "soundkit/kit.h"
+#include "soundkit/records.h"
+#include "soundkit/setup_record.h"
+#include "soundkit/sound_kit.h"
+
+namespace korvax::module_render {
+
+namespace {
+constexpr const char* dos_name = "MODULE.DSM";
+constexpr int polls_per_second = 70;
+
+// Nothing to type and nowhere to print: the run is the kit's alone.
+class QuietHost final : public pc::HostLink {
+public:
+    void console_write(std::string_view) override {}
+    int console_read() override { return -1; }
+    void diagnostic(std::string_view) override {}
+};
+
+// A folder of its own for the run, removed afterwards.
+class RunDirectory {
+public:
+    RunDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dsmf-play-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~RunDirectory() {
+        std::error_code error;
+        if (!path_.empty()) std::filesystem::remove_all(path_, error);
+    }
+    RunDirectory(const RunDirectory&) = delete;
+    RunDirectory& operator=(const RunDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string loader_message(uint16_t code) {
+    switch (code) {
+    case sound_error_code::no_system_memory:
+        return "not enough system memory";
+    case sound_error_code::no_card_memory:
+        return "not enough card memory";
+    case sound_error_code::file_not_found:
+        return "file not found";
+    case sound_error_code::invalid_format:
+        return "not a RIFF \"DSMF\" module";
+    case sound_error_code::file_damaged:
+        return "the file is damaged";
+    default:
+        return "the loader failed";
+    }
+}
+
+void append_trace(std::string& trace, const soundkit::Player& player) {
+    const soundkit::Player::Position at = player.position();
+    char line[96];
+    for (int c = 0; c < player.channel_count(); ++c) {
+        const soundkit::Channel& ch = player.channel(c);
+        std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d %d\n", at.order, at.row, at.tick, c, ch.instrument,
+                      ch.voice_period, ch.voice_volume, ch.balance);
+        trace += line;
+    }
+}
+}  // namespace
+
+Result render(const std::vector<uint8_t>& module_file, const Options& options) {
+    Result result;
+    RunDirectory dir;
+    if (dir.path().empty()) {
+        result.error = "cannot make a folder to run in";
+        return result;
+    }
+    std::ofstream(dir.path() / dos_name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(module_file.data()), static_cast<std::streamsize>(module_file.size()));
+
+    pc::MachineSettings settings;
+    settings.dos_directory = dir.path();
+    pc::VirtualClock clock;
+    QuietHost host;
+    pc::Machine m(settings, clock, host);
+
+    namespace sr = soundkit::setup_record;
+    const pc::FarPtr setup = m.program_data("setup", sr::size_bytes);
+    m.memory().write8(setup + sr::card_type, 4);  // Sound Blaster 16
+    m.memory().write16(setup + sr::io_port, 0x220);
+    m.memory().write8(setup + sr::irq, 5);
+    m.memory().write8(setup + sr::dma_channel, 1);
+    m.memory().write16(setup + sr::mix_rate, options.rate_hz);
+    if (soundkit::sound_kit_init(m, setup) != 0) {
+        result.error = "the sound kit did not start";
+        return result;
+    }
+    const pc::FarPtr module = load_module(m, dos_name, 0);
+    if (module.is_null()) {
+        result.error = loader_message(sound_error(m));
+        soundkit::sound_kit_done(m);
+        return result;
+    }
+    soundkit::sound_kit_setup_voices(m, m.memory().read16(module + soundkit::song_header::channel_count),
+                                     m.memory().read8(module + soundkit::song_header::amplification));
+    soundkit::sound_kit_set_music_volume(m, options.music_volume);
+
+    soundkit::Engine& engine = *m.library<soundkit::Kit>().engine();
+    uint64_t end_frame = 0;
+    engine.set_tick_observer([&](const soundkit::Player& player) {
+        if (player.looped() && !result.came_round) {
+            result.came_round = true;
+            end_frame = engine.frame_clock();
+        }
+        if (options.trace && !result.came_round) append_trace(result.trace, player);
+    });
+    if (soundkit::sound_kit_play_music(m, module) != 0) {
+        result.error = "the order list has nothing to play";
+    } else {
+        const int64_t limit_ps = static_cast<int64_t>(options.max_seconds * pc::ps_per_second);
+        std::vector<uint8_t> bytes;
+        for (int64_t poll = 1; !result.came_round; ++poll) {
+            const int64_t at_ps = poll * pc::ps_per_second / polls_per_second;
+            if (at_ps > limit_ps) break;
+            m.wait_until(at_ps);
+            soundkit::sound_kit_poll(m);
+            const std::vector<uint8_t> taken = m.library<soundkit::Kit>().take_output();
+            bytes.insert(bytes.end(), taken.begin(), taken.end());
+        }
+        if (result.came_round) bytes.resize(std::min<size_t>(bytes.size(), end_frame * 4));
+        result.audio.resize(bytes.size() / 2);
+        for (size_t i = 0; i < result.audio.size(); ++i) {
+            result.audio[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        }
+        result.ok = true;
+    }
+    soundkit::sound_kit_stop_music(m);
+    free_module(m, module);
+    soundkit::sound_kit_done(m);
+    return result;
+}
+
+}  // namespace korvax::module_render

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Plays a module once through its order list on an emulated PC of its own,
+// headless: the program's own module loader reads it and the sound kit,
+// started as a Sound Blaster 16, plays it, polled 70 times a second.
+namespace korvax::module_render {
+
+struct Options {
+    uint16_t rate_hz = 44100;
+    uint8_t music_volume = 255;      // the kit's music master, 0-255 (the intro uses 64)
+    bool trace = false;              // keep a line per tick and channel
+    double max_seconds = 30 * 60.0;  // a song that never comes round is cut here
+};
+
+struct Result {
+    bool ok = false;
+    std::string error;
+    std::vector<int16_t> audio;  // stereo frames, left first, up to where the song comes round
+    std::string trace;           // "order row tick channel instrument period volume balance" lines
+    bool came_round = false;     // false: cut at max_seconds
+};
+
+Result render(const std::vector<uint8_t>& module_file, const Options& options);
+
+}  // namespace korvax::module_render
