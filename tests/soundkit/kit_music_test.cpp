@@ -190,9 +190,9 @@ TEST(SoundKitMusic, PollAtInterruptLevelLeavesInterruptsOff) {
 }
 
 // The whole program with a Sound Blaster 16: the music plays from the timer's
-// poll, and space (which ends the show early, then reaches the final screen)
-// adds the effect on voice 15. The same run without the space is the same
-// up to it, and only up to it.
+// poll, and space (which ends the show early, then reaches the final screen
+// once it is up, at about 12.2 s) adds the effect on voice 15. The same run
+// without the space is the same up to it, and only up to it.
 std::vector<int16_t> program_audio(bool press_space) {
     pc::MachineSettings settings;
     settings.time_limit_ps = 600 * second;
@@ -202,14 +202,14 @@ std::vector<int16_t> program_audio(bool press_space) {
     test::put_korvax_pictures(t.dir);
     test::write_sound_files(t.dir);
     std::vector<int16_t> audio;
-    for (int s = 1; s <= 12; ++s) {
+    for (int s = 1; s <= 14; ++s) {
         m.at(s * second, [&m, &audio] {
             const std::vector<uint8_t> b = m.library<soundkit::Kit>().take_output();
             for (size_t i = 0; i + 1 < b.size(); i += 2) audio.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
         });
     }
     if (press_space) m.keyboard().type_at(8 * second, pc::key_words::space);
-    m.keyboard().type_at(12 * second + second / 2, pc::key_words::escape);
+    m.keyboard().type_at(14 * second + second / 2, pc::key_words::escape);
     EXPECT_EQ(korvax::korvax_main(m), 0);
     EXPECT_EQ(m.far_heap().blocks_in_use(), 0u);
     return audio;
@@ -218,7 +218,7 @@ std::vector<int16_t> program_audio(bool press_space) {
 TEST(SoundKitMusic, TheProgramPlaysItsMusicAndTheEffect) {
     const std::vector<int16_t> with_space = program_audio(true);
     const std::vector<int16_t> without = program_audio(false);
-    ASSERT_GT(with_space.size(), 11u * 44100 * 2);  // mixed up to the last 70 Hz poll
+    ASSERT_GT(with_space.size(), 13u * 44100 * 2);  // mixed up to the last 70 Hz poll
     ASSERT_EQ(without.size(), with_space.size());
     const auto seconds = [](const std::vector<int16_t>& a, int from, int to) {
         return std::vector<int16_t>(a.begin() + 2 * 44100 * from, a.begin() + 2 * 44100 * to);
@@ -226,8 +226,8 @@ TEST(SoundKitMusic, TheProgramPlaysItsMusicAndTheEffect) {
     EXPECT_GT(peak(seconds(without, 2, 8)), 1000);  // music
     // The poll mixes what is due when it comes, so the effect starts with the
     // frames after the last poll before the key.
-    EXPECT_EQ(seconds(with_space, 0, 7), seconds(without, 0, 7));
-    EXPECT_NE(seconds(with_space, 8, 11), seconds(without, 8, 11));
+    EXPECT_EQ(seconds(with_space, 0, 12), seconds(without, 0, 12));
+    EXPECT_NE(seconds(with_space, 12, 13), seconds(without, 12, 13));
 }
 
 }  // namespace
