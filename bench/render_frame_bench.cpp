@@ -1,5 +1,6 @@
-// The renderer's cost per frame of the intro's own object, and what it
-// allocates: the frame path is meant to allocate nothing.
+// The renderer's cost per frame of the intro's own object, drawn by the
+// display's fillers on the hidden page of the show's mode and flipped, and
+// what it allocates: the frame path is meant to allocate nothing.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,10 +10,10 @@
 #include <new>
 #include <sstream>
 
+#include "display/modex_mode.h"
 #include "host/headless.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
-#include "vector/fill_recorder.h"
 #include "vector/light.h"
 #include "vector/object_file.h"
 #include "vector/renderer.h"
@@ -50,15 +51,18 @@ void render_frame(benchmark::State& state) {
     korvax::build_trig_tables();
     korvax::compute_face_normals();
     korvax::set_light();
+    korvax::previous_box = korvax::clear_box = korvax::full_screen_box;
     korvax::reset_current_box();
+    korvax::modex_set_mode(m, 1, 320);
+    korvax::modex_set_double_buffer(240);
 
     long allocated = 0;
     for (auto _ : state) {
         korvax::angle_x = static_cast<int16_t>((korvax::angle_x + 10) % 360);
         korvax::angle_y = static_cast<int16_t>((korvax::angle_y + 9) % 360);
-        korvax::fill_recorder::clear_fill_log();
         const long before = allocations.load();
         korvax::render_frame(m);
+        korvax::modex_flip_page(m, 0, 0);
         allocated += allocations.load() - before;
     }
     state.counters["allocations_per_frame"] =
@@ -66,7 +70,7 @@ void render_frame(benchmark::State& state) {
     korvax::release_object(m);
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(render_frame);
+BENCHMARK(render_frame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

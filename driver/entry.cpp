@@ -2,14 +2,13 @@
 
 #include <cstring>
 #include <iterator>
-#include <string>
 
 #include "display/modex_mode.h"
 #include "display/modex_text.h"
 #include "driver/credits.h"
 #include "driver/entry_pictures.h"
 #include "driver/sound_setup.h"
-#include "pc/debug_port.h"
+#include "intro/message_sequence.h"
 #include "pc/fault.h"
 #include "picture/palette.h"
 #include "picture/transitions.h"
@@ -32,13 +31,6 @@ constexpr uint16_t key_space = 32;
 constexpr uint16_t key_escape = 27;
 constexpr uint16_t object_file_name_bytes = 60;
 constexpr uint16_t effect_voice = 15;  // the last voice: heard only with a 16-channel module
-
-// Steps whose subsystems are not built yet are passed over openly: a line on
-// the debug port names each one, and nothing stands in for its result.
-void pass_over(pc::Machine& m, const char* step) {
-    const std::string line = std::string("korvax: not connected yet: ") + step + "\n";
-    for (char c : line) m.outp(pc::DebugPort::port, static_cast<uint8_t>(c));
-}
 
 // The loader failure path: the message for sound_error, then the kit is shut down.
 int loader_failure(pc::Machine& m) {
@@ -140,7 +132,7 @@ int run(pc::Machine& m) {
     text_set_mode(m);
     prepare_object();
     modex_text_init(m);
-    pass_over(m, "step 16, the main show");
+    run_message_sequence(m);
     release_object(m);
     modex_restore_text_mode(m);
     vga13_set_mode(m);

@@ -12,22 +12,21 @@ int64_t RealTimeClock::host_elapsed_ps() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() * 1000;
 }
 
-int64_t RealTimeClock::now_ps() {
-    now_ps_ = std::max(now_ps_, host_elapsed_ps());
-    return now_ps_;
-}
+int64_t RealTimeClock::now_ps() { return now_ps_; }
 
 void RealTimeClock::wait_until(int64_t target_ps) {
     const int64_t host = host_elapsed_ps();
     if (target_ps <= host + lead_ps_) {
-        now_ps_ = std::max({now_ps_, host, target_ps});
+        now_ps_ = std::max({now_ps_, target_ps, host - max_lag_ps});
         return;
     }
-    const auto deadline = start_ + std::chrono::nanoseconds((target_ps - lead_ps_) / 1000);
+    // Sleep until the target is half the lead ahead: then the polls that follow
+    // run a whole half lead before the next sleep, not a few microseconds.
+    const auto deadline = start_ + std::chrono::nanoseconds((target_ps - lead_ps_ / 2) / 1000);
     wait_for_input_(deadline);
-    now_ps_ = std::max(now_ps_, host_elapsed_ps());
-    // Back in time for the event (within the lead): let emulated time reach it.
-    if (host_elapsed_ps() + lead_ps_ >= target_ps) now_ps_ = std::max(now_ps_, target_ps);
+    // Host input may end the sleep early: then time moves only as far as the host's.
+    const int64_t woke = host_elapsed_ps();
+    now_ps_ = std::max(now_ps_, woke + lead_ps_ >= target_ps ? target_ps : woke);
 }
 
 }  // namespace pc

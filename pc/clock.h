@@ -40,11 +40,17 @@ private:
 // Follows the host's monotonic clock. A wait that lies in the future sleeps;
 // emulated time may run up to `lead` ahead of the host before the clock sleeps,
 // so that polls which end every few microseconds do not each cost a sleep.
+// Time moves only in waits and reaches each wait's target exactly, so a poll
+// sees every edge even when the host was held up (drawing a frame, say);
+// the waits after that do not sleep until the host is caught up with, and
+// time jumps only when it has fallen more than `max_lag` behind.
 class RealTimeClock final : public Clock {
 public:
     // wait_for_input(deadline) blocks until the host's monotonic time reaches
     // the deadline or host input arrives, whichever is first.
     using InputWait = std::function<void(std::chrono::steady_clock::time_point deadline)>;
+
+    static constexpr int64_t max_lag_ps = 50 * ps_per_ms;
 
     explicit RealTimeClock(InputWait wait_for_input, int64_t lead_ps = 2 * ps_per_ms);
 

@@ -16,6 +16,7 @@ Pic::Pic(PortBus& bus) : bus_(bus) {
     // arrive; every other card line closed.
     chips_[0].imr = 0xB8;
     chips_[1].imr = 0xFC;
+    update_deliverable();
 }
 
 Pic::~Pic() { bus_.detach(*this); }
@@ -24,6 +25,7 @@ void Pic::raise(int irq) {
     if (irq == cascade_input) irq = 9;
     if (irq < 0 || irq > 15) return;
     chips_[irq / 8].irr |= static_cast<uint8_t>(1u << (irq % 8));
+    update_deliverable();
 }
 
 std::optional<int> Pic::highest_deliverable(const Chip& chip, uint8_t requests) {
@@ -41,7 +43,7 @@ uint8_t Pic::master_requests() const {
     return requests;
 }
 
-bool Pic::has_deliverable() const { return highest_deliverable(chips_[0], master_requests()).has_value(); }
+void Pic::update_deliverable() { deliverable_ = highest_deliverable(chips_[0], master_requests()).has_value(); }
 
 std::optional<uint8_t> Pic::acknowledge() {
     const auto line = highest_deliverable(chips_[0], master_requests());
@@ -51,6 +53,7 @@ std::optional<uint8_t> Pic::acknowledge() {
     master.isr |= bit;
     if (*line != cascade_input) {
         master.irr &= static_cast<uint8_t>(~bit);
+        update_deliverable();
         return static_cast<uint8_t>(master.vector_base + *line);
     }
     Chip& slave = chips_[1];
@@ -58,6 +61,7 @@ std::optional<uint8_t> Pic::acknowledge() {
     const uint8_t slave_bit = static_cast<uint8_t>(1u << slave_line);
     slave.isr |= slave_bit;
     slave.irr &= static_cast<uint8_t>(~slave_bit);
+    update_deliverable();
     return static_cast<uint8_t>(slave.vector_base + slave_line);
 }
 
@@ -119,6 +123,7 @@ void Pic::write8(uint16_t port, uint8_t value) {
     } else {
         command(chip, value);
     }
+    update_deliverable();
 }
 
 }  // namespace pc

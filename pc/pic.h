@@ -22,7 +22,8 @@ public:
     void raise(int irq);
     // The vector the CPU would fetch now, marking that IRQ in service.
     std::optional<uint8_t> acknowledge();
-    bool has_deliverable() const;
+    // Asked at every safe point, so kept up to date as the requests, masks and services change.
+    bool has_deliverable() const { return deliverable_; }
 
     uint8_t mask(int chip) const { return chips_[chip].imr; }
     uint8_t in_service(int chip) const { return chips_[chip].isr; }
@@ -44,11 +45,13 @@ private:
 
     static std::optional<int> highest_deliverable(const Chip& chip, uint8_t requests);
     uint8_t master_requests() const;
+    void update_deliverable();
     void command(Chip& chip, uint8_t value);
     void data(Chip& chip, uint8_t value);
 
     PortBus& bus_;
     Chip chips_[2];  // 0 master, 1 slave
+    bool deliverable_ = false;
 };
 
 }  // namespace pc

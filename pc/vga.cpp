@@ -109,6 +109,10 @@ void Vga::write8(uint16_t port, uint8_t value) {
 
 void Vga::react(VgaEffect effect) {
     if (effect == VgaEffect::none) return;
+    if (effect == VgaEffect::plane_mask) {  // the one the drawing routines write over and over
+        memory_.set_plane_mask(sequencer_.plane_mask());
+        return;
+    }
     registers_changed_ = true;
     memory_.update_addressing();
     if (effect == VgaEffect::timing) retime();

@@ -1,17 +1,23 @@
 #include "pc/vga_memory.h"
 
+#include <array>
 #include <cstring>
 
 namespace pc {
 
 namespace {
-uint32_t spread(uint8_t planes) {  // bit p set: byte p of the cell set
-    uint32_t mask = 0;
-    for (int p = 0; p < 4; ++p) {
-        if ((planes >> p) & 1) mask |= 0xFFu << (8 * p);
+// Bit p of a plane set: byte p of a cell.
+constexpr std::array<uint32_t, 16> plane_bytes_table = [] {
+    std::array<uint32_t, 16> table{};
+    for (unsigned planes = 0; planes < 16; ++planes) {
+        for (int p = 0; p < 4; ++p) {
+            if ((planes >> p) & 1) table[planes] |= 0xFFu << (8 * p);
+        }
     }
-    return mask;
-}
+    return table;
+}();
+
+uint32_t spread(uint8_t planes) { return plane_bytes_table[planes & 0x0F]; }
 
 uint8_t rotate_right(uint8_t v, int count) { return static_cast<uint8_t>((v >> count) | (v << ((8 - count) & 7))); }
 }  // namespace
@@ -27,11 +33,15 @@ void VgaMemory::update_addressing() {
     addressing_ = sequencer_.chain4()     ? Addressing::chain4
                   : sequencer_.odd_even() ? Addressing::odd_even
                                           : Addressing::planar;
-    plane_mask_ = sequencer_.plane_mask();
-    byte_mask_ = spread(plane_mask_);
+    set_plane_mask(sequencer_.plane_mask());
     plain_writes_ = graphics_.write_mode() == 0 && graphics_.reg(VgaGraphics::data_rotate) == 0 &&
                     (graphics_.reg(VgaGraphics::enable_set_reset) & 0x0F) == 0 &&
                     graphics_.reg(VgaGraphics::bit_mask) == 0xFF;
+}
+
+void VgaMemory::set_plane_mask(uint8_t planes) {
+    plane_mask_ = planes & 0x0F;
+    byte_mask_ = spread(plane_mask_);
 }
 
 uint32_t VgaMemory::load_cell(uint32_t offset) const {
@@ -141,6 +151,20 @@ void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
 }
 
 void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
+    const uint32_t a = linear - window_first_;
+    // A run of plain unchained writes inside one plane's 64 KiB: whole cells, masked once.
+    if (plain_writes_ && addressing_ == Addressing::planar && a < window_size_ && count <= window_size_ - a &&
+        a + count <= plane_bytes) {
+        if (count == 0) return;
+        written_ = true;
+        if (byte_mask_ == 0xFFFFFFFFu) {
+            std::memset(&cells_[a * 4], value, count * 4);
+            return;
+        }
+        const uint32_t data = value * 0x01010101u;
+        for (uint32_t offset = a; offset < a + count; ++offset) store_cell(offset, data, byte_mask_);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) store(linear + i, value);
 }
 

@@ -23,6 +23,8 @@ public:
 
     // Follows the sequencer and graphics controller after a write to either.
     void update_addressing();
+    // Follows a write of the map mask alone.
+    void set_plane_mask(uint8_t planes);
 
     uint8_t read8(uint32_t linear) override;
     void write8(uint32_t linear, uint8_t value) override { store(linear, value); }

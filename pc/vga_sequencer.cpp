@@ -15,7 +15,8 @@ VgaEffect VgaSequencer::write(uint8_t value) {
         return VgaEffect::none;
     case clocking_mode:
         return VgaEffect::timing;
-    case map_mask:
+    case map_mask:  // the planes a write reaches, and nothing of the picture
+        return VgaEffect::plane_mask;
     case memory_mode:
         return VgaEffect::addressing;
     case character_map_select:

@@ -6,7 +6,7 @@
 namespace pc {
 
 // What a register write changed, so that the VGA recomputes only what depends on it.
-enum class VgaEffect : uint8_t { none, addressing, timing, picture };
+enum class VgaEffect : uint8_t { none, plane_mask, addressing, timing, picture };
 
 // The sequencer (ports 3C4h/3C5h): reset, clocking mode, map mask, character
 // map select and memory mode.

@@ -22,15 +22,25 @@ VgaTiming VgaTiming::from_registers(uint8_t misc_output, const VgaSequencer& seq
     return t;
 }
 
+// Both conversions are exact: a floating-point estimate, then corrected by
+// 128-bit products, which are cheap where a 128-bit division is not.
 int64_t VgaRaster::dots_at(int64_t ps) const {
     if (ps <= origin_ps_) return 0;
-    return static_cast<int64_t>(static_cast<__int128>(ps - origin_ps_) * timing_.dot_hz / ps_per_second);
+    const int64_t elapsed = ps - origin_ps_;
+    const __int128 scaled = static_cast<__int128>(elapsed) * timing_.dot_hz;  // the dots are its whole part
+    auto dots = static_cast<int64_t>(static_cast<double>(elapsed) * (static_cast<double>(timing_.dot_hz) / 1e12));
+    while (static_cast<__int128>(dots) * ps_per_second > scaled) --dots;
+    while (static_cast<__int128>(dots + 1) * ps_per_second <= scaled) ++dots;
+    return dots;
 }
 
 // The first picosecond at which dots_at reaches `dot`.
 int64_t VgaRaster::time_of_dot(int64_t dot) const {
     const __int128 scaled = static_cast<__int128>(dot) * ps_per_second;
-    return origin_ps_ + static_cast<int64_t>((scaled + timing_.dot_hz - 1) / timing_.dot_hz);
+    auto ps = static_cast<int64_t>(static_cast<double>(dot) * (1e12 / static_cast<double>(timing_.dot_hz)));
+    while (ps > 0 && static_cast<__int128>(ps - 1) * timing_.dot_hz >= scaled) --ps;
+    while (static_cast<__int128>(ps) * timing_.dot_hz < scaled) ++ps;
+    return origin_ps_ + ps;
 }
 
 uint8_t VgaRaster::status(int64_t now_ps) const {

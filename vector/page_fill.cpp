@@ -1,12 +1,9 @@
 #include "vector/page_fill.h"
 
-#include "vector/fill_recorder.h"
+#include "display/modex_fill.h"
+#include "display/modex_screen.h"
 
 namespace korvax {
-
-using fill_recorder::modex_fill_rect;
-using fill_recorder::modex_fill_triangle;
-using fill_recorder::modex_screen;
 
 void fill_triangle_on_hidden_page(pc::Machine& m, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2,
                                   int16_t y2, uint8_t colour) {

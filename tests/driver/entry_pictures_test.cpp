@@ -57,12 +57,13 @@ TEST(EntryPictures, TheOpeningAndTheEndPictureComeAndGoInTheirOrder) {
         uint8_t mode = 0;
     };
     // Slide: 201 retraces (2.87 s); then 3 s by the DOS clock; fade: 128 retraces
-    // (1.83 s); the end picture's column wipe: 161 retraces (2.30 s).
+    // (1.83 s); the show, cut short by a key in its own fade-in (2.2 s); the end
+    // picture's column wipe: 161 retraces (2.30 s).
     std::vector<Probe> probes{
         {1400 * ms, "the opening picture half way in"},     {2900 * ms, "the opening picture in"},
         {5800 * ms, "the opening picture standing"},        {6800 * ms, "the opening picture fading away"},
-        {9000 * ms, "the end picture half way in"},         {10100 * ms, "the end picture in"},
-        {12000 * ms, "the end picture waiting for Escape"},
+        {11200 * ms, "the end picture half way in"},        {12300 * ms, "the end picture in"},
+        {14200 * ms, "the end picture waiting for Escape"},
     };
     for (Probe& p : probes) {
         m.at(p.at_ps, [&m, &p] {
@@ -71,7 +72,8 @@ TEST(EntryPictures, TheOpeningAndTheEndPictureComeAndGoInTheirOrder) {
             p.mode = m.video_bios().mode();
         });
     }
-    m.keyboard().type_at(12500 * ms, pc::key_words::escape);
+    m.keyboard().type_at(8000 * ms, 0x1E61);  // 'a': it ends the show, and the final loop passes over it
+    m.keyboard().type_at(14700 * ms, pc::key_words::escape);
     EXPECT_EQ(korvax::korvax_main(m), 0);
 
     const struct {
@@ -88,7 +90,7 @@ TEST(EntryPictures, TheOpeningAndTheEndPictureComeAndGoInTheirOrder) {
     }
     // The vertical blinds take the end picture away at once, then text mode for the end text.
     EXPECT_EQ(m.video_bios().mode(), 0x03);
-    EXPECT_LT(m.now_ps(), 12600 * ms);
+    EXPECT_LT(m.now_ps(), 14800 * ms);
     EXPECT_EQ(m.far_heap().blocks_in_use(), 0u);
 }
 

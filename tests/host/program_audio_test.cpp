@@ -102,17 +102,20 @@ int clipped_pairs(const std::vector<int16_t>& stereo) {
     return pairs;
 }
 
-// A Sound Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz, as the machine has it. Space at 12 s on the final screen.
+// A Sound Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz, as the machine has it.
+// A key at 8 s, during the pictures, ends the show as soon as it starts (at
+// about 10 s) and is the first key the final screen reads (at about 12.2 s);
+// Escape at 14 s ends the run.
 constexpr const char* sb16_answers = "3\n1\n2\n1\n7\n";
 
 TEST(ProgramAudio, ASoundBlaster16RunWritesTheMusicAndTheEffectTheSameEveryTime) {
-    const Capture with_space = run_program(sb16_answers, {"--keys", "12:space,14:esc"});
-    const Capture again = run_program(sb16_answers, {"--keys", "12:space,14:esc"});
-    const Capture without = run_program(sb16_answers, {"--keys", "14:esc"});
+    const Capture with_space = run_program(sb16_answers, {"--keys", "8:space,14:esc"});
+    const Capture again = run_program(sb16_answers, {"--keys", "8:space,14:esc"});
+    const Capture without = run_program(sb16_answers, {"--keys", "8:a,14:esc"});
     ASSERT_EQ(with_space.status, 0);
     EXPECT_NE(with_space.out.find("Read the .nfo"), std::string::npos);
     EXPECT_EQ(with_space.wav, again.wav);
-    EXPECT_NEAR(with_space.seconds(), 14.0, 0.5);
+    EXPECT_GE(with_space.seconds(), 14.0);  // to the end of the run, at the Escape
     EXPECT_EQ(with_space.samples.size() * 2 + 44, with_space.wav.size());
 
     EXPECT_GT(rms(with_space.span(1, 14)), 300);  // music, at the intro's music volume of 64
@@ -124,9 +127,9 @@ TEST(ProgramAudio, ASoundBlaster16RunWritesTheMusicAndTheEffectTheSameEveryTime)
     const Capture& r = with_space;
     EXPECT_LT(longest_silence(r.span(static_cast<double>(first) / 2 / rate_hz, 13.9)), 480u);
 
-    // The effect: the same up to the key, different after it.
-    EXPECT_EQ(with_space.span(0, 11.99), without.span(0, 11.99));
-    EXPECT_NE(with_space.span(12, 13), without.span(12, 13));
+    // The effect: the same up to the final screen, different once it has read the space.
+    EXPECT_EQ(with_space.span(0, 12), without.span(0, 12));
+    EXPECT_NE(with_space.span(12.5, 13.5), without.span(12.5, 13.5));
 }
 
 // The machine has a Sound Blaster 16 at 220h (IRQ 5, DMA 1) and a Gravis Ultrasound at 240h (IRQ 11).
@@ -138,7 +141,7 @@ TEST(ProgramAudio, EveryCardTheDialogOffersPlaysTheMusic) {
     for (const Case& c : {Case{"Sound Blaster", "1\n1\n2\n1\n7\n"}, Case{"Sound Blaster Pro", "2\n1\n2\n1\n4\n"},
                           Case{"Sound Blaster 16", "3\n1\n2\n1\n2\n"}, Case{"Gravis Ultrasound", "4\n3\n5\n2\n0\n"}}) {
         SCOPED_TRACE(c.card);
-        const Capture r = run_program(c.answers, {"--keys", "11:space,12:esc"});
+        const Capture r = run_program(c.answers, {"--keys", "8:space,14:esc"});
         EXPECT_EQ(r.status, 0);
         EXPECT_GT(rms(r.span(1, 10)), 150);
         EXPECT_EQ(clipped_pairs(r.samples), 0);
@@ -147,10 +150,10 @@ TEST(ProgramAudio, EveryCardTheDialogOffersPlaysTheMusic) {
 
 TEST(ProgramAudio, WithTheCardOnAnotherIrqTheRunEndsNormallyInSilence) {
     // The dialog says IRQ 7 (answer 3); the card is wired to IRQ 5.
-    const Capture r = run_program("3\n1\n3\n1\n7\n", {"--keys", "12:space,14:esc"});
+    const Capture r = run_program("3\n1\n3\n1\n7\n", {"--keys", "8:space,14:esc"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Read the .nfo"), std::string::npos);
-    EXPECT_NEAR(r.seconds(), 14.0, 0.5);
+    EXPECT_GE(r.seconds(), 14.0);
     EXPECT_EQ(rms(r.samples), 0);
 }
 

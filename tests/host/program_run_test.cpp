@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,9 +54,7 @@ TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
     EXPECT_EQ(setup_file_during_run, std::vector<uint8_t>(8, 0));
     EXPECT_FALSE(t.dir.exists("SOUND.CFG"));  // the normal end removes it
     EXPECT_EQ(t.host.output, std::string(source_menu) + end_text);
-    // Steps whose subsystems are missing say so on the debug port.
-    ASSERT_FALSE(t.host.diagnostics.empty());
-    EXPECT_NE(t.host.diagnostics.front().find("not connected yet"), std::string::npos);
+    EXPECT_TRUE(t.host.diagnostics.empty());  // every step runs: none is passed over
 }
 
 TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
@@ -69,9 +68,10 @@ TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
     }
     m.keyboard().type_at(2 * second, pc::key_words::escape);
     EXPECT_EQ(host::run_program(m, stderr), 0);
-    // The keys wait through the pictures; the Escape among them ends the run as
-    // soon as the final picture is up (at 10 s), not the idle time after it.
-    EXPECT_LT(m.now_ps(), 11 * second);
+    // The keys wait through the pictures, cut the show short at its first frame
+    // and still wait; the Escape among them ends the run as soon as the final
+    // picture is up (at 12.2 s), not the idle time after it.
+    EXPECT_LT(m.now_ps(), 13 * second);
 }
 
 TEST(ProgramRun, ReadKeyGivesAsciiOrTheWholeWord) {
@@ -159,6 +159,86 @@ TEST(ProgramRun, AMissingOrBrokenObjectEndsTheRunBeforeTheDialog) {
     }
 }
 
+// What the frame log tells of the show from outside: its 320 x 240 frames,
+// a flip wherever the display start changes between two of them.
+struct ShowInLog {
+    int flips = 0;
+    std::vector<int> refreshes_per_flip;  // index 0: before the first flip
+    std::vector<double> flip_ms;          // when each flip's first refresh began
+    std::vector<double> frame_ms;         // every 320 x 240 frame
+    double last_logged_ms = 0;            // of any frame
+};
+
+ShowInLog read_show(const std::filesystem::path& log) {
+    ShowInLog show;
+    std::ifstream in(log);
+    std::string start, last_start;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        uint64_t number = 0;
+        double ms = 0;
+        int width = 0, height = 0;
+        std::string hash;
+        fields >> number >> ms >> width >> height >> hash >> start;
+        show.last_logged_ms = ms;
+        if (width != 320 || height != 240) continue;
+        if (show.refreshes_per_flip.empty()) {
+            show.refreshes_per_flip.push_back(0);
+        } else if (start != last_start) {
+            ++show.flips;
+            show.refreshes_per_flip.push_back(0);
+            show.flip_ms.push_back(ms);
+        }
+        ++show.refreshes_per_flip.back();
+        show.frame_ms.push_back(ms);
+        last_start = start;
+    }
+    return show;
+}
+
+TEST(ProgramRun, TheShowFlips2805FramesOfTwoRefreshesEachBetweenItsFades) {
+    test::TempDir dir;
+    test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
+    test::write_sound_files(dir);
+    const auto log = dir.path() / "frames.log";
+    const Capture c = run_in_process("0\n", {"--headless", "--dir", dir.path().string(), "--frame-log", log.string()});
+    EXPECT_EQ(c.status, 0);
+    const ShowInLog show = read_show(log);
+    EXPECT_EQ(show.flips, 2805);
+    ASSERT_EQ(show.refreshes_per_flip.size(), 2806u);
+    EXPECT_GE(show.refreshes_per_flip.front(), 64);  // the palette fades in on the first page
+    for (size_t f = 1; f < 2805; ++f) EXPECT_EQ(show.refreshes_per_flip[f], 2) << "flip " << f;
+    EXPECT_EQ(show.refreshes_per_flip.back(), 2 + 64);  // and fades out after the last
+    for (size_t i = 1; i < show.frame_ms.size(); ++i) {
+        ASSERT_NEAR(1000.0 / (show.frame_ms[i] - show.frame_ms[i - 1]), 59.71, 0.01);
+    }
+    // About 94 seconds from the first flip to the last.
+    EXPECT_NEAR((show.flip_ms.back() - show.flip_ms.front()) / 1000, 2804 * 2 / 59.71, 0.01);
+}
+
+TEST(ProgramRun, AKeyDuringTheShowEndsItAndIsTheFirstKeyTheFinalLoopReads) {
+    test::TempDir dir;
+    test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
+    test::write_sound_files(dir);
+    const auto log = dir.path() / "frames.log";
+    constexpr double key_ms = 30000;
+    const Capture c = run_in_process("0\n", {"--headless", "--dir", dir.path().string(), "--frame-log", log.string(),
+                                             "--keys", "30:esc", "--idle-escape", "60"});
+    EXPECT_EQ(c.status, 0);
+    EXPECT_TRUE(c.out.ends_with(end_text));
+    const ShowInLog show = read_show(log);
+    ASSERT_GT(show.flips, 0);
+    EXPECT_LT(show.flips, 2805);
+    // The frame that sees the key flips first; in a fade-in pass one more frame follows.
+    const auto before = std::count_if(show.flip_ms.begin(), show.flip_ms.end(), [](double ms) { return ms <= key_ms; });
+    const bool in_fade_in = before % 255 < 128;
+    EXPECT_EQ(show.flips - before, in_fade_in ? 2 : 1);
+    // The final loop took that Escape at once, long before its idle Escape would have come.
+    EXPECT_LT(show.last_logged_ms - show.frame_ms.back(), 5000);
+}
+
 std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -179,7 +259,7 @@ TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(slurp(out), std::string(source_menu) + end_text);
-    EXPECT_NE(slurp(err).find("not connected yet"), std::string::npos);
+    EXPECT_EQ(slurp(err), "");
 
     const std::string help = "'" + std::string(KORVAX_BINARY) + "' --help >'" + out.string() + "'";
     EXPECT_EQ(std::system(help.c_str()), 0);

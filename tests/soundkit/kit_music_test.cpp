@@ -201,10 +201,10 @@ TEST(SoundKitMusic, PollAtInterruptLevelLeavesInterruptsOff) {
     EXPECT_EQ(k.card().bytes.size(), due * 4);
 }
 
-// The whole program with a Sound Blaster 16: the music plays from the timer's
-// poll, and space (which ends the show early, then reaches the final screen)
-// adds the effect on voice 15. The same run without the space is the same
-// up to it, and only up to it.
+// The whole program with a Sound Blaster 16: the music plays from the card's
+// interrupts, and space (which ends the show early, then reaches the final screen
+// once it is up, at about 12.2 s) adds the effect on voice 15. The same run
+// without the space is the same up to it, and only up to it.
 std::vector<int16_t> program_audio(bool press_space) {
     pc::MachineSettings settings;
     settings.time_limit_ps = 600 * second;
@@ -215,14 +215,14 @@ std::vector<int16_t> program_audio(bool press_space) {
     test::put_korvax_pictures(t.dir);
     test::write_sound_files(t.dir);
     std::vector<int16_t> audio;
-    for (int s = 1; s <= 12; ++s) {
+    for (int s = 1; s <= 14; ++s) {
         m.at(s * second, [&t, &audio] {
             const std::vector<int16_t> b = t.host.heard_from(pc::AudioSource::sound_blaster).take_signed16();
             audio.insert(audio.end(), b.begin(), b.end());
         });
     }
     if (press_space) m.keyboard().type_at(8 * second, pc::key_words::space);
-    m.keyboard().type_at(12 * second + second / 2, pc::key_words::escape);
+    m.keyboard().type_at(14 * second + second / 2, pc::key_words::escape);
     EXPECT_EQ(korvax::korvax_main(m), 0);
     EXPECT_EQ(m.far_heap().blocks_in_use(), 0u);
     return audio;
@@ -231,15 +231,15 @@ std::vector<int16_t> program_audio(bool press_space) {
 TEST(SoundKitMusic, TheProgramPlaysItsMusicAndTheEffect) {
     const std::vector<int16_t> with_space = program_audio(true);
     const std::vector<int16_t> without = program_audio(false);
-    ASSERT_GT(with_space.size(), 11u * 44100 * 2);  // mixed up to the last 70 Hz poll
+    ASSERT_GT(with_space.size(), 13u * 44100 * 2);  // mixed up to the last 70 Hz poll
     ASSERT_EQ(without.size(), with_space.size());
     const auto seconds = [](const std::vector<int16_t>& a, int from, int to) {
         return std::vector<int16_t>(a.begin() + 2 * 44100 * from, a.begin() + 2 * 44100 * to);
     };
     EXPECT_GT(peak(seconds(without, 2, 8)), 1000);  // music
-    // The kit mixes half a buffer ahead, so the effect starts with the frames after the key.
-    EXPECT_EQ(seconds(with_space, 0, 7), seconds(without, 0, 7));
-    EXPECT_NE(seconds(with_space, 8, 11), seconds(without, 8, 11));
+    // The kit mixes at most two 10 ms halves ahead of the card, so the effect starts after the key.
+    EXPECT_EQ(seconds(with_space, 0, 12), seconds(without, 0, 12));
+    EXPECT_NE(seconds(with_space, 12, 13), seconds(without, 12, 13));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,7 +99,11 @@ public:
     bool wants_frames() const override { return keep_frames; }
     void frame(const pc::Frame& f) override {
         frames.push_back({f.number, f.time_ps, f.width, f.height, f.start_address, f.pel_panning, f.pixel_hash});
-        last_frame = f;
+        if (frame_probe) {
+            frame_probe(f);
+        } else {
+            last_frame = f;
+        }
     }
     bool wants_audio() const override { return keep_audio; }
     void audio(const pc::AudioBlock& block) override {
@@ -117,7 +122,8 @@ public:
     bool input_waits_for_keyboard = false;  // once the input is used up, as a window host does
     bool keep_frames = false;
     std::vector<FrameRecord> frames;
-    pc::Frame last_frame;
+    pc::Frame last_frame;                               // kept when there is no probe
+    std::function<void(const pc::Frame&)> frame_probe;  // sees every frame as it is handed over
     bool keep_audio = false;
     std::array<HeardAudio, pc::audio_source_count> heard;
     int64_t audio_until_ps = 0;

@@ -21,8 +21,11 @@ namespace {
 
 constexpr int64_t second = pc::ps_per_second;
 constexpr int rate_hz = 44100;
-constexpr int64_t space_ps = 12 * second;  // the final picture is up by then (at about 10 s)
-constexpr int64_t escape_ps = 14 * second;
+// A key in the show's own fade-in cuts the show short, so that the final
+// picture is up by about 12.2 s; the final loop passes over that key.
+constexpr int64_t show_key_ps = 8 * second;
+constexpr int64_t space_ps = 13 * second;
+constexpr int64_t escape_ps = 15 * second;
 constexpr uint32_t picture_bytes = 64000;  // one decoded picture
 
 struct ProgramRun {
@@ -51,6 +54,7 @@ ProgramRun run_program(bool press_space) {
             if (!card.run_starts_ps.empty()) run.card_start_ps = card.run_starts_ps.front();
         });
     }
+    m.keyboard().type_at(show_key_ps, 0x1E61);  // 'a'
     if (press_space) m.keyboard().type_at(space_ps, pc::key_words::space);
     m.keyboard().type_at(escape_ps + second / 2, pc::key_words::escape);
     EXPECT_EQ(korvax::korvax_main(m), 0);

@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
+#include "display/modex_mode.h"
 #include "mesh_builder.h"
+#include "support/fill_reference.h"
+#include "support/modex_page.h"
 #include "support/test_machine.h"
 #include "vector/clip.h"
 #include "vector/face_fill.h"
-#include "vector/fill_recorder.h"
 #include "vector/shading.h"
 
 namespace {
 
-using korvax::fill_recorder::FillCall;
+using test::PixelSet;
 using test::screen_vertex;
 
 TEST(Shading, TheDotWithTheLightInSixteenthsOffsetsTheBaseColour) {
@@ -56,24 +59,50 @@ korvax::Face& screen_face(const std::vector<korvax::Vertex>& corners, int16_t co
     return face;
 }
 
-std::vector<FillCall> filled(const korvax::Face& face) {
+constexpr uint16_t hidden_page = 19200;
+
+// What filling the face draws on the hidden page of the show's mode, and in which colours.
+struct Filled {
+    PixelSet pixels;
+    std::set<uint8_t> colours;
+};
+
+Filled filled(const korvax::Face& face) {
     test::TestMachine t;
-    korvax::fill_recorder::clear_fill_log();
-    korvax::fill_recorder::modex_screen.hidden_page_offset = 19200;
+    korvax::modex_set_mode(t.machine, 1, 320);
+    korvax::modex_set_double_buffer(240);
+    EXPECT_EQ(korvax::modex_screen.hidden_page_offset, hidden_page);
     korvax::fill_face(t.machine, face);
-    const auto& log = korvax::fill_recorder::fill_log();
-    return {log.calls.begin(), log.calls.begin() + log.count};
+    EXPECT_EQ(test::drawn_pixels(t.machine, 0, 320, 240), PixelSet{});  // the shown page stays untouched
+    Filled out{test::drawn_pixels(t.machine, hidden_page, 320, 240), {}};
+    for (const auto& [x, y] : out.pixels) out.colours.insert(test::page_pixel(t.machine, hidden_page, x, y));
+    return out;
 }
 
-FillCall triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour = 77) {
-    return {FillCall::Kind::triangle, {x0, y0, x1, y1, x2, y2}, colour, 19200};
+// The fan over the given points, each triangle as the filler's rule covers it on the page.
+PixelSet fan(const std::vector<test::Vertex>& points) {
+    PixelSet covered;
+    for (size_t j = 0; j + 2 < points.size(); ++j) {
+        covered.merge(test::reference_fill({points[0], points[j + 1], points[j + 2]}, {0, 0, 320, 239}));
+    }
+    return covered;
+}
+
+// The fan over the work polygon as the clips left it.
+PixelSet fan_of_clip_polygon() {
+    std::vector<test::Vertex> points;
+    for (int i = 0; i < korvax::clip_polygon.point_count; ++i) {
+        points.push_back({korvax::clip_polygon.points[i].x, korvax::clip_polygon.points[i].y});
+    }
+    return fan(points);
 }
 
 TEST(FaceFill, AFaceInsideEverythingKeepsItsCornersAndIsAFan) {
     const korvax::Face& face =
         screen_face({screen_vertex(10, 10, -2), screen_vertex(100, 12), screen_vertex(90, 80), screen_vertex(5, 70)});
-    EXPECT_EQ(filled(face),
-              (std::vector<FillCall>{triangle(10, 10, 100, 12, 90, 80), triangle(10, 10, 90, 80, 5, 70)}));
+    const Filled f = filled(face);
+    EXPECT_EQ(f.pixels, fan({{10, 10}, {100, 12}, {90, 80}, {5, 70}}));  // (0, 1, 2) and (0, 2, 3)
+    EXPECT_EQ(f.colours, std::set<uint8_t>{77});
     EXPECT_EQ(polygon(), (std::vector<Point>{{10, 10}, {100, 12}, {90, 80}, {5, 70}}));
     EXPECT_EQ(korvax::clip_polygon.points[0].depth, -2);
     EXPECT_EQ(korvax::clip_polygon.colour, 77);
@@ -81,11 +110,15 @@ TEST(FaceFill, AFaceInsideEverythingKeepsItsCornersAndIsAFan) {
 
 TEST(FaceFill, ATriangleReachingPastColumnZeroBecomesAQuadrilateral) {
     const korvax::Face& face = screen_face({screen_vertex(-10, 50), screen_vertex(90, 0), screen_vertex(90, 100)});
-    const std::vector<FillCall> calls = filled(face);
+    const Filled f = filled(face);
     // The walk starts with the last corner as P, so the crossing on the edge
     // coming in is first: slopes 0.5 and -0.5 meet column 0 at rows 55 and 45.
     EXPECT_EQ(polygon(), (std::vector<Point>{{0, 55}, {0, 45}, {90, 0}, {90, 100}}));
-    EXPECT_EQ(calls, (std::vector<FillCall>{triangle(0, 55, 0, 45, 90, 0), triangle(0, 55, 90, 0, 90, 100)}));
+    const PixelSet two_triangles = fan({{0, 55}, {0, 45}, {90, 0}, {90, 100}});
+    EXPECT_EQ(f.pixels, two_triangles);
+    EXPECT_TRUE(f.pixels.contains({0, 50}));   // the cut edge on column 0 is filled
+    EXPECT_TRUE(f.pixels.contains({45, 23}));  // ... and so is the far side of the diagonal
+    EXPECT_EQ(f.colours, std::set<uint8_t>{77});
 }
 
 TEST(FaceFill, TheScreenPassesCutEachEdge) {
@@ -130,20 +163,21 @@ TEST(FaceFill, TheWorkPolygonNeverTakesMoreThanFiftyPoints) {
     std::vector<korvax::Vertex> across_plane;
     for (int i = 0; i < 45; ++i) {
         across_column.push_back(screen_vertex(static_cast<int16_t>(i % 2 ? 5 : -5), static_cast<int16_t>(2 * i + 10)));
-        across_plane.push_back(screen_vertex(static_cast<int16_t>(100 + i), static_cast<int16_t>(50 + i % 2),
+        across_plane.push_back(screen_vertex(static_cast<int16_t>(100 + i), static_cast<int16_t>(50 + i % 2 * 20),
                                              static_cast<int16_t>(i % 2 ? -1 : -3)));
     }
     for (const auto& corners : {across_column, across_plane}) {
         const korvax::Face& face = screen_face(corners);
-        const std::vector<FillCall> calls = filled(face);
+        const Filled f = filled(face);
         EXPECT_LE(korvax::clip_polygon.point_count, korvax::clip_capacity);
-        EXPECT_EQ(calls.size(), static_cast<size_t>(korvax::clip_polygon.point_count - 2));
+        EXPECT_EQ(f.pixels, fan_of_clip_polygon());
+        EXPECT_FALSE(f.pixels.empty());
     }
 }
 
 TEST(FaceFill, AFaceLeftOfTheScreenFillsNothing) {
     const korvax::Face& face = screen_face({screen_vertex(-50, 10), screen_vertex(-5, 10), screen_vertex(-20, 60)});
-    EXPECT_TRUE(filled(face).empty());
+    EXPECT_TRUE(filled(face).pixels.empty());
     EXPECT_EQ(korvax::clip_polygon.point_count, 0);
 }
 
