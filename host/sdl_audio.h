@@ -25,8 +25,8 @@ class SdlAudio {
 public:
     static constexpr int device_buffer_frames =
         480;  // 10 ms: whole milliseconds, which drivers that pace themselves by sleeping keep
-    static constexpr size_t lead_frames = 1440;       // 30 ms at 48 kHz
-    static constexpr size_t most_frames_held = 4800;  // 100 ms: past this, frames are dropped
+    static constexpr size_t lead_frames = 1920;       // 40 ms at 48 kHz
+    static constexpr size_t most_frames_held = 9600;  // 200 ms: past this, frames are dropped
 
     struct Stats {
         uint64_t frames_played = 0;
@@ -58,7 +58,7 @@ private:
     SDL_AudioDeviceID device_ = 0;
     uint32_t rate_hz_ = 0;
     int device_frames_ = 0;
-    AudioRing ring_{8192};
+    AudioRing ring_{16384};
     bool playing_ = false;
     std::atomic<uint64_t> played_{0};
     std::atomic<uint64_t> underruns_{0};
