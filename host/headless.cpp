@@ -2,6 +2,7 @@
 
 #include "driver/entry.h"
 #include "host/test_picture.h"
+#include "pc/audio_bus.h"
 #include "pc/fault.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -39,12 +40,16 @@ int run_headless(const HostOptions& options, std::FILE* in, std::FILE* out, std:
     StreamHostLink link(in, out, err);
     FrameCapture capture(headless.capture, err);
     if (headless.capture.any()) link.set_capture(&capture);
+    AudioOutput audio(headless.wav_file, err);
+    if (audio.wanted()) link.set_audio(&audio);
     pc::VirtualClock clock;
     pc::Machine machine(machine_settings(headless), clock, link);
     for (const ScriptedKey& key : headless.keys) machine.keyboard().type_at(key.at_ps, key.key_word);
     capture.schedule(machine);
     const int status = headless.test_picture ? run_test_picture(machine) : run_program(machine, err);
     capture.finish(machine);
+    machine.audio().finish(machine.now_ps());
+    audio.finish();
     std::fflush(out);
     return status;
 }

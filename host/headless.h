@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/audio_output.h"
 #include "host/frame_capture.h"
 #include "host/options.h"
 #include "pc/host_link.h"
@@ -19,11 +20,16 @@ public:
     void diagnostic(std::string_view line) override;
     bool wants_frames() const override { return capture_ != nullptr; }
     void frame(const pc::Frame& frame) override { capture_->frame(frame); }
+    bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
+    void audio(const pc::AudioBlock& block) override { audio_->add(block); }
+    void audio_until(int64_t until_ps) override { audio_->until(until_ps); }
 
     void set_capture(FrameCapture* capture) { capture_ = capture; }
+    void set_audio(AudioOutput* audio) { audio_ = audio; }
 
 private:
     FrameCapture* capture_ = nullptr;
+    AudioOutput* audio_ = nullptr;
     std::FILE* in_;
     std::FILE* out_;
     std::FILE* err_;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "pc/clock.h"
@@ -31,6 +32,70 @@ std::optional<uint32_t> parse_unsigned(const std::string& text) {
 }
 
 int64_t to_ps(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us; }
+
+// What the dialog offers, and so what a card can be jumpered to.
+std::optional<uint16_t> parse_card_port(const std::string& text) {
+    std::string digits = text;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) digits = digits.substr(2);
+    if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) digits.pop_back();
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (value < 0x210 || value > 0x280 || value % 0x10 != 0) return std::nullopt;
+    return static_cast<uint16_t>(value);
+}
+
+std::optional<uint8_t> parse_card_irq(const std::string& text) {
+    const auto value = parse_unsigned(text);
+    if (!value) return std::nullopt;
+    for (uint32_t irq : {2, 3, 5, 7, 10, 11, 12, 15}) {
+        if (*value == irq) return static_cast<uint8_t>(irq);
+    }
+    return std::nullopt;
+}
+
+std::optional<uint8_t> parse_card_dma(const std::string& text) {
+    const auto value = parse_unsigned(text);
+    if (!value || (*value != 0 && *value != 1 && *value != 3)) return std::nullopt;
+    return static_cast<uint8_t>(*value);
+}
+
+std::optional<pc::SoundBlasterModel> parse_blaster_model(const std::string& text) {
+    if (text == "sb") return pc::SoundBlasterModel::sound_blaster_2;
+    if (text == "sbpro") return pc::SoundBlasterModel::sound_blaster_pro;
+    if (text == "sb16") return pc::SoundBlasterModel::sound_blaster_16;
+    if (text == "none") return pc::SoundBlasterModel::none;
+    return std::nullopt;
+}
+
+// The options of one card's wiring: false with the error set when the value is not one of them.
+bool parse_wiring(const std::string& name, const std::string& text, pc::CardWiring& wiring, std::string& error) {
+    if (name.ends_with("-port")) {
+        const auto port = parse_card_port(text);
+        if (!port) error = name + " needs a port from 210 to 280 in steps of 10 (hexadecimal), not '" + text + "'";
+        if (port) wiring.io_port = *port;
+        return port.has_value();
+    }
+    if (name.ends_with("-irq")) {
+        const auto irq = parse_card_irq(text);
+        if (!irq) error = name + " needs an interrupt line 2, 3, 5, 7, 10, 11, 12 or 15, not '" + text + "'";
+        if (irq) wiring.irq = *irq;
+        return irq.has_value();
+    }
+    const auto dma = parse_card_dma(text);
+    if (!dma) error = name + " needs a DMA channel 0, 1 or 3, not '" + text + "'";
+    if (dma) wiring.dma_channel = *dma;
+    return dma.has_value();
+}
+
+bool wiring_option(const std::string& name) {
+    for (const char* card : {"--sb-", "--gus-"}) {
+        for (const char* what : {"port", "irq", "dma"}) {
+            if (name == std::string(card) + what) return true;
+        }
+    }
+    return false;
+}
 }  // namespace
 
 std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text, std::string& error) {
@@ -126,6 +191,39 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
                 result.error = "--rtc needs a date and time as \"YYYY-MM-DD HH:MM:SS\", not '" + *text + "'";
                 return result;
             }
+        } else if (name == "--sound-blaster") {
+            const auto text = value();
+            if (!text) return result;
+            const auto model = parse_blaster_model(*text);
+            if (!model) {
+                result.error = "--sound-blaster needs sb, sbpro, sb16 or none, not '" + *text + "'";
+                return result;
+            }
+            o.sound_cards.sound_blaster = *model;
+        } else if (name == "--ultrasound") {
+            const auto text = value();
+            if (!text) return result;
+            if (*text != "yes" && *text != "no") {
+                result.error = "--ultrasound needs yes or no, not '" + *text + "'";
+                return result;
+            }
+            o.sound_cards.ultrasound = *text == "yes";
+        } else if (wiring_option(name)) {
+            const auto text = value();
+            if (!text) return result;
+            pc::CardWiring& wiring =
+                name.starts_with("--sb-") ? o.sound_cards.sound_blaster_wiring : o.sound_cards.ultrasound_wiring;
+            if (!parse_wiring(name, *text, wiring, result.error)) return result;
+        } else if (name == "--wav") {
+            const auto text = value();
+            if (!text) return result;
+            if (text->empty()) {
+                result.error = "--wav needs a file name";
+                return result;
+            }
+            o.wav_file = *text;
+        } else if (name == "--audio-stats") {
+            if (flag()) o.audio_stats = true;
         } else if (name == "--frame-log" || name == "--frames") {
             const auto text = value();
             if (!text) return result;
@@ -146,6 +244,13 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
         }
         if (!result.error.empty()) return result;
     }
+    const pc::SoundCardSettings& cards = o.sound_cards;
+    if (cards.sound_blaster != pc::SoundBlasterModel::none && cards.ultrasound &&
+        cards.sound_blaster_wiring.io_port == cards.ultrasound_wiring.io_port) {
+        char port[8];
+        std::snprintf(port, sizeof port, "%X", cards.sound_blaster_wiring.io_port);
+        result.error = std::string("the Sound Blaster and the Gravis Ultrasound cannot both be at port ") + port;
+    }
     return result;
 }
 
@@ -154,6 +259,7 @@ pc::MachineSettings machine_settings(const HostOptions& o) {
     s.far_heap_bytes = o.far_heap_kib * 1024;
     s.dos_directory = o.directory;
     s.start_time = o.rtc.value_or(o.headless ? headless_start_time : pc::host_local_time());
+    s.sound_cards = o.sound_cards;
     if (o.headless) {
         s.idle_escape_ps = to_ps(o.idle_escape_seconds);
         s.time_limit_ps = to_ps(o.time_limit_seconds);
@@ -184,6 +290,32 @@ Host:
                        seconds of emulated time (default 10)
   --time-limit SECS    (headless) stop the run once emulated time reaches
                        this (default 1800); every headless run ends by itself
+
+Sound cards (fitted in the emulated PC; the intro's dialog must name one as
+it is wired, or it gets no answer from it):
+  --sound-blaster MODEL
+                       sb (a Sound Blaster 2.0: 8-bit mono), sbpro (a Sound
+                       Blaster Pro: 8-bit stereo), sb16 (a Sound Blaster 16:
+                       16-bit stereo) or none (default sb16)
+  --sb-port HEX        its I/O port, 210 to 280 in steps of 10 (default 220)
+  --sb-irq N           its interrupt line: 2, 3, 5, 7, 10, 11, 12 or 15
+                       (default 5)
+  --sb-dma N           its DMA channel: 0, 1 or 3 (default 1)
+  --ultrasound yes|no  a Gravis Ultrasound with 1 MiB of memory (default yes)
+  --gus-port HEX       its I/O port (default 240)
+  --gus-irq N          its interrupt line (default 11)
+  --gus-dma N          its DMA channel (default 3; the intro's sound kit
+                       does not use it)
+The PC speaker is always heard. In the window the sound plays on the audio
+device at 48000 Hz, about 50 ms behind the picture.
+
+Audio capture:
+  --wav FILE           write what is heard (the card and the speaker, mixed
+                       at 48000 Hz, 16-bit stereo) to FILE; headless, the same
+                       input gives the same file, sample for sample
+  --audio-stats        (window) at the end, say on standard error how the
+                       audio device fared: frames played, underruns, and
+                       frames of silence played for them
 
 Capture (every frame is the picture the VGA scans out at a vertical retrace):
   --frame-log FILE     one line per frame: its number, the emulated time in

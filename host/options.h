@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ struct HostOptions {
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
     std::string directory = ".";
     std::optional<pc::CivilTime> rtc;
+    pc::SoundCardSettings sound_cards;
     CaptureOptions capture;
+    std::filesystem::path wav_file;  // empty: none
+    bool audio_stats = false;
 };
 
 struct ParseResult {

@@ -135,6 +135,7 @@ void SdlWindow::handle(const SDL_Event& event) {
         }
         if (const auto word = bios_key_word(key)) {
             key_pressed_ = true;
+            ++keys_typed_;
             if (key_sink_) key_sink_(*word);
         }
         break;

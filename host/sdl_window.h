@@ -34,7 +34,8 @@ public:
     void wait_events(std::chrono::steady_clock::time_point deadline);
     void take_events();
     bool closed() const { return closed_; }
-    bool key_pressed() const { return key_pressed_; }
+    // Keys typed in the window since it opened.
+    uint64_t keys_typed() const { return keys_typed_; }
 
 private:
     void handle(const SDL_Event& event);
@@ -53,6 +54,7 @@ private:
     bool stale_ = true;  // the window does not show the latest picture yet
     bool closed_ = false;
     bool key_pressed_ = false;
+    uint64_t keys_typed_ = 0;
     KeySink key_sink_;
 };
 

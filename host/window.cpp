@@ -3,10 +3,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "host/audio_output.h"
 #include "host/frame_capture.h"
 #include "host/headless.h"
+#include "host/sdl_audio.h"
 #include "host/sdl_window.h"
 #include "host/test_picture.h"
+#include "pc/audio_bus.h"
 #include "pc/fault.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -22,8 +25,8 @@ constexpr const char* ended_title = "Korvax - the program has ended: press a key
 // terminal's input read without blocking the window, frames to the window.
 class WindowHostLink final : public pc::HostLink {
 public:
-    WindowHostLink(SdlWindow& window, FrameCapture* capture, std::FILE* out, std::FILE* err)
-        : window_(window), capture_(capture), out_(out), err_(err) {}
+    WindowHostLink(SdlWindow& window, FrameCapture* capture, AudioOutput& audio, std::FILE* out, std::FILE* err)
+        : window_(window), capture_(capture), audio_(audio), out_(out), err_(err) {}
 
     void console_write(std::string_view text) override {
         std::fwrite(text.data(), 1, text.size(), out_);
@@ -56,14 +59,33 @@ public:
         window_.show(frame);
         if (capture_ != nullptr) capture_->frame(frame);
     }
+    bool wants_audio() const override { return audio_.wanted(); }
+    void audio(const pc::AudioBlock& block) override { audio_.add(block); }
+    void audio_until(int64_t until_ps) override { audio_.until(until_ps); }
 
 private:
     SdlWindow& window_;
     FrameCapture* capture_;
+    AudioOutput& audio_;
     std::FILE* out_;
     std::FILE* err_;
     bool input_ended_ = false;
 };
+void report_audio(const SdlAudio& device, std::FILE* err) {
+    if (!device.is_open()) {
+        std::fprintf(err, "korvax: audio: no device\n");
+        return;
+    }
+    const SdlAudio::Stats s = device.stats();
+    const double ms_per_frame = 1000.0 / AudioMixer::rate_hz;
+    std::fprintf(err,
+                 "korvax: audio: %llu frames played at %u Hz, %llu underruns (%llu frames of silence), %llu frames "
+                 "dropped; %.1f ms behind when the ring holds its lead, held %.1f to %.1f ms\n",
+                 static_cast<unsigned long long>(s.frames_played), AudioMixer::rate_hz,
+                 static_cast<unsigned long long>(s.underruns), static_cast<unsigned long long>(s.frames_missing),
+                 static_cast<unsigned long long>(s.frames_dropped), device.latency_ms(), s.least_held * ms_per_frame,
+                 s.most_held * ms_per_frame);
+}
 }  // namespace
 
 int run_window(const HostOptions& options, std::FILE* out, std::FILE* err) {
@@ -75,7 +97,15 @@ int run_window(const HostOptions& options, std::FILE* out, std::FILE* err) {
         return status_no_display;
     }
     FrameCapture capture(options.capture, err);
-    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, out, err);
+    AudioOutput audio(options.wav_file, err);
+    SdlAudio device;
+    std::string audio_error;
+    if (device.open(AudioMixer::rate_hz, audio_error)) {
+        audio.set_player([&device](std::span<const int16_t> frames) { device.push(frames); });
+    } else {
+        std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
+    }
+    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, audio, out, err);
     pc::RealTimeClock clock([&](std::chrono::steady_clock::time_point deadline) {
         window.wait_events(deadline);
         if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
@@ -93,16 +123,21 @@ int run_window(const HostOptions& options, std::FILE* out, std::FILE* err) {
     } else {
         status = run_program(machine, err);
     }
+    const uint64_t keys_at_end = window.keys_typed();
     capture.finish(machine);
+    machine.audio().finish(machine.now_ps());
+    audio.finish();
+    device.finish();
+    if (options.audio_stats) report_audio(device, err);
     std::fflush(out);
 
     // The screen stays as the program left it, as the PC's did, until the user is done with it.
     if (!window.closed()) {
         window.set_title(ended_title);
         window.show(machine.vga().picture());
-        do {
+        while (!window.closed() && window.keys_typed() == keys_at_end) {
             window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
-        } while (!window.closed() && !window.key_pressed());
+        }
     }
     return status;
 }

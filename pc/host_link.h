@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace pc {
 
+struct AudioBlock;
 struct Frame;
 
 // A console_read answer: the host has no byte ready now, and the machine
@@ -11,7 +13,7 @@ struct Frame;
 constexpr int console_nothing_yet = -2;
 
 // What the emulated PC needs from whichever host runs it, beyond the clock.
-// Hosts see only this side: console text, diagnostics and frames.
+// Hosts see only this side: console text, diagnostics, frames and audio.
 class HostLink {
 public:
     virtual ~HostLink() = default;
@@ -26,6 +28,13 @@ public:
     virtual bool wants_frames() const { return false; }
     // Every frame the VGA scans out, at its retrace.
     virtual void frame(const Frame&) {}
+    // Whether the host listens at all; a host that does not spares the machine its audio.
+    virtual bool wants_audio() const { return false; }
+    // What a sound card or the speaker played, in the device's own format, in time order per source.
+    virtual void audio(const AudioBlock&) {}
+    // Every source has handed over all it played before this emulated time;
+    // what a source did not hand over for that time was silence.
+    virtual void audio_until(int64_t) {}
 };
 
 }  // namespace pc

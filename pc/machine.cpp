@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pc/audio_bus.h"
 #include "pc/bios.h"
 #include "pc/console.h"
 #include "pc/crt_state.h"
 #include "pc/debug_port.h"
 #include "pc/dos.h"
 #include "pc/fault.h"
+#include "pc/gravis_ultrasound.h"
 #include "pc/keyboard.h"
 #include "pc/rtc.h"
+#include "pc/sound_blaster.h"
+#include "pc/speaker.h"
 #include "pc/system_control_port.h"
 #include "pc/vga.h"
 #include "pc/video_bios.h"
@@ -78,9 +82,22 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
     system_control_port_ = std::make_unique<SystemControlPort>(*this);
     vga_ = std::make_unique<Vga>(*this);
     video_bios_ = std::make_unique<VideoBios>(*this);
+    audio_ = std::make_unique<AudioBus>(host_);
+    add_timed_device(*audio_);
+    speaker_ = std::make_unique<Speaker>(*this);
+    const SoundCardSettings& cards = settings_.sound_cards;
+    if (cards.sound_blaster != SoundBlasterModel::none) {
+        sound_blaster_ = std::make_unique<SoundBlaster>(*this, cards.sound_blaster, cards.sound_blaster_wiring);
+    }
+    if (cards.ultrasound) ultrasound_ = std::make_unique<GravisUltrasound>(*this, cards.ultrasound_wiring);
 }
 
-Machine::~Machine() = default;
+// Devices leave the timeline as they go; the audio bus, made after some of them, leaves first.
+Machine::~Machine() { remove_timed_device(*audio_); }
+
+void Machine::speaker_changing() {
+    if (speaker_) speaker_->before_change();
+}
 
 void Machine::record(uint16_t port, uint8_t width, IoDirection direction, uint16_t value) {
     if (tracing_) trace_.push_back({port, width, direction, value, interrupt_flag_});

@@ -21,17 +21,22 @@
 #include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/port_bus.h"
+#include "pc/sound_cards.h"
 #include "pc/timed_device.h"
 
 namespace pc {
 
+class AudioBus;
 class Bios;
 struct CrtState;
 class Console;
 class DebugPort;
 class Dos;
+class GravisUltrasound;
 class Keyboard;
 class Rtc;
+class SoundBlaster;
+class Speaker;
 class SystemControlPort;
 class Vga;
 class VideoBios;
@@ -43,6 +48,7 @@ struct MachineSettings {
     CivilTime start_time;                       // what the battery clock reads at power-on
     int64_t idle_escape_ps = 0;                 // >0: Escape is typed after a key wait this long with no key to come
     int64_t time_limit_ps = 0;                  // >0: the run is stopped when emulated time reaches it
+    SoundCardSettings sound_cards;
 };
 
 enum class IoDirection : uint8_t { read, write };
@@ -135,6 +141,13 @@ public:
     Dma& dma() { return dma_; }
     Rtc& rtc() { return *rtc_; }
     SystemControlPort& system_control_port() { return *system_control_port_; }
+    AudioBus& audio() { return *audio_; }
+    Speaker& speaker() { return *speaker_; }
+    // The cards fitted; null where the settings fit none.
+    SoundBlaster* sound_blaster() { return sound_blaster_.get(); }
+    GravisUltrasound* ultrasound() { return ultrasound_.get(); }
+    // Port 61h or timer channel 2 is about to change what the speaker does.
+    void speaker_changing();
 
     // The state of a library linked into the program (the sound kit), one
     // per machine: made with T(Machine&) on first use and destroyed with the
@@ -190,6 +203,10 @@ private:
     Dma dma_;
     std::unique_ptr<Rtc> rtc_;
     std::unique_ptr<SystemControlPort> system_control_port_;
+    std::unique_ptr<AudioBus> audio_;  // before the devices that play into it
+    std::unique_ptr<Speaker> speaker_;
+    std::unique_ptr<SoundBlaster> sound_blaster_;
+    std::unique_ptr<GravisUltrasound> ultrasound_;
     std::map<std::type_index, std::shared_ptr<void>> libraries_;  // last: destroyed first
 };
 

@@ -110,9 +110,14 @@ void Pit::changed(int index) {
     if (index == 0) machine_.reschedule();
 }
 
+void Pit::before_change(int index) {
+    if (index == 2) machine_.speaker_changing();
+}
+
 void Pit::control(uint8_t value) {
     const int index = value >> 6;
     if (index == 3) return;  // the 8254's read-back command
+    before_change(index);
     Channel& c = channels_[index];
     const auto access = static_cast<Access>((value >> 4) & 3);
     if (access == Access::latch) {
@@ -142,6 +147,7 @@ void Pit::start_counting(Channel& c) {
 }
 
 void Pit::load(int index, uint16_t value) {
+    before_change(index);
     Channel& c = channels_[index];
     c.count = value == 0 ? 65536 : value;
     c.loaded = true;
@@ -155,6 +161,7 @@ void Pit::load(int index, uint16_t value) {
 void Pit::set_gate(int channel, bool high) {
     Channel& c = channels_[channel];
     if (c.gate == high) return;
+    before_change(channel);
     c.gate = high;
     if (!c.loaded) return;
     if (c.mode == 0 || c.mode == 4) {  // the gate pauses and resumes the count

@@ -79,6 +79,7 @@ private:
     void load(int index, uint16_t value);
     void start_counting(Channel& c);
     uint16_t current_count(const Channel& c) const;
+    void before_change(int index);
     void changed(int index);
 
     Machine& machine_;

@@ -20,6 +20,7 @@ uint8_t SystemControlPort::read8(uint16_t) {
 }
 
 void SystemControlPort::write8(uint16_t, uint8_t value) {
+    machine_.speaker_changing();
     written_ = value & writable_bits;
     machine_.pit().set_gate(2, gate());
 }

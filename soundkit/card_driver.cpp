@@ -2,6 +2,8 @@
 
 #include "pc/machine.h"
 #include "soundkit/setup_record.h"
+#include "soundkit/sound_blaster_driver.h"
+#include "soundkit/ultrasound_driver.h"
 
 namespace soundkit {
 
@@ -15,34 +17,10 @@ public:
     void stop(pc::Machine&) override {}
 };
 
-// The Sound Blaster family: the kit mixes in software and plays from the
-// program's copy of the data. Until the emulated cards exist, the mixed
-// samples stay in the kit's memory, where tools and tests take them.
-class SoftwareMixed final : public CardDriver {
-public:
-    explicit SoftwareMixed(MixFormat format) : format_(format) {}
-    MemoryType memory_type() const override { return MemoryType::host; }
-    bool take_sample(pc::Machine&, pc::FarPtr) override { return true; }
-    void release_sample(pc::Machine&, pc::FarPtr) override {}
-    void stop(pc::Machine&) override {}
-    MixFormat mix_format() const override { return format_; }
-
-private:
-    MixFormat format_;
-};
-
-constexpr uint8_t sound_blaster_16 = 4;
-constexpr uint8_t last_card_type = 5;
-
-SampleFormat format_of(uint8_t card_type) {
-    switch (card_type) {
-    case 3:
-        return SampleFormat::unsigned8_stereo;
-    case sound_blaster_16:
-        return SampleFormat::signed16_stereo;
-    default:
-        return SampleFormat::unsigned8_mono;
-    }
+template <typename Driver>
+std::unique_ptr<CardDriver> started(std::unique_ptr<Driver> driver, pc::Machine& m) {
+    if (!driver->start(m)) return nullptr;
+    return driver;
 }
 }  // namespace
 
@@ -56,12 +34,18 @@ CardSettings read_card_settings(pc::Memory& memory, pc::FarPtr record) {
     return s;
 }
 
-std::unique_ptr<CardDriver> make_card_driver(pc::Machine&, const CardSettings& settings) {
-    if (settings.card_type == 0 || settings.card_type > last_card_type) return std::make_unique<NoSound>();
-    if (settings.card_type <= sound_blaster_16 && settings.mix_rate_hz != 0) {
-        return std::make_unique<SoftwareMixed>(MixFormat{settings.mix_rate_hz, format_of(settings.card_type)});
+std::unique_ptr<CardDriver> make_card_driver(pc::Machine& m, const CardSettings& settings, SampleSource& samples) {
+    switch (settings.card_type) {
+    case card_type::sound_blaster:
+    case card_type::sound_blaster_high_speed:
+    case card_type::sound_blaster_pro:
+    case card_type::sound_blaster_16:
+        return started(std::make_unique<SoundBlasterDriver>(m, settings, samples), m);
+    case card_type::ultrasound:
+        return started(std::make_unique<UltrasoundDriver>(m, settings), m);
+    default:
+        return std::make_unique<NoSound>();
     }
-    return nullptr;  // no rate to mix at, or the Gravis Ultrasound, which has no driver yet
 }
 
 }  // namespace soundkit

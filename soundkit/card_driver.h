@@ -12,6 +12,10 @@ class Memory;
 
 namespace soundkit {
 
+class Engine;
+class Music;
+class SampleSource;
+
 // Where the kit plays sample data from, as sound_kit_memory_type reports it.
 enum class MemoryType : uint16_t {
     not_started = 0,
@@ -28,36 +32,38 @@ struct CardSettings {
     uint16_t mix_rate_hz = 0;
 };
 
+namespace card_type {
+constexpr uint8_t none = 0;
+constexpr uint8_t sound_blaster = 1;
+constexpr uint8_t sound_blaster_high_speed = 2;
+constexpr uint8_t sound_blaster_pro = 3;
+constexpr uint8_t sound_blaster_16 = 4;
+constexpr uint8_t ultrasound = 5;
+}  // namespace card_type
+
 CardSettings read_card_settings(pc::Memory& memory, pc::FarPtr setup_record);
 
-// The samples of a card the kit mixes for: the Sound Blaster family.
-enum class SampleFormat : uint8_t {
-    unsigned8_mono,    // Sound Blaster
-    unsigned8_stereo,  // Sound Blaster Pro: left and right interleaved, the card at twice the rate
-    signed16_stereo,   // Sound Blaster 16
-};
-struct MixFormat {
-    uint32_t rate_hz = 0;  // frames a second; 0: the kit mixes nothing (no sound, or a card that mixes itself)
-    SampleFormat format = SampleFormat::signed16_stereo;
-};
-
-// What the kit needs of the card it drives.
+// What the kit needs of the card it drives. A driver talks to its card only
+// through ports, DMA and its interrupt line, as a DOS program does.
 class CardDriver {
 public:
     virtual ~CardDriver() = default;
     virtual MemoryType memory_type() const = 0;
     // The sample's data has been decoded in place; a card with memory of its
-    // own copies it now (and may point `sample_data` at its copy). False: no room.
+    // own copies it now. False: no room.
     virtual bool take_sample(pc::Machine& m, pc::FarPtr sample) = 0;
     virtual void release_sample(pc::Machine& m, pc::FarPtr sample) = 0;
     // Silences the card and removes the driver's interrupt handlers.
     virtual void stop(pc::Machine& m) = 0;
-    // What the kit's mixer must deliver to the card.
-    virtual MixFormat mix_format() const { return {}; }
+    // The music and the effect on the card's voices; null when nothing is heard.
+    virtual Music* music() { return nullptr; }
+    // The software mixer's engine, for the cards the kit mixes for; null otherwise.
+    virtual Engine* engine() { return nullptr; }
 };
 
-// The driver for the card the settings name, started; null when that card
-// cannot be driven.
-std::unique_ptr<CardDriver> make_card_driver(pc::Machine& m, const CardSettings& settings);
+// The driver for the card the settings name, with the card started; null
+// when that card does not answer where the settings say it is, or cannot be
+// driven as they say. `samples` is the data of the samples the kit holds.
+std::unique_ptr<CardDriver> make_card_driver(pc::Machine& m, const CardSettings& settings, SampleSource& samples);
 
 }  // namespace soundkit

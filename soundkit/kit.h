@@ -22,8 +22,11 @@ class Kit {
 public:
     explicit Kit(pc::Machine& m) : m_(m) {}
 
-    // Runs the kit on a started card driver; non-zero (and the driver
-    // dropped) when the kit is running already or there is no driver.
+    // Starts the kit with the card the settings name: non-zero when the
+    // kit is running already or that card does not answer.
+    int start(const CardSettings& settings);
+    // Runs the kit on a started card driver (tests bring their own); non-zero
+    // (and the driver dropped) when the kit is running already or there is no driver.
     int start(std::unique_ptr<CardDriver> driver);
     // Stops the card and forgets every sample; non-zero when not started.
     int stop();
@@ -47,15 +50,11 @@ public:
     void stop_music();
     int play_sample(int voice, pc::FarPtr sample);
 
-    // Mixes what is due by the machine's time: the frames since the kit
-    // started, at the card's rate, whenever and however often it is called.
-    void poll();
-    // What the kit mixed and no card has taken yet, in the card's format,
-    // handed over; at most the last few seconds are kept.
-    std::vector<uint8_t> take_output();
-    MixFormat mix_format() const { return started() ? driver_->mix_format() : MixFormat{}; }
+    // The cards' own interrupts do the kit's work: the poll has none left.
+    void poll() {}
     // The player and mixer while the kit mixes in software, for tools and tests; null otherwise.
-    Engine* engine() { return engine_.get(); }
+    Engine* engine() { return started() ? driver_->engine() : nullptr; }
+    CardDriver* driver() { return driver_.get(); }
 
 private:
     // The data of the samples the kit holds, where the card plays it from.
@@ -70,17 +69,12 @@ private:
     };
 
     bool decode_in_place(pc::FarPtr sample);
-    uint64_t frames_due() const;
-    void deliver(std::span<const int32_t> mixed);
+    Music* music() { return started() ? driver_->music() : nullptr; }
 
     pc::Machine& m_;
+    HeldSamples held_{*this};
     std::unique_ptr<CardDriver> driver_;
     std::vector<pc::FarPtr> samples_;  // uploaded and not yet freed, in upload order
-    HeldSamples held_{*this};
-    std::unique_ptr<Engine> engine_;
-    int64_t started_ps_ = 0;
-    uint64_t frames_mixed_ = 0;
-    std::vector<uint8_t> output_;
 };
 
 }  // namespace soundkit

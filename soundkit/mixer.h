@@ -18,7 +18,7 @@
 // gives half of that to each side. Mono output is the mean of both sides.
 namespace soundkit {
 
-class Mixer final : public VoiceSink {
+class Mixer final : public Voices {
 public:
     static constexpr int min_amplification = 16;
     static constexpr int max_master_volume = 255;
@@ -32,14 +32,10 @@ public:
     void set_balance(int voice, uint8_t balance) override;
     void stop(int voice) override;
 
-    // Voices from `count` on are silent.
-    void set_voice_limit(int count);
-    // Values below 16 count as 16.
-    void set_amplification(int amplification);
-    // 0-255 for each group; both start at 255.
-    void set_master_volume(VoiceGroup group, int volume);
-    // Stops at once every voice that plays from this record (its data is about to go).
-    void forget(pc::FarPtr record);
+    void set_voice_limit(int count) override;
+    void set_amplification(int amplification) override;
+    void set_master_volume(VoiceGroup group, int volume) override;
+    void forget(pc::FarPtr record) override;
 
     // Adds the next accumulator.size() / 2 stereo frames of every sounding
     // voice into `accumulator` (left, right, left, ...), in units of 1/256 of

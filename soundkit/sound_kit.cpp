@@ -21,7 +21,7 @@ auto shielded(pc::Machine& m, Body body) {
 int sound_kit_init(pc::Machine& m, pc::FarPtr setup_record) {
     return shielded(m, [&](Kit& kit) {
         if (kit.started()) return 1;
-        return kit.start(make_card_driver(m, read_card_settings(m.memory(), setup_record)));
+        return kit.start(read_card_settings(m.memory(), setup_record));
     });
 }
 

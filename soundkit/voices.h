@@ -44,4 +44,18 @@ public:
     virtual void stop(int voice) = 0;
 };
 
+// The kit's voices as a whole, whoever sounds them: the kit's software mixer
+// or a card's own voices.
+class Voices : public VoiceSink {
+public:
+    // Voices from `count` on are silent.
+    virtual void set_voice_limit(int count) = 0;
+    // The software mixer's gain, below 16 counting as 16; a card that mixes itself ignores it.
+    virtual void set_amplification(int amplification) = 0;
+    // 0-255 for each group; both start at 255.
+    virtual void set_master_volume(VoiceGroup group, int volume) = 0;
+    // Stops at once every voice that plays from this record (its data is about to go).
+    virtual void forget(pc::FarPtr record) = 0;
+};
+
 }  // namespace soundkit

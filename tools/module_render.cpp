@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "pc/audio.h"
 #include "pc/machine.h"
 #include "sound/module_loader.h"
 #include "sound/sound_error.h"
@@ -19,12 +20,20 @@ namespace {
 constexpr const char* dos_name = "MODULE.DSM";
 constexpr int polls_per_second = 70;
 
-// Nothing to type and nowhere to print: the run is the kit's alone.
-class QuietHost final : public pc::HostLink {
+// Nothing to type and nowhere to print: the run is the kit's alone. What
+// the Sound Blaster 16 plays is kept as it comes, in the card's own format.
+class CardListener final : public pc::HostLink {
 public:
     void console_write(std::string_view) override {}
     int console_read() override { return -1; }
     void diagnostic(std::string_view) override {}
+    bool wants_audio() const override { return true; }
+    void audio(const pc::AudioBlock& block) override {
+        if (block.source == pc::AudioSource::sound_blaster)
+            bytes.insert(bytes.end(), block.bytes.begin(), block.bytes.end());
+    }
+
+    std::vector<uint8_t> bytes;
 };
 
 // A folder of its own for the run, removed afterwards.
@@ -88,15 +97,15 @@ Result render(const std::vector<uint8_t>& module_file, const Options& options) {
     pc::MachineSettings settings;
     settings.dos_directory = dir.path();
     pc::VirtualClock clock;
-    QuietHost host;
+    CardListener host;
     pc::Machine m(settings, clock, host);
 
     namespace sr = soundkit::setup_record;
     const pc::FarPtr setup = m.program_data("setup", sr::size_bytes);
     m.memory().write8(setup + sr::card_type, 4);  // Sound Blaster 16
     m.memory().write16(setup + sr::io_port, 0x220);
-    m.memory().write8(setup + sr::irq, 5);
-    m.memory().write8(setup + sr::dma_channel, 1);
+    m.memory().write8(setup + sr::irq, settings.sound_cards.sound_blaster_wiring.irq);
+    m.memory().write8(setup + sr::dma_channel, settings.sound_cards.sound_blaster_wiring.dma_channel);
     m.memory().write16(setup + sr::mix_rate, options.rate_hz);
     if (soundkit::sound_kit_init(m, setup) != 0) {
         result.error = "the sound kit did not start";
@@ -121,20 +130,23 @@ Result render(const std::vector<uint8_t>& module_file, const Options& options) {
         }
         if (options.trace && !result.came_round) append_trace(result.trace, player);
     });
+    // The card plays the frames in the order the kit mixed them, from the kit's start; the song begins here.
+    const uint64_t start_frame = engine.frame_clock();
     if (soundkit::sound_kit_play_music(m, module) != 0) {
         result.error = "the order list has nothing to play";
     } else {
         const int64_t limit_ps = static_cast<int64_t>(options.max_seconds * pc::ps_per_second);
-        std::vector<uint8_t> bytes;
-        for (int64_t poll = 1; !result.came_round; ++poll) {
+        for (int64_t poll = 1;; ++poll) {
             const int64_t at_ps = poll * pc::ps_per_second / polls_per_second;
             if (at_ps > limit_ps) break;
             m.wait_until(at_ps);
             soundkit::sound_kit_poll(m);
-            const std::vector<uint8_t> taken = m.library<soundkit::Kit>().take_output();
-            bytes.insert(bytes.end(), taken.begin(), taken.end());
+            if (result.came_round && host.bytes.size() >= end_frame * 4) break;
         }
+        std::vector<uint8_t>& bytes = host.bytes;
         if (result.came_round) bytes.resize(std::min<size_t>(bytes.size(), end_frame * 4));
+        bytes.erase(bytes.begin(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(bytes.size(), start_frame * 4)));
         result.audio.resize(bytes.size() / 2);
         for (size_t i = 0; i < result.audio.size(); ++i) {
             result.audio[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);

@@ -7,6 +7,7 @@
 #include "pc/bios.h"
 #include "sound/timer_service.h"
 #include "soundkit/sound_kit.h"
+#include "support/dsmf_builder.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
 #include "support/sound_files.h"
@@ -50,8 +51,10 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
     };
     const auto all = [](const test::TempDir& d) { test::write_sound_files(d); };
     const Case cases[] = {
-        // The Gravis Ultrasound cannot be started yet.
-        {"a Gravis Ultrasound", "4\n1\n1\n1\n1\n", all, pc::memory_map::default_far_heap_bytes,
+        // The machine's cards are a Sound Blaster 16 at 220h and a Gravis Ultrasound at 240h.
+        {"a Gravis Ultrasound at 220h", "4\n1\n1\n1\n1\n", all, pc::memory_map::default_far_heap_bytes,
+         "Error Initializing the Sound System.\n"},
+        {"a Sound Blaster at 230h", "1\n2\n2\n1\n4\n", all, pc::memory_map::default_far_heap_bytes,
          "Error Initializing the Sound System.\n"},
         {"no KORVAX.003", "0\n", [](const test::TempDir& d) { d.write("KORVAX.005", tools::music::effect_bytes()); },
          pc::memory_map::default_far_heap_bytes, "File not found.\n"},
@@ -72,6 +75,14 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
          },
          pc::memory_map::default_far_heap_bytes, "File damaged.\n"},
         {"a far heap too small for the module", "0\n", all, object_heap_bytes() + 512, "Not enough system memory.\n"},
+        {"a module too big for the Gravis Ultrasound's 1 MiB", "4\n3\n5\n2\n0\n",
+         [](const test::TempDir& d) {
+             test::Module module;
+             for (int i = 0; i < 17; ++i) module.instruments.push_back({.data = std::vector<int8_t>(65000, 1)});
+             d.write("KORVAX.003", module.dsmf());
+             d.write("KORVAX.005", tools::music::effect_bytes());
+         },
+         pc::memory_map::default_far_heap_bytes, "Not enough card memory.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

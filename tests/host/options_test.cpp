@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/clock.h"
+#include "pc/sound_cards.h"
 
 namespace {
 
@@ -58,10 +59,56 @@ TEST(HostOptions, ParseEveryOptionAndRefuseWhatIsWrong) {
     }
 }
 
+// The cards fitted and their wiring: what the defaults are and what can be set.
+TEST(HostOptions, TheSoundCardsAreFittedAsTheOptionsSay) {
+    const pc::SoundCardSettings defaults = host::machine_settings(host::parse_options({}).options).sound_cards;
+    EXPECT_EQ(defaults.sound_blaster, pc::SoundBlasterModel::sound_blaster_16);
+    EXPECT_EQ(defaults.sound_blaster_wiring.io_port, 0x220);
+    EXPECT_EQ(defaults.sound_blaster_wiring.irq, 5);
+    EXPECT_EQ(defaults.sound_blaster_wiring.dma_channel, 1);
+    EXPECT_TRUE(defaults.ultrasound);
+    EXPECT_EQ(defaults.ultrasound_wiring.io_port, 0x240);
+    EXPECT_EQ(defaults.ultrasound_wiring.irq, 11);
+    EXPECT_EQ(defaults.ultrasound_wiring.dma_channel, 3);
+
+    const auto set = host::parse_options({"--sound-blaster", "sbpro", "--sb-port", "0x230", "--sb-irq=7", "--sb-dma",
+                                          "3", "--ultrasound", "no", "--gus-port", "260h", "--gus-irq", "15",
+                                          "--gus-dma", "0", "--wav", "out.wav", "--audio-stats"});
+    ASSERT_TRUE(set.error.empty()) << set.error;
+    const pc::SoundCardSettings cards = host::machine_settings(set.options).sound_cards;
+    EXPECT_EQ(cards.sound_blaster, pc::SoundBlasterModel::sound_blaster_pro);
+    EXPECT_EQ(cards.sound_blaster_wiring.io_port, 0x230);
+    EXPECT_EQ(cards.sound_blaster_wiring.irq, 7);
+    EXPECT_EQ(cards.sound_blaster_wiring.dma_channel, 3);
+    EXPECT_FALSE(cards.ultrasound);
+    EXPECT_EQ(cards.ultrasound_wiring.io_port, 0x260);
+    EXPECT_EQ(cards.ultrasound_wiring.irq, 15);
+    EXPECT_EQ(cards.ultrasound_wiring.dma_channel, 0);
+    EXPECT_EQ(set.options.wav_file, "out.wav");
+    EXPECT_TRUE(set.options.audio_stats);
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--sound-blaster", "awe32"},
+                                                                                     {"--sb-port", "225"},
+                                                                                     {"--sb-port", "290"},
+                                                                                     {"--sb-port", "xyz"},
+                                                                                     {"--sb-irq", "4"},
+                                                                                     {"--gus-irq", "16"},
+                                                                                     {"--sb-dma", "2"},
+                                                                                     {"--ultrasound", "maybe"},
+                                                                                     {"--wav", ""},
+                                                                                     {"--gus-port", "220"},
+                                                                                     {"--audio-stats=1"}}) {
+        EXPECT_FALSE(host::parse_options(bad).error.empty()) << bad[0] << " " << bad.back();
+    }
+    // Both at one port is refused, unless one of them is not fitted.
+    EXPECT_TRUE(host::parse_options({"--gus-port", "220", "--sound-blaster", "none"}).error.empty());
+}
+
 TEST(HostOptions, TheHelpNamesEveryOption) {
     const std::string help = host::help_text();
-    for (const char* option :
-         {"--headless", "--keys", "--idle-escape", "--time-limit", "--far-heap", "--dir", "--rtc", "--help"}) {
+    for (const char* option : {"--headless", "--keys", "--idle-escape", "--time-limit", "--far-heap", "--dir", "--rtc",
+                               "--help", "--sound-blaster", "--sb-port", "--sb-irq", "--sb-dma", "--ultrasound",
+                               "--gus-port", "--gus-irq", "--gus-dma", "--wav", "--audio-stats"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -8,10 +8,12 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -191,13 +193,16 @@ protected:
         ASSERT_TRUE(display_.start(*xvfb, dir_));
     }
 
-    Child run(const std::vector<std::string>& options) {
+    // The sound goes to SDL's disk driver, which plays it into a file at its own pace, as a device would.
+    Child run(const std::vector<std::string>& options, const std::string& input = "/dev/null") {
         std::vector<std::string> argv{KORVAX_BINARY, "--dir", dir_.path().string()};
         argv.insert(argv.end(), options.begin(), options.end());
         // The display's libraries (D-Bus, the X drivers SDL loads) keep some memory to the end:
         // leak checking stays with the headless runs.
-        return Child::spawn(argv, {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                            "/dev/null", (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
+        return Child::spawn(argv,
+                            {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                             "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir_.path() / "played.raw").string()},
+                            input, (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
     }
 
     test::TempDir dir_;
@@ -233,6 +238,38 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);  // the end text stays in the window
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(5s), 0) << slurp(dir_.path() / "err.txt");
+}
+
+// The dialog answered on standard input: a Sound Blaster 16 at 220h, IRQ 5,
+// DMA 1, 44100 Hz. The device plays the music through to the end text, and
+// the window host says how it went.
+TEST_F(WindowHost, TheMusicPlaysOnTheAudioDevice) {
+    test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
+    dir_.write("answers.txt", std::string("3\n1\n2\n1\n7\n"));
+    Child korvax = run({"--audio-stats"}, (dir_.path() / "answers.txt").string());
+    const Rgb opening_stripe{101, 101, 255};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
+    display_.type(XK_Escape);
+    EXPECT_TRUE(display_.wait_until(
+        [&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }, 30s));
+    EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);  // the end text stays in the window
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(5s), 0) << slurp(dir_.path() / "err.txt");
+
+    const std::string err = slurp(dir_.path() / "err.txt");
+    const size_t line = err.find("korvax: audio: ");
+    ASSERT_NE(line, std::string::npos) << err;
+    std::cout << err.substr(line, err.find('\n', line) - line) << "\n";
+    const std::string played = slurp(dir_.path() / "played.raw");
+    double sum = 0;
+    for (size_t i = 0; i + 1 < played.size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(played[i]) | static_cast<uint8_t>(played[i + 1]) << 8);
+        sum += static_cast<double>(v) * v;
+    }
+    EXPECT_GT(played.size(), 4u * 48000 * 5);  // more than the five seconds of the pictures
+    EXPECT_GT(std::sqrt(sum / static_cast<double>(played.size() / 2)), 200);
 }
 
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {

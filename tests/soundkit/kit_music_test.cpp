@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -24,18 +25,27 @@ using pc::FarPtr;
 namespace sr = soundkit::sample_record;
 constexpr int64_t second = pc::ps_per_second;
 
-// A Sound Blaster 16 at 44100 Hz; its 16-bit stereo output taken as it is mixed.
+// The kit on the machine's Sound Blaster 16 at 44100 Hz; the card's 16-bit stereo output taken as it plays.
+void start_sound_blaster_16(pc::Machine& m) {
+    const FarPtr setup = m.program_data("setup", soundkit::setup_record::size_bytes);
+    m.memory().write8(setup + soundkit::setup_record::card_type, 4);
+    m.memory().write16(setup + soundkit::setup_record::io_port, 0x220);
+    m.memory().write8(setup + soundkit::setup_record::irq, 5);
+    m.memory().write8(setup + soundkit::setup_record::dma_channel, 1);
+    m.memory().write16(setup + soundkit::setup_record::mix_rate, 44100);
+    ASSERT_EQ(soundkit::sound_kit_init(m, setup), 0);
+}
+
 struct KitMachine {
     test::TestMachine t;
     pc::Machine& m = t.machine;
     int64_t time_ps = 0;
 
     KitMachine() {
-        const FarPtr setup = m.program_data("setup", soundkit::setup_record::size_bytes);
-        m.memory().write8(setup + soundkit::setup_record::card_type, 4);
-        m.memory().write16(setup + soundkit::setup_record::mix_rate, 44100);
-        EXPECT_EQ(soundkit::sound_kit_init(m, setup), 0);
+        t.host.keep_audio = true;
+        start_sound_blaster_16(m);
     }
+    test::HeardAudio& card() { return t.host.heard_from(pc::AudioSource::sound_blaster); }
     // A signed, uploaded SampleRecord playing at 44189 Hz (period 81).
     FarPtr sample(const std::vector<int8_t>& data, uint8_t volume = 64) {
         const FarPtr record = m.far_heap().allocate(sr::size_bytes);
@@ -53,14 +63,13 @@ struct KitMachine {
     // Lets `seconds` pass, polling at 70 Hz, and returns what was mixed.
     std::vector<int16_t> run(double seconds) {
         std::vector<int16_t> out;
-        const int polls = static_cast<int>(seconds * 70);
+        const int polls = static_cast<int>(std::lround(seconds * 70));
         for (int i = 0; i < polls; ++i) {
             time_ps += second / 70;
             m.wait_until(time_ps);
             soundkit::sound_kit_poll(m);
-            const std::vector<uint8_t> bytes = m.library<soundkit::Kit>().take_output();
-            for (size_t b = 0; b + 1 < bytes.size(); b += 2)
-                out.push_back(static_cast<int16_t>(bytes[b] | bytes[b + 1] << 8));
+            const std::vector<int16_t> played = card().take_signed16();
+            out.insert(out.end(), played.begin(), played.end());
         }
         return out;
     }
@@ -106,7 +115,8 @@ TEST(SoundKitMusic, OnlyVoicesBelowTheCountSound) {
 TEST(SoundKitMusic, EachPlaySampleRestartsTheEffectFromItsBeginning) {
     KitMachine k;
     soundkit::sound_kit_setup_voices(k.m, 16, 16);
-    // Silent for its first 0.1 s, then loud: a restart brings the silence back.
+    // Silent for its first 0.1 s, then loud: a restart brings the silence back,
+    // once the card plays what the kit mixed after it (at most two 10 ms halves of its buffer).
     std::vector<int8_t> data(40000, 0);
     std::fill(data.begin() + 4419, data.end(), 100);
     const FarPtr effect = k.sample(data);
@@ -115,7 +125,7 @@ TEST(SoundKitMusic, EachPlaySampleRestartsTheEffectFromItsBeginning) {
     EXPECT_GT(peak(k.run(0.07)), 1000);
     soundkit::sound_kit_play_sample(k.m, 15, effect);
     const std::vector<int16_t> after = k.run(0.07);
-    EXPECT_LT(peak({after.begin() + 2 * 200, after.end()}), 10);  // past the old sound's fade
+    EXPECT_LT(peak({after.begin() + 2 * 1000, after.end()}), 10);  // past the buffer and the old sound's fade
     EXPECT_GT(peak(k.run(0.07)), 1000);
     EXPECT_NE(soundkit::sound_kit_play_sample(k.m, 16, effect), 0);
 }
@@ -152,6 +162,7 @@ TEST(SoundKitMusic, MusicMasterScalesTheMusicAloneFrom255) {
 TEST(SoundKitMusic, EveryOperationIsRefusedOrHarmlessBeforeInitAndAfterDone) {
     for (bool after_done : {false, true}) {
         test::TestMachine t;
+        t.host.keep_audio = true;
         pc::Machine& m = t.machine;
         FarPtr record(0x3000, 0);
         if (after_done) {
@@ -159,11 +170,9 @@ TEST(SoundKitMusic, EveryOperationIsRefusedOrHarmlessBeforeInitAndAfterDone) {
             record = k.sample(steady);
         }
         if (after_done) {
-            const FarPtr setup = m.program_data("setup", soundkit::setup_record::size_bytes);
-            m.memory().write8(setup + soundkit::setup_record::card_type, 4);
-            m.memory().write16(setup + soundkit::setup_record::mix_rate, 44100);
-            ASSERT_EQ(soundkit::sound_kit_init(m, setup), 0);
+            start_sound_blaster_16(m);
             ASSERT_EQ(soundkit::sound_kit_done(m), 0);
+            t.host.heard_from(pc::AudioSource::sound_blaster).bytes.clear();
         }
         soundkit::sound_kit_poll(m);
         soundkit::sound_kit_setup_voices(m, 16, 32);
@@ -173,7 +182,7 @@ TEST(SoundKitMusic, EveryOperationIsRefusedOrHarmlessBeforeInitAndAfterDone) {
         EXPECT_NE(soundkit::sound_kit_play_sample(m, 15, record), 0);
         m.wait_until(second);
         soundkit::sound_kit_poll(m);
-        EXPECT_TRUE(m.library<soundkit::Kit>().take_output().empty());
+        EXPECT_TRUE(t.host.heard_from(pc::AudioSource::sound_blaster).bytes.empty());
         EXPECT_TRUE(m.interrupts_enabled());
     }
 }
@@ -186,26 +195,30 @@ TEST(SoundKitMusic, PollAtInterruptLevelLeavesInterruptsOff) {
     soundkit::sound_kit_poll(k.m);
     EXPECT_FALSE(k.m.interrupts_enabled());
     k.m.enable();
-    EXPECT_EQ(k.m.library<soundkit::Kit>().take_output().size(), 4410u * 4);  // every frame due, no more
+    // The card has played every frame due since its DSP came up, no more.
+    const int64_t started_ps = k.card().run_starts_ps.at(0);
+    const auto due = static_cast<size_t>(((second / 10 - started_ps) * 44100 + second - 1) / second);
+    EXPECT_EQ(k.card().bytes.size(), due * 4);
 }
 
-// The whole program with a Sound Blaster 16: the music plays from the timer's
-// poll, and space (which ends the show early, then reaches the final screen
+// The whole program with a Sound Blaster 16: the music plays from the card's
+// interrupts, and space (which ends the show early, then reaches the final screen
 // once it is up, at about 12.2 s) adds the effect on voice 15. The same run
 // without the space is the same up to it, and only up to it.
 std::vector<int16_t> program_audio(bool press_space) {
     pc::MachineSettings settings;
     settings.time_limit_ps = 600 * second;
-    test::TestMachine t("3\n1\n1\n1\n7\n", settings);
+    test::TestMachine t("3\n1\n2\n1\n7\n", settings);
+    t.host.keep_audio = true;
     pc::Machine& m = t.machine;
     test::put_korvax_object(t.dir);
     test::put_korvax_pictures(t.dir);
     test::write_sound_files(t.dir);
     std::vector<int16_t> audio;
     for (int s = 1; s <= 14; ++s) {
-        m.at(s * second, [&m, &audio] {
-            const std::vector<uint8_t> b = m.library<soundkit::Kit>().take_output();
-            for (size_t i = 0; i + 1 < b.size(); i += 2) audio.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
+        m.at(s * second, [&t, &audio] {
+            const std::vector<int16_t> b = t.host.heard_from(pc::AudioSource::sound_blaster).take_signed16();
+            audio.insert(audio.end(), b.begin(), b.end());
         });
     }
     if (press_space) m.keyboard().type_at(8 * second, pc::key_words::space);
@@ -224,8 +237,7 @@ TEST(SoundKitMusic, TheProgramPlaysItsMusicAndTheEffect) {
         return std::vector<int16_t>(a.begin() + 2 * 44100 * from, a.begin() + 2 * 44100 * to);
     };
     EXPECT_GT(peak(seconds(without, 2, 8)), 1000);  // music
-    // The poll mixes what is due when it comes, so the effect starts with the
-    // frames after the last poll before the key.
+    // The kit mixes at most two 10 ms halves ahead of the card, so the effect starts after the key.
     EXPECT_EQ(seconds(with_space, 0, 12), seconds(without, 0, 12));
     EXPECT_NE(seconds(with_space, 12, 13), seconds(without, 12, 13));
 }

@@ -41,6 +41,8 @@ int init_with_card(pc::Machine& m, uint8_t card_type, uint16_t mix_rate_hz = 220
     m.memory().fill(setup, 0, soundkit::setup_record::size_bytes);
     m.memory().write8(setup + soundkit::setup_record::card_type, card_type);
     m.memory().write16(setup + soundkit::setup_record::io_port, 0x220);
+    m.memory().write8(setup + soundkit::setup_record::irq, 5);
+    m.memory().write8(setup + soundkit::setup_record::dma_channel, 1);
     m.memory().write16(setup + soundkit::setup_record::mix_rate, mix_rate_hz);
     return soundkit::sound_kit_init(m, setup);
 }
@@ -78,8 +80,8 @@ TEST(SoundKitSamples, TheCardTypeGivesTheMemoryType) {
         uint16_t memory_type;
     };
     // The Sound Blaster family mixes in the kit and plays from the program's
-    // copy; it needs a rate to mix at. The Gravis Ultrasound has no driver yet:
-    // refused, not faked.
+    // copy; it needs a rate to mix at. The machine's Gravis Ultrasound is not
+    // at 220h, where the Sound Blaster 16 answers.
     const Case cases[] = {{0, 0, 0, 2},     {6, 0, 0, 2},     {255, 0, 0, 2}, {1, 22050, 0, 1}, {2, 22050, 0, 1},
                           {3, 22050, 0, 1}, {4, 44100, 0, 1}, {4, 0, 1, 0},   {5, 22050, 1, 0}};
     for (const Case& c : cases) {

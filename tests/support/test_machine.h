@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/audio.h"
 #include "pc/clock.h"
 #include "pc/frame.h"
 #include "pc/host_link.h"
@@ -67,8 +69,23 @@ struct FrameRecord {
     uint64_t pixel_hash;
 };
 
+// What a host heard from one source, in the source's own format.
+struct HeardAudio {
+    pc::AudioFormat format;
+    std::vector<int64_t> run_starts_ps;
+    std::vector<uint8_t> bytes;  // every run, one after the other
+
+    // Signed 16-bit samples as they came (interleaved when stereo), taken out.
+    std::vector<int16_t> take_signed16() {
+        std::vector<int16_t> out(bytes.size() / 2);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        bytes.clear();
+        return out;
+    }
+};
+
 // A host that types a fixed console input and keeps what the machine prints
-// and, when asked, the frames it scans out.
+// and, when asked, the frames it scans out and what it plays.
 class TestHost final : public pc::HostLink {
 public:
     explicit TestHost(std::string input = {}) : input_(std::move(input)) {}
@@ -88,6 +105,17 @@ public:
             last_frame = f;
         }
     }
+    bool wants_audio() const override { return keep_audio; }
+    void audio(const pc::AudioBlock& block) override {
+        HeardAudio& h = heard[static_cast<size_t>(block.source)];
+        h.format = block.format;
+        if (h.run_starts_ps.empty() || h.run_starts_ps.back() != block.run_start_ps || block.first_frame == 0) {
+            h.run_starts_ps.push_back(block.run_start_ps);
+        }
+        h.bytes.insert(h.bytes.end(), block.bytes.begin(), block.bytes.end());
+    }
+    void audio_until(int64_t until_ps) override { audio_until_ps = until_ps; }
+    HeardAudio& heard_from(pc::AudioSource source) { return heard[static_cast<size_t>(source)]; }
 
     std::string output;
     std::vector<std::string> diagnostics;
@@ -96,6 +124,9 @@ public:
     std::vector<FrameRecord> frames;
     pc::Frame last_frame;                               // kept when there is no probe
     std::function<void(const pc::Frame&)> frame_probe;  // sees every frame as it is handed over
+    bool keep_audio = false;
+    std::array<HeardAudio, pc::audio_source_count> heard;
+    int64_t audio_until_ps = 0;
 
 private:
     std::string input_;

@@ -9,7 +9,6 @@
 
 #include "driver/entry.h"
 #include "pc/keyboard.h"
-#include "soundkit/kit.h"
 #include "soundkit/mixer.h"
 #include "soundkit/records.h"
 #include "support/korvax_object.h"
@@ -30,14 +29,16 @@ constexpr int64_t escape_ps = 15 * second;
 constexpr uint32_t picture_bytes = 64000;  // one decoded picture
 
 struct ProgramRun {
-    std::vector<int16_t> audio;   // stereo, from power-on
+    std::vector<int16_t> audio;  // stereo, as the card played it from its start
+    int64_t card_start_ps = 0;
     uint32_t far_used_bytes = 0;  // at the final picture
 };
 
 ProgramRun run_program(bool press_space) {
     pc::MachineSettings settings;
     settings.time_limit_ps = 120 * second;
-    test::TestMachine t("3\n1\n1\n1\n7\n", settings);  // a Sound Blaster 16 at 44100 Hz
+    test::TestMachine t("3\n1\n2\n1\n7\n", settings);  // the Sound Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz
+    t.host.keep_audio = true;
     pc::Machine& m = t.machine;
     test::put_korvax_object(t.dir);
     test::put_korvax_pictures(t.dir);
@@ -46,10 +47,11 @@ ProgramRun run_program(bool press_space) {
     const uint32_t empty_heap_bytes = m.far_heap().total_free_bytes();
     m.at(space_ps - second / 10, [&] { run.far_used_bytes = empty_heap_bytes - m.far_heap().total_free_bytes(); });
     for (int64_t at = second; at <= escape_ps; at += second) {
-        m.at(at, [&m, &run] {
-            const std::vector<uint8_t> b = m.library<soundkit::Kit>().take_output();
-            for (size_t i = 0; i + 1 < b.size(); i += 2)
-                run.audio.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
+        m.at(at, [&t, &run] {
+            test::HeardAudio& card = t.host.heard_from(pc::AudioSource::sound_blaster);
+            const std::vector<int16_t> b = card.take_signed16();
+            run.audio.insert(run.audio.end(), b.begin(), b.end());
+            if (!card.run_starts_ps.empty()) run.card_start_ps = card.run_starts_ps.front();
         });
     }
     m.keyboard().type_at(show_key_ps, 0x1E61);  // 'a'
@@ -85,7 +87,7 @@ TEST(MusicInTheProgram, SpaceOnTheFinalPicturePlaysTheEffectOverTheMusic) {
     const ProgramRun with_space = run_program(true);
     const ProgramRun without = run_program(false);
     ASSERT_EQ(with_space.audio.size(), without.audio.size());
-    const size_t key_frame = static_cast<size_t>(space_ps / (second / rate_hz));
+    const auto key_frame = static_cast<size_t>((space_ps - with_space.card_start_ps) * rate_hz / second);
     ASSERT_GT(with_space.audio.size(), 2 * (key_frame + rate_hz));
     // Up to the poll before the key the runs are the same; then the difference is the effect.
     const size_t before = 2 * (key_frame - rate_hz / 70);
@@ -94,9 +96,10 @@ TEST(MusicInTheProgram, SpaceOnTheFinalPicturePlaysTheEffectOverTheMusic) {
     std::vector<double> left;
     for (size_t i = before; i < before + 2 * rate_hz; i += 2) left.push_back(with_space.audio[i] - without.audio[i]);
     const std::vector<double> effect = expected_effect(tools::music::module().song.amplification);
-    // Where the effect starts: at the lag that matches it best, within the poll after the key.
+    // Where the effect starts: at the lag that matches it best, within the two
+    // 10 ms halves of the card's buffer that the kit mixes ahead of it.
     double best = -1, level = 0;
-    for (size_t lag = 0; lag < 2 * rate_hz / 70; ++lag) {
+    for (size_t lag = 0; lag < rate_hz / 70 + 2 * rate_hz / 100 + 64; ++lag) {
         double cross = 0, heard = 0, meant = 0;
         for (size_t i = 0; i < effect.size() && lag + i < left.size(); ++i) {
             cross += left[lag + i] * effect[i];

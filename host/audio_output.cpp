@@ -1,0 +1,25 @@
+#include "host/audio_output.h"
+
+namespace host {
+
+AudioOutput::AudioOutput(const std::filesystem::path& wav_file, std::FILE* err) : wav_file_(wav_file), err_(err) {
+    if (!wav_file.empty() && !wav_.open(wav_file, AudioMixer::rate_hz)) {
+        std::fprintf(err_, "korvax: cannot write %s; the run goes on without it.\n", wav_file.c_str());
+    }
+}
+
+AudioOutput::~AudioOutput() { finish(); }
+
+void AudioOutput::take(std::span<const int16_t> stereo_frames) {
+    wav_.write(stereo_frames);
+    if (player_) player_(stereo_frames);
+}
+
+void AudioOutput::finish() {
+    player_ = nullptr;
+    if (wav_.is_open() && !wav_.close()) {
+        std::fprintf(err_, "korvax: could not finish writing %s.\n", wav_file_.c_str());
+    }
+}
+
+}  // namespace host

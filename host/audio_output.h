@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+#include "host/audio_mixer.h"
+#include "host/wav_writer.h"
+
+namespace host {
+
+// Where the machine's sound goes on a host: mixed at the host's rate into a
+// WAVE file, when asked for, and to a player (the audio device), when there is one.
+class AudioOutput {
+public:
+    using Player = std::function<void(std::span<const int16_t> stereo_frames)>;
+
+    // A file that cannot be written is said once on `err`; the run goes on.
+    AudioOutput(const std::filesystem::path& wav_file, std::FILE* err);
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    void set_player(Player player) { player_ = std::move(player); }
+    bool wanted() const { return wav_.is_open() || player_ != nullptr; }
+
+    void add(const pc::AudioBlock& block) { mixer_.add(block); }
+    void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
+    // Closes the file; the player is not fed any longer.
+    void finish();
+
+private:
+    void take(std::span<const int16_t> stereo_frames);
+
+    std::filesystem::path wav_file_;
+    std::FILE* err_;
+    WavWriter wav_;
+    Player player_;
+    AudioMixer mixer_{[this](std::span<const int16_t> frames) { take(frames); }};
+};
+
+}  // namespace host

@@ -1,0 +1,112 @@
+#include "host/sdl_audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace host {
+
+SdlAudio::~SdlAudio() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudio::open(uint32_t rate_hz, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(rate_hz);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = device_buffer_frames;
+    want.callback = &SdlAudio::fill;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    rate_hz_ = rate_hz;
+    device_frames_ = have.samples;
+    return true;
+}
+
+// The device's thread: the ring and the counters, nothing else.
+void SdlAudio::fill(void* self, Uint8* stream, int length) {
+    auto& audio = *static_cast<SdlAudio*>(self);
+    const std::span<int16_t> out(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / 2);
+    const size_t wanted = out.size() / 2;
+    const size_t got = audio.ring_.read(out);
+    if (got < wanted) {
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(2 * got), out.end(), int16_t{0});
+        audio.underruns_.fetch_add(1, std::memory_order_relaxed);
+        audio.missing_.fetch_add(wanted - got, std::memory_order_relaxed);
+    }
+    audio.played_.fetch_add(wanted, std::memory_order_relaxed);
+}
+
+void SdlAudio::paced(std::span<const int16_t> in, std::vector<int16_t>& out) {
+    const double error = (static_cast<double>(ring_.frames_ready()) - lead_frames) / lead_frames;
+    const double step = 1.0 + std::clamp(0.01 * error, -0.025, 0.025);  // frames in for each frame out
+    const size_t frames = in.size() / 2;
+    out.clear();
+    // Frame i of the input is at position i + 1; position 0 is the last frame before it.
+    auto at = [&](size_t i, int c) {
+        return i == 0 ? previous_[static_cast<size_t>(c)] : in[2 * (i - 1) + static_cast<size_t>(c)];
+    };
+    while (position_ < static_cast<double>(frames)) {
+        const auto i = static_cast<size_t>(position_);
+        const double f = position_ - static_cast<double>(i);
+        for (int c = 0; c < 2; ++c)
+            out.push_back(static_cast<int16_t>(std::lround(at(i, c) + (at(i + 1, c) - at(i, c)) * f)));
+        position_ += step;
+    }
+    position_ -= static_cast<double>(frames);
+    if (frames > 0) previous_ = {in[2 * frames - 2], in[2 * frames - 1]};
+}
+
+void SdlAudio::push(std::span<const int16_t> stereo_frames) {
+    if (device_ == 0) return;
+    if (!playing_) {
+        const std::vector<int16_t> lead(2 * lead_frames, 0);
+        ring_.write(lead);
+    } else {
+        least_held_ = std::min(least_held_, ring_.frames_ready());
+        most_held_ = std::max(most_held_, ring_.frames_ready());
+    }
+    paced(stereo_frames, paced_);
+    const size_t held = ring_.frames_ready();
+    const size_t room = held < most_frames_held ? most_frames_held - held : 0;
+    const size_t frames = std::min(room, paced_.size() / 2);
+    dropped_ += paced_.size() / 2 - ring_.write(std::span<const int16_t>(paced_).first(2 * frames));
+    if (!playing_) {
+        playing_ = true;
+        SDL_PauseAudioDevice(device_, 0);
+    }
+}
+
+void SdlAudio::finish() {
+    if (device_ != 0 && playing_) SDL_PauseAudioDevice(device_, 1);
+    playing_ = false;
+}
+
+SdlAudio::Stats SdlAudio::stats() const {
+    Stats s;
+    s.frames_played = played_.load();
+    s.underruns = underruns_.load();
+    s.frames_missing = missing_.load();
+    s.frames_dropped = dropped_;
+    s.least_held = least_held_ == SIZE_MAX ? 0 : least_held_;
+    s.most_held = most_held_;
+    return s;
+}
+
+double SdlAudio::latency_ms() const {
+    return rate_hz_ == 0 ? 0.0
+                         : 1000.0 * static_cast<double>(lead_frames + static_cast<size_t>(device_frames_)) / rate_hz_;
+}
+
+}  // namespace host

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/audio_ring.h"
+
+namespace host {
+
+// The audio device: the mix as the machine makes it, through a ring that
+// the device's thread only reads. Playback starts with the first frames,
+// behind a lead of silence that absorbs the program's uneven pace; the
+// latency is that lead plus the device's own buffer. The machine runs on the
+// host's clock and the device on its own, so the frames are played a
+// little faster or slower (1% for each lead's worth the ring is off, at most
+// 2.5%) to keep the lead where it is.
+class SdlAudio {
+public:
+    static constexpr int device_buffer_frames =
+        480;  // 10 ms: whole milliseconds, which drivers that pace themselves by sleeping keep
+    static constexpr size_t lead_frames = 1920;       // 40 ms at 48 kHz
+    static constexpr size_t most_frames_held = 9600;  // 200 ms: past this, frames are dropped
+
+    struct Stats {
+        uint64_t frames_played = 0;
+        uint64_t underruns = 0;       // times the device found the ring short
+        uint64_t frames_missing = 0;  // silence it played for them
+        uint64_t frames_dropped = 0;  // came while the ring held too much
+        size_t least_held = 0;        // frames in the ring as each push began, after the first
+        size_t most_held = 0;
+    };
+
+    SdlAudio() = default;
+    ~SdlAudio();
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    bool open(uint32_t rate_hz, std::string& error);
+    bool is_open() const { return device_ != 0; }
+    void push(std::span<const int16_t> stereo_frames);
+    // The machine has stopped making sound: the device stops, and so does the counting.
+    void finish();
+    Stats stats() const;
+    double latency_ms() const;
+
+private:
+    static void fill(void* self, Uint8* stream, int length);
+    // The frames stretched or squeezed to the pace that brings the ring back to its lead.
+    void paced(std::span<const int16_t> stereo_frames, std::vector<int16_t>& out);
+
+    SDL_AudioDeviceID device_ = 0;
+    uint32_t rate_hz_ = 0;
+    int device_frames_ = 0;
+    AudioRing ring_{16384};
+    bool playing_ = false;
+    std::atomic<uint64_t> played_{0};
+    std::atomic<uint64_t> underruns_{0};
+    std::atomic<uint64_t> missing_{0};
+    uint64_t dropped_ = 0;
+    size_t least_held_ = SIZE_MAX;
+    size_t most_held_ = 0;
+    double position_ = 0;                // into the frames being paced, from the one before them
+    std::array<int16_t, 2> previous_{};  // the last frame of the frames before
+    std::vector<int16_t> paced_;
+};
+
+}  // namespace host
