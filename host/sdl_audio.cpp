@@ -30,6 +30,7 @@ bool SdlAudio::open(uint32_t rate_hz, std::string& error) {
         return false;
     }
     rate_hz_ = rate_hz;
+    pace_ = AudioPace(rate_hz, lead_frames);
     device_frames_ = have.samples;
     return true;
 }
@@ -49,9 +50,8 @@ void SdlAudio::fill(void* self, Uint8* stream, int length) {
 }
 
 void SdlAudio::paced(std::span<const int16_t> in, std::vector<int16_t>& out) {
-    const double error = (static_cast<double>(ring_.frames_ready()) - lead_frames) / lead_frames;
-    const double step = 1.0 + std::clamp(0.01 * error, -0.025, 0.025);  // frames in for each frame out
     const size_t frames = in.size() / 2;
+    const double step = pace_.step(ring_.frames_ready(), frames);  // frames in for each frame out
     out.clear();
     // Frame i of the input is at position i + 1; position 0 is the last frame before it.
     auto at = [&](size_t i, int c) {
@@ -76,6 +76,8 @@ void SdlAudio::push(std::span<const int16_t> stereo_frames) {
     } else {
         least_held_ = std::min(least_held_, ring_.frames_ready());
         most_held_ = std::max(most_held_, ring_.frames_ready());
+        held_frames_sum_ += static_cast<double>(ring_.frames_ready()) * static_cast<double>(stereo_frames.size() / 2);
+        frames_weighed_ += stereo_frames.size() / 2;
     }
     paced(stereo_frames, paced_);
     const size_t held = ring_.frames_ready();
@@ -101,6 +103,8 @@ SdlAudio::Stats SdlAudio::stats() const {
     s.frames_dropped = dropped_;
     s.least_held = least_held_ == SIZE_MAX ? 0 : least_held_;
     s.most_held = most_held_;
+    s.mean_held = frames_weighed_ == 0 ? 0 : held_frames_sum_ / static_cast<double>(frames_weighed_);
+    s.clock_ratio = pace_.clock_ratio();
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio_pace.h"
 #include "host/audio_ring.h"
 
 namespace host {
@@ -19,8 +20,7 @@ namespace host {
 // behind a lead of silence that absorbs the program's uneven pace; the
 // latency is that lead plus the device's own buffer. The machine runs on the
 // host's clock and the device on its own, so the frames are played a
-// little faster or slower (1% for each lead's worth the ring is off, at most
-// 2.5%) to keep the lead where it is.
+// little faster or slower (at most 2.5%) to keep the lead where it is.
 class SdlAudio {
 public:
     static constexpr int device_buffer_frames =
@@ -35,6 +35,8 @@ public:
         uint64_t frames_dropped = 0;  // came while the ring held too much
         size_t least_held = 0;        // frames in the ring as each push began, after the first
         size_t most_held = 0;
+        double mean_held = 0;    // over the frames pushed, after the first push
+        double clock_ratio = 1;  // the device's frames for each of the machine's, as learnt
     };
 
     SdlAudio() = default;
@@ -66,8 +68,11 @@ private:
     uint64_t dropped_ = 0;
     size_t least_held_ = SIZE_MAX;
     size_t most_held_ = 0;
-    double position_ = 0;                // into the frames being paced, from the one before them
-    std::array<int16_t, 2> previous_{};  // the last frame of the frames before
+    double held_frames_sum_ = 0;  // the ring's fill, weighted by the frames pushed on it
+    uint64_t frames_weighed_ = 0;
+    AudioPace pace_{48000, lead_frames};  // set again for the device's rate when it opens
+    double position_ = 0;                 // into the frames being paced, from the one before them
+    std::array<int16_t, 2> previous_{};   // the last frame of the frames before
     std::vector<int16_t> paced_;
 };
 

@@ -80,11 +80,12 @@ void report_audio(const SdlAudio& device, std::FILE* err) {
     const double ms_per_frame = 1000.0 / AudioMixer::rate_hz;
     std::fprintf(err,
                  "korvax: audio: %llu frames played at %u Hz, %llu underruns (%llu frames of silence), %llu frames "
-                 "dropped; %.1f ms behind when the ring holds its lead, held %.1f to %.1f ms\n",
+                 "dropped; %.1f ms behind when the ring holds its lead, held %.1f to %.1f ms (%.1f ms on average); the "
+                 "device's clock ran at %.4f times the machine's\n",
                  static_cast<unsigned long long>(s.frames_played), AudioMixer::rate_hz,
                  static_cast<unsigned long long>(s.underruns), static_cast<unsigned long long>(s.frames_missing),
                  static_cast<unsigned long long>(s.frames_dropped), device.latency_ms(), s.least_held * ms_per_frame,
-                 s.most_held * ms_per_frame);
+                 s.most_held * ms_per_frame, s.mean_held * ms_per_frame, s.clock_ratio);
 }
 }  // namespace
 
