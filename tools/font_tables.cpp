@@ -121,7 +121,7 @@ bool place(const Font& font, const Glyph& g, int height, uint8_t* cell) {
     return true;
 }
 
-struct SetSpec {
+struct FontSet {
     std::string name;
     int height = 0;
     bool through_cp437 = false;
@@ -129,7 +129,7 @@ struct SetSpec {
     std::string bdf;
 };
 
-std::optional<SetSpec> parse_spec(const std::string& text) {
+std::optional<FontSet> parse_font_set(const std::string& text) {
     // NAME:HEIGHT:MAPPING:COUNT:FILE
     std::vector<std::string> parts;
     std::stringstream s(text);
@@ -138,15 +138,15 @@ std::optional<SetSpec> parse_spec(const std::string& text) {
     std::string rest;
     std::getline(s, rest);
     if (parts.size() != 4 || rest.empty()) return std::nullopt;
-    SetSpec spec;
-    spec.name = parts[0];
-    spec.height = std::atoi(parts[1].c_str());
+    FontSet set;
+    set.name = parts[0];
+    set.height = std::atoi(parts[1].c_str());
     if (parts[2] != "cp437" && parts[2] != "direct") return std::nullopt;
-    spec.through_cp437 = parts[2] == "cp437";
-    spec.count = std::atoi(parts[3].c_str());
-    spec.bdf = rest;
-    if (spec.height < 1 || spec.height > 32 || spec.count < 1 || spec.count > 256) return std::nullopt;
-    return spec;
+    set.through_cp437 = parts[2] == "cp437";
+    set.count = std::atoi(parts[3].c_str());
+    set.bdf = rest;
+    if (set.height < 1 || set.height > 32 || set.count < 1 || set.count > 256) return std::nullopt;
+    return set;
 }
 
 const Glyph* find(const Font& font, long code) {
@@ -194,13 +194,13 @@ int main(int argc, char** argv) {
             while (std::getline(in, text_line)) licence_lines.push_back(text_line);
             continue;
         }
-        const auto spec = parse_spec(argv[i]);
-        if (!spec) {
+        const auto set = parse_font_set(argv[i]);
+        if (!set) {
             std::fprintf(stderr, "font_tables: '%s' is not NAME:HEIGHT:MAPPING:COUNT:FILE\n", argv[i]);
             return 2;
         }
         std::string error;
-        const auto font = read_bdf(spec->bdf, error);
+        const auto font = read_bdf(set->bdf, error);
         if (!font) {
             std::fprintf(stderr, "font_tables: %s\n", error.c_str());
             return 1;
@@ -208,22 +208,22 @@ int main(int argc, char** argv) {
         for (const std::string& n : font->notices) {
             if (std::find(notices.begin(), notices.end(), n) == notices.end()) notices.push_back(n);
         }
-        std::vector<uint8_t> cells(static_cast<size_t>(spec->count * spec->height), 0);
-        for (int code = 0; code < spec->count; ++code) {
-            const long wanted = spec->through_cp437 ? cp437[static_cast<size_t>(code)] : code;
+        std::vector<uint8_t> cells(static_cast<size_t>(set->count * set->height), 0);
+        for (int code = 0; code < set->count; ++code) {
+            const long wanted = set->through_cp437 ? cp437[static_cast<size_t>(code)] : code;
             if (wanted == 0) continue;  // code 0 is blank
             const Glyph* g = find(*font, wanted);
             if (g == nullptr) {
                 std::fprintf(stderr, "font_tables: %s has no glyph for code %02Xh (U+%04lX); left blank\n",
-                             spec->bdf.c_str(), code, wanted);
+                             set->bdf.c_str(), code, wanted);
                 continue;
             }
-            if (!place(*font, *g, spec->height, &cells[static_cast<size_t>(code * spec->height)])) {
-                std::fprintf(stderr, "font_tables: the glyph for code %02Xh does not fit 8 x %d\n", code, spec->height);
+            if (!place(*font, *g, set->height, &cells[static_cast<size_t>(code * set->height)])) {
+                std::fprintf(stderr, "font_tables: the glyph for code %02Xh does not fit 8 x %d\n", code, set->height);
                 return 1;
             }
         }
-        body << "\nconst std::array<uint8_t, " << cells.size() << "> " << spec->name << " = {";
+        body << "\nconst std::array<uint8_t, " << cells.size() << "> " << set->name << " = {";
         for (size_t b = 0; b < cells.size(); ++b) {
             if (b % 16 == 0) body << "\n   ";
             char hex[8];
