@@ -25,7 +25,7 @@ TEST(RealTimeClock, FollowsTheHostAndSleepsOncePerHalfLeadOverShortWaits) {
     const auto elapsed = std::chrono::steady_clock::now() - started;
     // The last wait ends once the host is within the lead of it: 39.99 ms less 2 ms, and no sooner.
     EXPECT_GE(elapsed, std::chrono::microseconds(39'990 - 2'000 - 100));
-    EXPECT_LT(sleeps, 60);                                  // about one a millisecond
+    EXPECT_LT(sleeps, 60);  // about one a millisecond
 }
 
 // After the host was held up, the waits reach each target exactly, one after
