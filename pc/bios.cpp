@@ -48,10 +48,11 @@ void Bios::install_irq_defaults() {
         if (irq == 1) handler = [this] { machine_.outp(0x20, 0x20); };
         // What a card wired to IRQ 2 raises: acknowledged on the slave, then
         // handed to the IRQ 2 vector, where a program written for a PC/XT hooks it.
-        if (irq == 9) handler = [this] {
-            machine_.outp(0xA0, 0x20);
-            machine_.interrupt(0x0A);
-        };
+        if (irq == 9)
+            handler = [this] {
+                machine_.outp(0xA0, 0x20);
+                machine_.interrupt(0x0A);
+            };
         const FarPtr address = irq_default_address(irq);
         code.place(address, "bios.irq" + std::to_string(irq), std::move(handler));
         set_vector(vector, address);
