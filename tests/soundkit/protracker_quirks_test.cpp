@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "support/spectral.h"
+#include "support/side_difference.h"
 #include "tools/mod_convert.h"
 #include "tools/module_render.h"
 

@@ -1,4 +1,4 @@
-#include "support/spectral.h"
+#include "support/side_difference.h"
 
 #include <fftw3.h>
 
