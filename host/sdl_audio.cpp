@@ -1,7 +1,9 @@
 #include "host/sdl_audio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace host {
@@ -43,8 +45,10 @@ void SdlAudio::fill(void* self, Uint8* stream, int length) {
     const size_t got = audio.ring_.read(out);
     if (got < wanted) {
         std::fill(out.begin() + static_cast<std::ptrdiff_t>(2 * got), out.end(), int16_t{0});
-        audio.underruns_.fetch_add(1, std::memory_order_relaxed);
-        audio.missing_.fetch_add(wanted - got, std::memory_order_relaxed);
+        if (!audio.draining_.load(std::memory_order_relaxed)) {  // else it is the end of the sound, not a drop-out
+            audio.underruns_.fetch_add(1, std::memory_order_relaxed);
+            audio.missing_.fetch_add(wanted - got, std::memory_order_relaxed);
+        }
     }
     audio.played_.fetch_add(wanted, std::memory_order_relaxed);
 }
@@ -91,7 +95,17 @@ void SdlAudio::push(std::span<const int16_t> stereo_frames) {
 }
 
 void SdlAudio::finish() {
-    if (device_ != 0 && playing_) SDL_PauseAudioDevice(device_, 1);
+    if (device_ != 0 && playing_) {
+        // The ring holds the last of the sound, the lead's worth: the device plays it out before it stops.
+        draining_.store(true);
+        const auto buffer = std::chrono::milliseconds(1000 * device_frames_ / rate_hz_ + 1);
+        const auto deadline = std::chrono::steady_clock::now() + 2 * buffer +
+                              std::chrono::milliseconds(1000 * ring_.frames_ready() / rate_hz_);
+        while (ring_.frames_ready() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(buffer);  // the device's own buffer, taken from the ring last
+        SDL_PauseAudioDevice(device_, 1);
+    }
     playing_ = false;
 }
 

@@ -47,7 +47,7 @@ public:
     bool open(uint32_t rate_hz, std::string& error);
     bool is_open() const { return device_ != 0; }
     void push(std::span<const int16_t> stereo_frames);
-    // The machine has stopped making sound: the device stops, and so does the counting.
+    // The machine has stopped making sound: the device plays out what the ring holds and stops.
     void finish();
     Stats stats() const;
     double latency_ms() const;
@@ -65,6 +65,7 @@ private:
     std::atomic<uint64_t> played_{0};
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> missing_{0};
+    std::atomic<bool> draining_{false};
     uint64_t dropped_ = 0;
     size_t least_held_ = SIZE_MAX;
     size_t most_held_ = 0;

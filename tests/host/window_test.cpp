@@ -272,6 +272,30 @@ TEST_F(WindowHost, TheMusicPlaysOnTheAudioDevice) {
     EXPECT_GT(std::sqrt(sum / static_cast<double>(played.size() / 2)), 200);
 }
 
+// Without its pictures the program beeps and ends: the device plays the
+// whole beep, its last 50 ms still in the ring when the program ended.
+TEST_F(WindowHost, TheSpeakersBeepIsPlayedToItsEnd) {
+    test::put_korvax_object(dir_);
+    test::write_sound_files(dir_);
+    dir_.write("answers.txt", std::string("0\n"));
+    Child korvax = run({"--audio-stats"}, (dir_.path() / "answers.txt").string());
+    EXPECT_TRUE(display_.wait_until(
+        [&] { return slurp(dir_.path() / "out.txt").find("object constructor") != std::string::npos; }, 30s));
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(5s), 1) << slurp(dir_.path() / "err.txt");
+
+    const std::string played = slurp(dir_.path() / "played.raw");
+    size_t first = std::string::npos, last = 0;
+    for (size_t frame = 0; 4 * frame + 1 < played.size(); ++frame) {
+        if (played[4 * frame] == 0 && played[4 * frame + 1] == 0) continue;
+        first = std::min(first, frame);
+        last = frame;
+    }
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NEAR(static_cast<double>(last - first) / 48000, 0.35, 0.01);  // 200 ms at 300 Hz, 150 ms at 250 Hz
+    EXPECT_NE(slurp(dir_.path() / "err.txt").find(" 0 underruns"), std::string::npos);
+}
+
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
     test::TempDir dir;
     Child korvax = Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()},
