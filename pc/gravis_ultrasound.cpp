@@ -144,6 +144,21 @@ void GravisUltrasound::write8(uint16_t port, uint8_t value) {
     machine_.reschedule();
 }
 
+// A poll of the status waits for the timers; one of the data ports, for the voices' next frame.
+int64_t GravisUltrasound::next_change_ps(uint16_t port, int64_t now_ps) {
+    switch (port - wiring_.io_port) {
+    case irq_status_port:
+    case timer_control_port:
+        return next_event_ps();
+    case data_low_port:
+    case data_high_port:
+        if (!output_running_) return never_ps;
+        return output_clock_.time_of(output_clock_.frames_before(now_ps)) + 1;  // once the next frame has played
+    default:
+        return now_ps;
+    }
+}
+
 bool GravisUltrasound::eight_bit_register(uint8_t index) const {
     switch (index) {
     case voice_control:

@@ -175,3 +175,42 @@ TEST(Ultrasound, TimerOneInterruptsOnTheCardsLine) {
 }
 
 }  // namespace
+
+// A program that finds the card by its timers polls the status ports until
+// the flag comes up: time has to run for it, at 2X6h and at 2X8h alike.
+TEST(Ultrasound, PollingTheTimerFlagsLetsTimeRunToTheExpiry) {
+    for (const uint16_t status_port : {uint16_t{base + 6}, uint16_t{base + 8}}) {
+        test::TestMachine t({}, ultrasound_only());
+        pc::Machine& m = t.machine;
+        Gf1 gf1{m};
+        gf1.write8(0x4C, 0x03);      // running, no interrupts: a poll, not a handler
+        gf1.write8(0x46, 256 - 25);  // 2 ms
+        gf1.write8(0x45, 0x04);
+        m.outp(base + 8, 0x04);
+        const int64_t started = m.now_ps();
+        m.outp(base + 9, 0x01);
+        const uint8_t flag = status_port == base + 6 ? 0x04 : 0x40;
+        int reads = 0;
+        while (!(m.inp(status_port) & flag) && reads < 100'000) ++reads;
+        EXPECT_LT(reads, 100'000) << std::hex << status_port;
+        EXPECT_EQ(m.now_ps() - started, 2 * pc::ps_per_ms);
+    }
+}
+
+// Waiting for a voice to run out by reading its control register over and over.
+TEST(Ultrasound, PollingAVoiceLetsItPlayOn) {
+    test::TestMachine t({}, ultrasound_only());
+    pc::Machine& m = t.machine;
+    Gf1 gf1{m};
+    gf1.run();
+    m.outp(base + 0x102, 0);
+    gf1.address(0x04, 441);
+    gf1.address(0x0A, 0);
+    gf1.write16(0x01, 1024);
+    gf1.write8(0x00, 0x00);
+    m.outp(base + 0x103, 0x80);
+    int reads = 0;
+    while (!(m.inp(base + 0x105) & 0x01) && reads < 100'000) ++reads;
+    EXPECT_LT(reads, 100'000);
+    EXPECT_NEAR(static_cast<double>(m.now_ps()) / pc::ps_per_ms, 10.0, 0.1);  // 441 frames at 44100 Hz
+}
