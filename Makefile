@@ -4,7 +4,7 @@
 PRESET ?= release
 BUILD := build/$(PRESET)
 
-.PHONY: run test setup build data test-release test-sanitize format clean
+.PHONY: run test setup build data test-release test-sanitize regression-check format clean
 
 run: data
 	cd $(BUILD)/data && ../korvax
@@ -30,6 +30,11 @@ test-sanitize:
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# Compares the headless outputs of this tree's build with those of commit BASE.
+BASE ?= HEAD
+regression-check: data
+	tools/regression-check --base-ref $(BASE) $(BUILD)
 
 format:
 	find pc soundkit host driver display vector intro sound picture tools tests bench \
