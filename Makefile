@@ -37,7 +37,7 @@ regression-check: data
 	tools/regression-check --base-ref $(BASE) $(BUILD)
 
 format:
-	find pc soundkit host driver display vector intro sound picture tools tests bench \
+	find pc crt soundkit host driver display vector intro sound picture tools tests bench \
 	  -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:

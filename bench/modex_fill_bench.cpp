@@ -12,7 +12,7 @@
 #include "display/modex_line.h"
 #include "display/modex_mode.h"
 #include "display/modex_text.h"
-#include "pc/clock.h"
+#include "pc/core/clock.h"
 #include "pc/machine.h"
 
 namespace {

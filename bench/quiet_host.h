@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "pc/host_link.h"
+#include "pc/core/host_link.h"
 
 namespace bench {
 

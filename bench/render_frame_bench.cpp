@@ -12,7 +12,7 @@
 
 #include "display/modex_mode.h"
 #include "host/headless.h"
-#include "pc/clock.h"
+#include "pc/core/clock.h"
 #include "pc/machine.h"
 #include "vector/light.h"
 #include "vector/object_file.h"

@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/quiet_host.h"
-#include "pc/clock.h"
+#include "pc/core/clock.h"
 #include "pc/machine.h"
 #include "pc/services.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 
 namespace {
 

@@ -3,13 +3,14 @@
 #include <cstring>
 #include <iterator>
 
+#include "crt/crt.h"
 #include "display/modex_mode.h"
 #include "display/modex_text.h"
 #include "driver/credits.h"
 #include "driver/entry_pictures.h"
 #include "driver/sound_setup.h"
 #include "intro/message_sequence.h"
-#include "pc/fault.h"
+#include "pc/core/fault.h"
 #include "picture/palette.h"
 #include "picture/transitions.h"
 #include "sound/module_loader.h"

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "crt/crt.h"
 #include "soundkit/setup_record.h"
 
 namespace korvax {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/clock.h"
+#include "pc/core/clock.h"
 
 namespace host {
 

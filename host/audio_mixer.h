@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "pc/audio.h"
+#include "pc/core/audio.h"
 
 namespace host {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "host/png_file.h"
-#include "pc/clock.h"
+#include "pc/core/clock.h"
 #include "pc/machine.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/frame.h"
+#include "pc/core/frame.h"
 
 namespace pc {
 class Machine;

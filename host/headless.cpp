@@ -2,9 +2,9 @@
 
 #include "driver/entry.h"
 #include "host/test_picture.h"
-#include "pc/audio_bus.h"
-#include "pc/fault.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
+#include "pc/core/audio_bus.h"
+#include "pc/core/fault.h"
 #include "pc/machine.h"
 
 namespace host {

@@ -5,7 +5,7 @@
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
 #include "host/options.h"
-#include "pc/host_link.h"
+#include "pc/core/host_link.h"
 
 namespace host {
 

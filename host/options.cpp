@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "pc/clock.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
+#include "pc/core/clock.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/frame_capture.h"
-#include "pc/civil_time.h"
+#include "pc/core/civil_time.h"
 #include "pc/machine.h"
 
 namespace host {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "pc/frame.h"
+#include "pc/core/frame.h"
 
 namespace host {
 

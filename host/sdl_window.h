@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "pc/frame.h"
+#include "pc/core/frame.h"
 
 namespace host {
 

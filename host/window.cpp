@@ -9,11 +9,11 @@
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
 #include "host/test_picture.h"
-#include "pc/audio_bus.h"
-#include "pc/fault.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
+#include "pc/core/audio_bus.h"
+#include "pc/core/fault.h"
 #include "pc/machine.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 
 namespace host {
 

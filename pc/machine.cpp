@@ -3,21 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pc/audio_bus.h"
-#include "pc/bios.h"
-#include "pc/console.h"
-#include "pc/crt_state.h"
-#include "pc/debug_port.h"
-#include "pc/dos.h"
-#include "pc/fault.h"
-#include "pc/gravis_ultrasound.h"
-#include "pc/keyboard.h"
-#include "pc/rtc.h"
-#include "pc/sound_blaster.h"
-#include "pc/speaker.h"
-#include "pc/system_control_port.h"
-#include "pc/vga.h"
-#include "pc/video_bios.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/video_bios.h"
+#include "pc/chips/debug_port.h"
+#include "pc/chips/keyboard.h"
+#include "pc/chips/rtc.h"
+#include "pc/chips/speaker.h"
+#include "pc/chips/system_control_port.h"
+#include "pc/core/audio_bus.h"
+#include "pc/core/fault.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
+#include "pc/sound/sound_blaster.h"
+#include "pc/sound/ultrasound.h"
+#include "pc/vga/vga.h"
 
 namespace pc {
 
@@ -77,7 +76,6 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
     dos_ = std::make_unique<Dos>(*this, settings_.dos_directory, settings_.start_time);
     console_ = std::make_unique<Console>(*this);
     debug_port_ = std::make_unique<DebugPort>(*this);
-    crt_ = std::make_unique<CrtState>();
     rtc_ = std::make_unique<Rtc>(*this, settings_.start_time);
     system_control_port_ = std::make_unique<SystemControlPort>(*this);
     vga_ = std::make_unique<Vga>(*this);
@@ -89,7 +87,7 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
     if (cards.sound_blaster != SoundBlasterModel::none) {
         sound_blaster_ = std::make_unique<SoundBlaster>(*this, cards.sound_blaster, cards.sound_blaster_wiring);
     }
-    if (cards.ultrasound) ultrasound_ = std::make_unique<GravisUltrasound>(*this, cards.ultrasound_wiring);
+    if (cards.ultrasound) ultrasound_ = std::make_unique<Ultrasound>(*this, cards.ultrasound_wiring);
 }
 
 // Devices leave the timeline as they go; the audio bus, made after some of them, leaves first.

@@ -9,30 +9,29 @@
 #include <typeindex>
 #include <vector>
 
-#include "pc/civil_time.h"
-#include "pc/clock.h"
-#include "pc/code_registry.h"
-#include "pc/dma.h"
-#include "pc/far_heap.h"
-#include "pc/far_ptr.h"
-#include "pc/host_link.h"
-#include "pc/memory.h"
-#include "pc/memory_map.h"
-#include "pc/pic.h"
-#include "pc/pit.h"
-#include "pc/port_bus.h"
-#include "pc/sound_cards.h"
-#include "pc/timed_device.h"
+#include "pc/chips/dma.h"
+#include "pc/chips/pic.h"
+#include "pc/chips/pit.h"
+#include "pc/core/civil_time.h"
+#include "pc/core/clock.h"
+#include "pc/core/code_registry.h"
+#include "pc/core/far_heap.h"
+#include "pc/core/far_ptr.h"
+#include "pc/core/host_link.h"
+#include "pc/core/memory.h"
+#include "pc/core/memory_map.h"
+#include "pc/core/port_bus.h"
+#include "pc/core/timed_device.h"
+#include "pc/sound/sound_cards.h"
 
 namespace pc {
 
 class AudioBus;
 class Bios;
-struct CrtState;
 class Console;
 class DebugPort;
 class Dos;
-class GravisUltrasound;
+class Ultrasound;
 class Keyboard;
 class Rtc;
 class SoundBlaster;
@@ -135,7 +134,6 @@ public:
     Dos& dos() { return *dos_; }
     Console& console() { return *console_; }
     HostLink& host() { return host_; }
-    CrtState& crt() { return *crt_; }
     Vga& vga() { return *vga_; }
     VideoBios& video_bios() { return *video_bios_; }
     Dma& dma() { return dma_; }
@@ -145,7 +143,7 @@ public:
     Speaker& speaker() { return *speaker_; }
     // The cards fitted; null where the settings fit none.
     SoundBlaster* sound_blaster() { return sound_blaster_.get(); }
-    GravisUltrasound* ultrasound() { return ultrasound_.get(); }
+    Ultrasound* ultrasound() { return ultrasound_.get(); }
     // Port 61h or timer channel 2 is about to change what the speaker does.
     void speaker_changing();
 
@@ -197,7 +195,6 @@ private:
     std::unique_ptr<Dos> dos_;
     std::unique_ptr<Console> console_;
     std::unique_ptr<DebugPort> debug_port_;
-    std::unique_ptr<CrtState> crt_;
     std::unique_ptr<Vga> vga_;
     std::unique_ptr<VideoBios> video_bios_;
     Dma dma_;
@@ -206,7 +203,7 @@ private:
     std::unique_ptr<AudioBus> audio_;  // before the devices that play into it
     std::unique_ptr<Speaker> speaker_;
     std::unique_ptr<SoundBlaster> sound_blaster_;
-    std::unique_ptr<GravisUltrasound> ultrasound_;
+    std::unique_ptr<Ultrasound> ultrasound_;
     std::map<std::type_index, std::shared_ptr<void>> libraries_;  // last: destroyed first
 };
 

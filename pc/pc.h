@@ -1,8 +1,7 @@
 #pragma once
 
 // What the program sees of the PC: the machine (ports, the interrupt flag,
-// far memory and calls), the BIOS and DOS services, and the compiler runtime.
-#include "pc/crt.h"
-#include "pc/far_ptr.h"
+// far memory and calls), the BIOS and DOS services.
+#include "pc/core/far_ptr.h"
 #include "pc/machine.h"
 #include "pc/services.h"

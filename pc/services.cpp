@@ -1,9 +1,9 @@
 #include "pc/services.h"
 
-#include "pc/bios.h"
-#include "pc/keyboard.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/video_bios.h"
+#include "pc/chips/keyboard.h"
 #include "pc/machine.h"
-#include "pc/video_bios.h"
 
 namespace pc {
 

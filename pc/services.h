@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/dos.h"
-#include "pc/far_ptr.h"
-#include "pc/video_bios.h"
+#include "pc/bios/video_bios.h"
+#include "pc/core/far_ptr.h"
+#include "pc/dos/dos.h"
 
 namespace pc {
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "crt/crt.h"
 #include "picture/palette.h"
 #include "picture/speaker_beep.h"
 

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <optional>
 
-#include "pc/fault.h"
+#include "crt/crt.h"
+#include "pc/core/fault.h"
 
 namespace korvax {
 

@@ -1,3 +1,4 @@
+#include "crt/crt.h"
 #include "picture/palette.h"
 #include "picture/picture.h"
 #include "picture/transitions.h"

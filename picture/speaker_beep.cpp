@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "crt/crt.h"
+
 namespace korvax {
 
 namespace {

@@ -1,5 +1,6 @@
 #include "sound/loader_io.h"
 
+#include "crt/crt.h"
 #include "sound/sound_error.h"
 
 namespace korvax::loader_io {

@@ -1,5 +1,6 @@
 #include "sound/module_loader.h"
 
+#include "crt/crt.h"
 #include "sound/loader_io.h"
 #include "sound/sound_error.h"
 #include "soundkit/records.h"

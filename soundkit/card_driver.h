@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pc/far_ptr.h"
+#include "pc/core/far_ptr.h"
 
 namespace pc {
 class Machine;

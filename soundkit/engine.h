@@ -4,7 +4,7 @@
 #include <functional>
 #include <span>
 
-#include "pc/memory.h"
+#include "pc/core/memory.h"
 #include "soundkit/mixer.h"
 #include "soundkit/music.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "pc/far_ptr.h"
+#include "pc/core/far_ptr.h"
 #include "soundkit/card_driver.h"
 #include "soundkit/engine.h"
 #include "soundkit/sample_source.h"

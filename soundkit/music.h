@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/far_ptr.h"
-#include "pc/memory.h"
+#include "pc/core/far_ptr.h"
+#include "pc/core/memory.h"
 #include "soundkit/player.h"
 #include "soundkit/voices.h"
 

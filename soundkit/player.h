@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "pc/far_ptr.h"
-#include "pc/memory.h"
+#include "pc/core/far_ptr.h"
+#include "pc/core/memory.h"
 #include "soundkit/channel.h"
 #include "soundkit/pattern.h"
 #include "soundkit/voices.h"

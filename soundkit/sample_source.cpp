@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/memory_map.h"
+#include "pc/core/memory_map.h"
 #include "soundkit/records.h"
 
 namespace soundkit {

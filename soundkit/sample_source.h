@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "pc/far_ptr.h"
-#include "pc/memory.h"
+#include "pc/core/far_ptr.h"
+#include "pc/core/memory.h"
 
 namespace soundkit {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pc/far_ptr.h"
+#include "pc/core/far_ptr.h"
 #include "soundkit/card_driver.h"
 
 namespace pc {

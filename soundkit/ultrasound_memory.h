@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "pc/far_ptr.h"
+#include "pc/core/far_ptr.h"
 
 namespace soundkit {
 

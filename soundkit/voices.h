@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pc/far_ptr.h"
+#include "pc/core/far_ptr.h"
 
 // The kit's sixteen voices as the module player and the effect operation see
 // them: what a software mixer or a card with voices of its own must do.

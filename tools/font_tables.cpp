@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
         body << "\n};\n";
     }
     for (const std::string& n : notices) out << "// " << n << "\n";
-    out << "\n#include \"pc/rom_fonts.h\"\n\nnamespace pc::rom_fonts {\n" << body.str();
+    out << "\n#include \"pc/bios/rom_fonts.h\"\n\nnamespace pc::rom_fonts {\n" << body.str();
     out << "\nconst char notice[] =";
     notices.insert(notices.end(), licence_lines.begin(), licence_lines.end());
     for (const std::string& n : notices) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "pc/audio.h"
+#include "pc/core/audio.h"
 #include "pc/machine.h"
 #include "sound/module_loader.h"
 #include "sound/sound_error.h"

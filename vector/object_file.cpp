@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "crt/crt.h"
 #include "vector/mesh.h"
 #include "vector/object_rules.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "crt/crt.h"
 #include "pc/pc.h"
 
 namespace korvax {

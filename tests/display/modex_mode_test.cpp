@@ -9,7 +9,7 @@
 
 #include "display/mode_table.h"
 #include "display/modex_fill.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 #include "support/modex_page.h"
 #include "support/test_machine.h"
 #include "support/vga_probe.h"

@@ -10,7 +10,7 @@
 #include "display/modex_mode.h"
 #include "display/modex_text.h"
 #include "host/frame_capture.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 #include "support/modex_page.h"
 #include "support/png_read.h"
 #include "support/test_machine.h"

@@ -7,7 +7,7 @@
 
 #include "display/modex_fill.h"
 #include "display/modex_mode.h"
-#include "pc/rom_fonts.h"
+#include "pc/bios/rom_fonts.h"
 #include "support/modex_page.h"
 #include "support/test_machine.h"
 

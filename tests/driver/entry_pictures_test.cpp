@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "pc/keyboard.h"
-#include "pc/vga.h"
-#include "pc/video_bios.h"
+#include "pc/bios/video_bios.h"
+#include "pc/chips/keyboard.h"
+#include "pc/vga/vga.h"
 #include "soundkit/sound_kit.h"
 #include "support/headless_settings.h"
 #include "support/korvax_object.h"

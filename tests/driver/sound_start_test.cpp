@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "pc/bios.h"
+#include "pc/bios/bios.h"
 #include "sound/timer_service.h"
 #include "soundkit/sound_kit.h"
 #include "support/dsmf_builder.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "pc/sample_clock.h"
+#include "pc/core/sample_clock.h"
 
 namespace {
 

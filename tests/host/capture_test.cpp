@@ -10,7 +10,7 @@
 #include "host/frame_capture.h"
 #include "host/headless.h"
 #include "host/options.h"
-#include "pc/rom_fonts.h"
+#include "pc/bios/rom_fonts.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
 #include "support/png_read.h"

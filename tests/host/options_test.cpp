@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/clock.h"
-#include "pc/sound_cards.h"
+#include "pc/core/clock.h"
+#include "pc/sound/sound_cards.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "driver/entry.h"
 #include "host/headless.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 #include "support/headless_settings.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "pc/video_bios.h"
+#include "crt/crt.h"
+#include "pc/bios/video_bios.h"
 #include "picture/palette.h"
 #include "support/test_machine.h"
 #include "support/text_screen_probe.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 #include "support/test_machine.h"
 #include "support/vga_probe.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/fault.h"
+#include "pc/core/fault.h"
 #include "support/pcx_fixture.h"
 #include "support/test_machine.h"
 

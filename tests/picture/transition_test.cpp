@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "pc/frame.h"
-#include "pc/vga.h"
+#include "pc/core/frame.h"
+#include "pc/vga/vga.h"
 #include "picture/palette.h"
 #include "picture/picture.h"
 #include "picture/transitions.h"

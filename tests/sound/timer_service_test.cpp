@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pc/bios.h"
+#include "pc/bios/bios.h"
 #include "support/test_machine.h"
 
 namespace {

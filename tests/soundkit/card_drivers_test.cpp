@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "pc/gravis_ultrasound.h"
-#include "pc/sample_clock.h"
+#include "pc/core/sample_clock.h"
 #include "pc/services.h"
+#include "pc/sound/ultrasound.h"
 #include "sound/module_loader.h"
 #include "sound/sound_error.h"
 #include "soundkit/kit.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 #include "sound/module_loader.h"
 #include "soundkit/kit.h"
 #include "soundkit/records.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pc/clock.h"
+#include "pc/core/clock.h"
 #include "pc/machine.h"
 
 namespace test {

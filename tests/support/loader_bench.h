@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "soundkit/kit.h"
 #include "soundkit/setup_record.h"
 #include "soundkit/sound_kit.h"

@@ -6,7 +6,7 @@
 
 #include "display/modex_screen.h"
 #include "pc/machine.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 
 namespace test {
 

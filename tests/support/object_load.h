@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pc/fault.h"
+#include "pc/core/fault.h"
 #include "support/test_machine.h"
 #include "vector/object_file.h"
 

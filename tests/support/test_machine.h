@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/audio.h"
-#include "pc/clock.h"
-#include "pc/frame.h"
-#include "pc/host_link.h"
+#include "pc/core/audio.h"
+#include "pc/core/clock.h"
+#include "pc/core/frame.h"
+#include "pc/core/host_link.h"
 #include "pc/machine.h"
 
 namespace test {

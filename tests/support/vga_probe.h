@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/frame.h"
+#include "pc/core/frame.h"
 #include "pc/machine.h"
 
 namespace test {

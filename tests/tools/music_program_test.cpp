@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 #include "soundkit/mixer.h"
 #include "soundkit/records.h"
 #include "support/korvax_object.h"

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/fault.h"
+#include "crt/crt.h"
+#include "pc/core/fault.h"
 #include "support/object_load.h"
 #include "support/test_machine.h"
 #include "vector/mesh.h"

@@ -8,7 +8,7 @@
 #include "display/modex_mode.h"
 #include "host/frame_capture.h"
 #include "intro/intro_palette.h"
-#include "pc/vga.h"
+#include "pc/vga/vga.h"
 #include "picture/palette.h"
 #include "support/korvax_object.h"
 #include "support/png_read.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/headless.h"
-#include "pc/clock.h"
-#include "pc/fault.h"
+#include "pc/core/clock.h"
+#include "pc/core/fault.h"
 #include "pc/machine.h"
 #include "vector/object_file.h"
 

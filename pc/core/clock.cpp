@@ -1,0 +1,32 @@
+#include "pc/core/clock.h"
+
+#include <algorithm>
+
+namespace pc {
+
+RealTimeClock::RealTimeClock(InputWait wait_for_input, int64_t lead_ps)
+    : wait_for_input_(std::move(wait_for_input)), lead_ps_(lead_ps), start_(std::chrono::steady_clock::now()) {}
+
+int64_t RealTimeClock::host_elapsed_ps() const {
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() * 1000;
+}
+
+int64_t RealTimeClock::now_ps() { return now_ps_; }
+
+void RealTimeClock::wait_until(int64_t target_ps) {
+    const int64_t host = host_elapsed_ps();
+    if (target_ps <= host + lead_ps_) {
+        now_ps_ = std::max({now_ps_, target_ps, host - max_lag_ps});
+        return;
+    }
+    // Sleep until the target is half the lead ahead: then the polls that follow
+    // run a whole half lead before the next sleep, not a few microseconds.
+    const auto deadline = start_ + std::chrono::nanoseconds((target_ps - lead_ps_ / 2) / 1000);
+    wait_for_input_(deadline);
+    // Host input may end the sleep early: then time moves only as far as the host's.
+    const int64_t woke = host_elapsed_ps();
+    now_ps_ = std::max(now_ps_, woke + lead_ps_ >= target_ps ? target_ps : woke);
+}
+
+}  // namespace pc

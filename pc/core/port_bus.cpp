@@ -1,0 +1,66 @@
+#include "pc/core/port_bus.h"
+
+#include <cstdio>
+
+#include "pc/core/fault.h"
+
+namespace pc {
+
+uint16_t PortDevice::read16(uint16_t port) {
+    const uint8_t low = read8(port);
+    return static_cast<uint16_t>(low | read8(static_cast<uint16_t>(port + 1)) << 8);
+}
+
+void PortDevice::write16(uint16_t port, uint16_t value) {
+    write8(port, static_cast<uint8_t>(value));
+    write8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+int64_t PortDevice::next_change_ps(uint16_t, int64_t now_ps) { return now_ps; }
+
+void PortBus::attach(uint16_t first, uint16_t last, PortDevice& device) {
+    for (uint32_t port = first; port <= last; ++port) {
+        if (owners_[port] != nullptr && owners_[port] != &device) {
+            char text[64];
+            std::snprintf(text, sizeof text, "port %04Xh is already owned by another device", port);
+            throw MachineFault(text);
+        }
+    }
+    for (uint32_t port = first; port <= last; ++port) owners_[port] = &device;
+}
+
+void PortBus::detach(PortDevice& device) {
+    for (auto& owner : owners_) {
+        if (owner == &device) owner = nullptr;
+    }
+}
+
+uint8_t PortBus::read8(uint16_t port) {
+    PortDevice* device = owners_[port];
+    return device != nullptr ? device->read8(port) : 0xFF;
+}
+
+void PortBus::write8(uint16_t port, uint8_t value) {
+    if (PortDevice* device = owners_[port]) device->write8(port, value);
+}
+
+uint16_t PortBus::read16(uint16_t port) {
+    const auto next = static_cast<uint16_t>(port + 1);
+    PortDevice* device = owners_[port];
+    if (device != nullptr && owners_[next] == device) return device->read16(port);
+    const uint8_t low = read8(port);
+    return static_cast<uint16_t>(low | read8(next) << 8);
+}
+
+void PortBus::write16(uint16_t port, uint16_t value) {
+    const auto next = static_cast<uint16_t>(port + 1);
+    PortDevice* device = owners_[port];
+    if (device != nullptr && owners_[next] == device) {
+        device->write16(port, value);
+        return;
+    }
+    write8(port, static_cast<uint8_t>(value));
+    write8(next, static_cast<uint8_t>(value >> 8));
+}
+
+}  // namespace pc

@@ -1,0 +1,70 @@
+#include "pc/dos/console.h"
+
+#include "pc/bios/bios.h"
+#include "pc/core/host_link.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+void Console::write(std::string_view text) {
+    machine_.service_call();
+    machine_.host().console_write(text);
+    if (screen_ != nullptr) screen_->put_text(text);
+}
+
+void Console::echo(std::string_view text) {
+    if (screen_ != nullptr) screen_->put_text(text);
+}
+
+int Console::read() {
+    machine_.service_call();
+    if (pushed_back_ != -2) {
+        const int byte = pushed_back_;
+        pushed_back_ = -2;
+        return byte;
+    }
+    for (;;) {
+        if (!typed_.empty()) {
+            const auto byte = static_cast<unsigned char>(typed_.front());
+            typed_.erase(0, 1);
+            return byte;
+        }
+        const int c = machine_.host().console_read();
+        if (c >= 0) {
+            const char ch = static_cast<char>(c);
+            echo(std::string_view(&ch, 1));
+            return c;
+        }
+        if (c != console_nothing_yet) return -1;
+        if (!take_keyboard_line()) machine_.idle();
+    }
+}
+
+bool Console::take_keyboard_line() {
+    while (const auto key = machine_.bios().pop_key()) {
+        const auto ascii = static_cast<char>(*key & 0xFF);
+        if (ascii == '\r') {
+            echo("\n");
+            typed_ = editing_ + "\n";
+            editing_.clear();
+            return true;
+        }
+        if (ascii == '\b') {
+            if (!editing_.empty()) {
+                editing_.pop_back();
+                echo("\b \b");
+            }
+        } else if (ascii >= 0x20 && ascii < 0x7F) {
+            editing_.push_back(ascii);
+            echo(std::string_view(&ascii, 1));
+        }
+    }
+    return false;
+}
+
+void Console::clear_screen() {
+    machine_.service_call();
+    if (screen_ != nullptr) screen_->clear();
+}
+
+}  // namespace pc

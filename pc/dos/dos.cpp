@@ -1,0 +1,298 @@
+#include "pc/dos/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+#include "pc/bios/bios.h"
+#include "pc/dos/console.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+// DOS turns BIOS ticks into clock time with the PIT's nominal 1 193 180 Hz.
+constexpr uint64_t hundredths_per_tick_num = 6'553'600;  // 100 * 65536
+constexpr uint64_t hundredths_per_tick_den = 1'193'180;
+constexpr int first_year = 1980;
+constexpr int last_year = 2099;
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool valid_name_char(unsigned char c) {
+    if (std::isalnum(c)) return true;
+    return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::vector<std::string> words(std::string_view line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) out.emplace_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+std::chrono::sys_days to_days(int year, int month, int day) {
+    return std::chrono::year_month_day{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                       std::chrono::day(static_cast<unsigned>(day))};
+}
+}  // namespace
+
+Dos::Dos(Machine& machine, std::filesystem::path directory, const CivilTime& boot_time)
+    : machine_(machine), directory_(std::move(directory)), files_(handle_count) {
+    // What the BIOS and DOS take from the battery clock at boot.
+    date_ = to_days(std::clamp(boot_time.year, first_year, last_year), boot_time.month, boot_time.day);
+    set_time({boot_time.hour, boot_time.minute, boot_time.second, 0});
+}
+
+Dos::~Dos() {
+    for (OpenFile& f : files_) {
+        if (f.fd >= 0) ::close(f.fd);
+    }
+}
+
+FarPtr Dos::get_vector(uint8_t vector) {
+    return machine_.memory().read_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)));
+}
+
+void Dos::set_vector(uint8_t vector, FarPtr handler) {
+    // DOS writes the vector with interrupts off, so no interrupt sees half of it.
+    machine_.memory().write_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)),
+                                handler);
+}
+
+void Dos::advance_date_past_midnight() {
+    if (machine_.bios().take_midnight_flag()) date_ += std::chrono::days(1);
+}
+
+DosDate Dos::get_date() {
+    advance_date_past_midnight();
+    const std::chrono::year_month_day ymd(date_);
+    const std::chrono::weekday weekday(date_);
+    return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+            static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(weekday.c_encoding())};
+}
+
+bool Dos::set_date(int year, int month, int day) {
+    if (year < first_year || year > last_year || !valid_date(year, month, day)) return false;
+    machine_.bios().take_midnight_flag();
+    date_ = to_days(year, month, day);
+    return true;
+}
+
+DosTime Dos::get_time() {
+    advance_date_past_midnight();
+    const uint64_t ticks = machine_.bios().tick_count();
+    uint64_t hundredths = ticks * hundredths_per_tick_num / hundredths_per_tick_den;
+    DosTime t;
+    t.hundredths = static_cast<int>(hundredths % 100);
+    hundredths /= 100;
+    t.second = static_cast<int>(hundredths % 60);
+    hundredths /= 60;
+    t.minute = static_cast<int>(hundredths % 60);
+    t.hour = static_cast<int>(hundredths / 60 % 24);
+    return t;
+}
+
+bool Dos::set_time(const DosTime& t) {
+    if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59 ||
+        t.hundredths < 0 || t.hundredths > 99) {
+        return false;
+    }
+    const uint64_t hundredths = ((static_cast<uint64_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
+    // Rounded up, so that reading the time straight back never gives an earlier one.
+    const uint64_t ticks =
+        (hundredths * hundredths_per_tick_den + hundredths_per_tick_num - 1) / hundredths_per_tick_num;
+    machine_.bios().set_tick_count(static_cast<uint32_t>(std::min<uint64_t>(ticks, Bios::ticks_per_day - 1)));
+    machine_.bios().take_midnight_flag();
+    return true;
+}
+
+bool Dos::valid_name(std::string_view name) {
+    const size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (ext.find('.') != std::string_view::npos) return false;
+    auto ok = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(),
+                           [](char c) { return valid_name_char(static_cast<unsigned char>(c)); });
+    };
+    return ok(base) && ok(ext);
+}
+
+std::optional<std::filesystem::path> Dos::find_file(std::string_view name) const {
+    if (!valid_name(name)) return std::nullopt;
+    const std::string wanted = upper(name);
+    std::vector<std::filesystem::path> matches;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {
+        const std::string host_name = entry.path().filename().string();
+        if (valid_name(host_name) && upper(host_name) == wanted && entry.is_regular_file(error)) {
+            matches.push_back(entry.path());
+        }
+    }
+    if (matches.empty()) return std::nullopt;
+    std::sort(matches.begin(), matches.end());  // names differing only in case: always the same one
+    return matches.front();
+}
+
+bool Dos::read_only(const std::filesystem::path& path) const {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+Dos::OpenFile* Dos::file(uint16_t handle) {
+    if (handle < first_file_handle || handle >= handle_count || files_[handle].fd < 0) return nullptr;
+    return &files_[handle];
+}
+
+DosResult<uint16_t> Dos::take_handle(int fd, DosOpenMode mode) {
+    for (uint16_t h = first_file_handle; h < handle_count; ++h) {
+        if (files_[h].fd < 0) {
+            files_[h] = {fd, mode};
+            return {h};
+        }
+    }
+    ::close(fd);
+    return {0, DosError::too_many_open_files};
+}
+
+DosResult<uint16_t> Dos::create(std::string_view name) {
+    if (!valid_name(name)) return {0, DosError::path_not_found};
+    const auto existing = find_file(name);
+    if (existing && read_only(*existing)) return {0, DosError::access_denied};
+    const std::filesystem::path path = existing ? *existing : directory_ / upper(name);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return {0, DosError::access_denied};
+    return take_handle(fd, DosOpenMode::read_write);
+}
+
+DosResult<uint16_t> Dos::open(std::string_view name, DosOpenMode mode) {
+    if (!valid_name(name)) return {0, DosError::path_not_found};
+    const auto path = find_file(name);
+    if (!path) return {0, DosError::file_not_found};
+    if (mode != DosOpenMode::read && read_only(*path)) return {0, DosError::access_denied};
+    const int flags = mode == DosOpenMode::read ? O_RDONLY : mode == DosOpenMode::write ? O_WRONLY : O_RDWR;
+    const int fd = ::open(path->c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return {0, errno == ENOENT ? DosError::file_not_found : DosError::access_denied};
+    return take_handle(fd, mode);
+}
+
+DosError Dos::close(uint16_t handle) {
+    OpenFile* f = file(handle);
+    if (f == nullptr) return DosError::invalid_handle;
+    ::close(f->fd);
+    f->fd = -1;
+    return DosError::none;
+}
+
+DosResult<uint16_t> Dos::read_host(uint16_t handle, std::span<uint8_t> out) {
+    OpenFile* f = file(handle);
+    if (f == nullptr) return {0, DosError::invalid_handle};
+    if (f->mode == DosOpenMode::write) return {0, DosError::access_denied};
+    const size_t count = std::min<size_t>(out.size(), 0xFFFF);
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(f->fd, out.data() + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return {static_cast<uint16_t>(got)};
+}
+
+DosResult<uint16_t> Dos::read(uint16_t handle, FarPtr buffer, uint16_t count) {
+    std::vector<uint8_t> bytes(count);
+    const auto result = read_host(handle, bytes);
+    if (result.ok()) machine_.memory().write_block(buffer, std::span<const uint8_t>(bytes.data(), result.value));
+    return result;
+}
+
+DosResult<uint16_t> Dos::write(uint16_t handle, FarPtr buffer, uint16_t count) {
+    OpenFile* f = file(handle);
+    if (f == nullptr) return {0, DosError::invalid_handle};
+    if (f->mode == DosOpenMode::read) return {0, DosError::access_denied};
+    std::vector<uint8_t> bytes(count);
+    machine_.memory().read_block(buffer, bytes);
+    size_t put = 0;
+    while (put < count) {
+        const ssize_t n = ::write(f->fd, bytes.data() + put, count - put);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        put += static_cast<size_t>(n);
+    }
+    return {static_cast<uint16_t>(put)};
+}
+
+DosResult<uint32_t> Dos::seek(uint16_t handle, int32_t offset, DosSeek origin) {
+    OpenFile* f = file(handle);
+    if (f == nullptr) return {0, DosError::invalid_handle};
+    const int whence = origin == DosSeek::start ? SEEK_SET : origin == DosSeek::current ? SEEK_CUR : SEEK_END;
+    const off_t position = ::lseek(f->fd, offset, whence);
+    if (position < 0 || position > 0xFFFFFFFF) return {0, DosError::seek_error};
+    return {static_cast<uint32_t>(position)};
+}
+
+DosError Dos::remove(std::string_view name) {
+    if (!valid_name(name)) return DosError::path_not_found;
+    const auto path = find_file(name);
+    if (!path) return DosError::file_not_found;
+    if (read_only(*path)) return DosError::access_denied;
+    std::error_code error;
+    return std::filesystem::remove(*path, error) ? DosError::none : DosError::access_denied;
+}
+
+int Dos::open_handle_count() const {
+    return static_cast<int>(std::count_if(files_.begin(), files_.end(), [](const OpenFile& f) { return f.fd >= 0; }));
+}
+
+void Dos::say(std::string_view text) { machine_.console().write(text); }
+
+int Dos::run_command(std::string_view command_line) {
+    const std::vector<std::string> parts = words(command_line);
+    if (parts.empty()) return 0;
+    const std::string verb = upper(parts[0]);
+    if (verb != "DEL" && verb != "ERASE") {
+        say("Bad command or file name\n");
+        return 1;
+    }
+    if (parts.size() < 2) {
+        say("Required parameter missing\n");
+        return 1;
+    }
+    if (parts.size() > 2) {
+        say("Too many parameters\n");
+        return 1;
+    }
+    // Only a plain name in the current directory: no path, drive, switch or wildcard.
+    if (!valid_name(parts[1])) {
+        say("Invalid file name\n");
+        return 1;
+    }
+    switch (remove(parts[1])) {
+    case DosError::none:
+        return 0;
+    case DosError::file_not_found:
+        say("File not found\n");
+        return 1;
+    default:
+        say("Access denied\n");
+        return 1;
+    }
+}
+
+}  // namespace pc

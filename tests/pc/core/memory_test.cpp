@@ -1,0 +1,65 @@
+#include "pc/core/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "pc/core/fault.h"
+
+namespace {
+
+using pc::FarPtr;
+
+TEST(FarPtr, HoldsTheOffsetInTheLowWordAndTheSegmentInTheHighWord) {
+    const FarPtr p(0xA000, 0x1234);
+    EXPECT_EQ(p.to_u32(), 0xA0001234u);
+    EXPECT_EQ(p.linear(), 0xA1234u);
+    EXPECT_EQ(FarPtr::from_u32(0xB8000010).segment(), 0xB800);
+    EXPECT_TRUE(FarPtr{}.is_null());
+    // Twenty address lines: FFFF:0010 is linear 0.
+    EXPECT_EQ(FarPtr(0xFFFF, 0x0010).linear(), 0u);
+    // Far arithmetic wraps the offset and keeps the segment.
+    EXPECT_EQ(FarPtr(0x1000, 0xFFFF) + 2, FarPtr(0x1000, 0x0001));
+}
+
+TEST(Memory, ReadsAndWritesLittleEndianValuesInsideTheSegment) {
+    pc::Memory memory;
+    const FarPtr p(0x2000, 0x0010);
+    memory.write32(p, 0x11223344);
+    EXPECT_EQ(memory.read8(p), 0x44);
+    EXPECT_EQ(memory.read8(p + 3), 0x11);
+    EXPECT_EQ(memory.read16(p + 1), 0x2233);
+    EXPECT_EQ(memory.read_far(p), FarPtr::from_u32(0x11223344));
+
+    // A word at offset FFFFh takes its high byte from offset 0 of the same segment.
+    memory.write16(FarPtr(0x3000, 0xFFFF), 0xBEEF);
+    EXPECT_EQ(memory.read8(FarPtr(0x3000, 0xFFFF)), 0xEF);
+    EXPECT_EQ(memory.read8(FarPtr(0x3000, 0x0000)), 0xBE);
+}
+
+TEST(Memory, BlocksWrapAtTheEndOfTheirSegment) {
+    pc::Memory memory;
+    const std::array<uint8_t, 4> bytes{1, 2, 3, 4};
+    memory.write_block(FarPtr(0x4000, 0xFFFE), bytes);
+    EXPECT_EQ(memory.read8(FarPtr(0x4000, 0xFFFF)), 2);
+    EXPECT_EQ(memory.read8(FarPtr(0x4000, 0x0000)), 3);
+    std::array<uint8_t, 4> back{};
+    memory.read_block(FarPtr(0x4000, 0xFFFE), back);
+    EXPECT_EQ(back, bytes);
+    memory.fill(FarPtr(0x4000, 0xFFFF), 9, 2);
+    EXPECT_EQ(memory.read8(FarPtr(0x4000, 0x0000)), 9);
+}
+
+TEST(Memory, RomKeepsItsBytesAndRamViewsStayInsidePlainRam) {
+    pc::Memory memory;
+    const std::array<uint8_t, 2> rom{0x55, 0xAA};
+    memory.load_rom(0xF0000, rom);
+    memory.write8(FarPtr(0xF000, 0), 0);
+    EXPECT_EQ(memory.read8(FarPtr(0xF000, 0)), 0x55);
+
+    EXPECT_EQ(memory.ram(FarPtr(0x1000, 0), 16).size(), 16u);
+    EXPECT_THROW(memory.ram(FarPtr(0x1000, 0xFFF0), 32), pc::MachineFault);  // crosses the segment's end
+    EXPECT_THROW(memory.ram(FarPtr(0xA000, 0), 1), pc::MachineFault);        // the video window
+}
+
+}  // namespace
