@@ -14,7 +14,7 @@ constexpr uint16_t speaker_port = 0x61;
 constexpr uint8_t speaker_gate_bits = 0x03;  // bit 0 gates channel 2, bit 1 feeds the speaker
 constexpr uint32_t pit_clock_hz = 1193181;
 
-void tone(pc::Machine& m, uint32_t frequency_hz, unsigned duration_ms) {
+void tone(pc::Cpu& m, uint32_t frequency_hz, unsigned duration_ms) {
     const uint16_t divisor = static_cast<uint16_t>(pit_clock_hz / frequency_hz);
     m.outp(pit_control_port, channel2_square_wave);
     m.outp(pit_channel2_port, static_cast<uint8_t>(divisor));
@@ -24,7 +24,7 @@ void tone(pc::Machine& m, uint32_t frequency_hz, unsigned duration_ms) {
 }
 }  // namespace
 
-void error_beep(pc::Machine& m) {
+void error_beep(pc::Cpu& m) {
     tone(m, 300, 200);
     tone(m, 250, 150);
     m.outp(speaker_port, static_cast<uint8_t>(m.inp(speaker_port) & ~speaker_gate_bits));

@@ -1,7 +1,6 @@
 #include "soundkit/irq_line.h"
 
-#include "pc/machine.h"
-#include "pc/services.h"
+#include "pc/pc.h"
 
 namespace soundkit {
 
@@ -35,7 +34,7 @@ bool IrqLine::valid(int irq) {
 
 uint8_t IrqLine::vector_of(int irq) { return static_cast<uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + irq - 8); }
 
-void IrqLine::hook(pc::Machine& m, int irq, pc::FarPtr handler) {
+void IrqLine::hook(pc::Cpu& m, int irq, pc::FarPtr handler) {
     irq_ = irq;
     old_vector_ = pc::dos_get_vector(m, vector_of(irq));
     pc::dos_set_vector(m, vector_of(irq), handler);
@@ -45,14 +44,14 @@ void IrqLine::hook(pc::Machine& m, int irq, pc::FarPtr handler) {
     if (irq >= 8) m.outp(master_mask, static_cast<uint8_t>(m.inp(master_mask) & ~mask_bit(cascade)));
 }
 
-void IrqLine::release(pc::Machine& m) {
+void IrqLine::release(pc::Cpu& m) {
     if (irq_ < 0) return;
     if (was_masked_) m.outp(mask_port(irq_), static_cast<uint8_t>(m.inp(mask_port(irq_)) | mask_bit(irq_)));
     pc::dos_set_vector(m, vector_of(irq_), old_vector_);
     irq_ = -1;
 }
 
-void IrqLine::end_of_interrupt(pc::Machine& m) const {
+void IrqLine::end_of_interrupt(pc::Cpu& m) const {
     if (irq_ >= 8) m.outp(slave_command, end_of_interrupt_command);
     m.outp(master_command, end_of_interrupt_command);
 }

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/core/memory_map.h"
 
 namespace pc {
 
@@ -16,12 +16,12 @@ uint16_t next_slot(uint16_t offset) {
 }
 }  // namespace
 
-Bios::Bios(Machine& machine) : machine_(machine) {
-    CodeRegistry& code = machine_.code();
+Bios::Bios(Cpu& cpu) : cpu_(cpu) {
+    CodeRegistry& code = cpu_.code();
     code.place(return_address, "bios.iret", [] {});
     code.place(timer_handler_address, "bios.int08", [this] { timer_interrupt(); });
 
-    Memory& memory = machine_.memory();
+    Memory& memory = cpu_.memory();
     for (int vector = 0; vector < 256; ++vector) {
         memory.write_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)),
                          return_address);
@@ -36,8 +36,8 @@ Bios::Bios(Machine& machine) : machine_(machine) {
 FarPtr Bios::irq_default_address(int irq) { return FarPtr(0xF000, static_cast<uint16_t>(0xE800 + irq * 0x10)); }
 
 void Bios::install_irq_defaults() {
-    CodeRegistry& code = machine_.code();
-    Memory& memory = machine_.memory();
+    CodeRegistry& code = cpu_.code();
+    Memory& memory = cpu_.memory();
     auto set_vector = [&](int vector, FarPtr handler) {
         memory.write_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)), handler);
     };
@@ -45,13 +45,13 @@ void Bios::install_irq_defaults() {
         if (irq == 2) continue;  // the cascade: its requests arrive as IRQ 9
         const int vector = irq < 8 ? 0x08 + irq : 0x70 + irq - 8;
         std::function<void()> handler = [this, irq] { unexpected_irq(irq); };
-        if (irq == 1) handler = [this] { machine_.outp(0x20, 0x20); };
+        if (irq == 1) handler = [this] { cpu_.outp(0x20, 0x20); };
         // What a card wired to IRQ 2 raises: acknowledged on the slave, then
         // handed to the IRQ 2 vector, where a program written for a PC/XT hooks it.
         if (irq == 9)
             handler = [this] {
-                machine_.outp(0xA0, 0x20);
-                machine_.interrupt(0x0A);
+                cpu_.outp(0xA0, 0x20);
+                cpu_.interrupt(0x0A);
             };
         const FarPtr address = irq_default_address(irq);
         code.place(address, "bios.irq" + std::to_string(irq), std::move(handler));
@@ -65,20 +65,20 @@ void Bios::install_irq_defaults() {
 // and block the lines below it, and the controller is acknowledged.
 void Bios::unexpected_irq(int irq) {
     if (irq >= 8) {
-        machine_.outp(0xA1, static_cast<uint8_t>(machine_.inp(0xA1) | 1u << (irq - 8)));
-        machine_.outp(0xA0, 0x20);
+        cpu_.outp(0xA1, static_cast<uint8_t>(cpu_.inp(0xA1) | 1u << (irq - 8)));
+        cpu_.outp(0xA0, 0x20);
     } else {
-        machine_.outp(0x21, static_cast<uint8_t>(machine_.inp(0x21) | 1u << irq));
+        cpu_.outp(0x21, static_cast<uint8_t>(cpu_.inp(0x21) | 1u << irq));
     }
-    machine_.outp(0x20, 0x20);
+    cpu_.outp(0x20, 0x20);
 }
 
-uint32_t Bios::tick_count() { return machine_.memory().read32(bda(memory_map::bda_tick_count)); }
+uint32_t Bios::tick_count() { return cpu_.memory().read32(bda(memory_map::bda_tick_count)); }
 
-void Bios::set_tick_count(uint32_t ticks) { machine_.memory().write32(bda(memory_map::bda_tick_count), ticks); }
+void Bios::set_tick_count(uint32_t ticks) { cpu_.memory().write32(bda(memory_map::bda_tick_count), ticks); }
 
 bool Bios::take_midnight_flag() {
-    Memory& memory = machine_.memory();
+    Memory& memory = cpu_.memory();
     const bool passed = memory.read8(bda(memory_map::bda_midnight_flag)) != 0;
     memory.write8(bda(memory_map::bda_midnight_flag), 0);
     return passed;
@@ -88,15 +88,15 @@ void Bios::timer_interrupt() {
     uint32_t ticks = tick_count() + 1;
     if (ticks >= ticks_per_day) {
         ticks = 0;
-        machine_.memory().write8(bda(memory_map::bda_midnight_flag), 1);
+        cpu_.memory().write8(bda(memory_map::bda_midnight_flag), 1);
     }
     set_tick_count(ticks);
-    machine_.interrupt(0x1C);  // the user timer hook
-    machine_.outp(0x20, 0x20);
+    cpu_.interrupt(0x1C);  // the user timer hook
+    cpu_.outp(0x20, 0x20);
 }
 
 bool Bios::push_key(uint16_t key_word) {
-    Memory& memory = machine_.memory();
+    Memory& memory = cpu_.memory();
     const uint16_t tail = memory.read16(bda(memory_map::bda_keyboard_tail));
     const uint16_t next = next_slot(tail);
     if (next == memory.read16(bda(memory_map::bda_keyboard_head))) return false;
@@ -106,7 +106,7 @@ bool Bios::push_key(uint16_t key_word) {
 }
 
 std::optional<uint16_t> Bios::peek_key() {
-    Memory& memory = machine_.memory();
+    Memory& memory = cpu_.memory();
     const uint16_t head = memory.read16(bda(memory_map::bda_keyboard_head));
     if (head == memory.read16(bda(memory_map::bda_keyboard_tail))) return std::nullopt;
     return memory.read16(bda(head));
@@ -115,7 +115,7 @@ std::optional<uint16_t> Bios::peek_key() {
 std::optional<uint16_t> Bios::pop_key() {
     const auto key = peek_key();
     if (key) {
-        Memory& memory = machine_.memory();
+        Memory& memory = cpu_.memory();
         const uint16_t head = memory.read16(bda(memory_map::bda_keyboard_head));
         memory.write16(bda(memory_map::bda_keyboard_head), next_slot(head));
     }

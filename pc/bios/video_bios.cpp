@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "pc/bios/rom_fonts.h"
-#include "pc/dos/console.h"
-#include "pc/machine.h"
-#include "pc/vga/text_screen.h"
+#include "pc/core/memory_map.h"
 #include "pc/vga/vga.h"
 
 namespace pc {
@@ -133,15 +131,15 @@ void write_indexed(PortBus& bus, uint16_t port, uint8_t index, uint8_t value) {
 }
 }  // namespace
 
-VideoBios::VideoBios(Machine& machine) : machine_(machine), text_screen_(std::make_unique<TextScreen>(machine)) {
+VideoBios::VideoBios(Memory& memory, PortBus& bus) : memory_(memory), bus_(bus), text_screen_(memory, bus) {
     install_rom();
     set_mode(0x03);  // the power-on mode
 }
 
-VideoBios::~VideoBios() { machine_.console().set_screen(nullptr); }
+VideoBios::~VideoBios() = default;
 
 void VideoBios::install_rom() {
-    Memory& memory = machine_.memory();
+    Memory& memory = memory_;
     const uint32_t base = static_cast<uint32_t>(rom_segment) << 4;
     const std::array<uint8_t, 3> header{0x55, 0xAA, 0x40};  // an option ROM of 32 KiB
     memory.load_rom(base, header);
@@ -159,15 +157,15 @@ void VideoBios::install_rom() {
     memory.write_far(FarPtr(memory_map::interrupt_table_segment, 0x1F * 4), FarPtr(rom_segment, font_8x8_upper_offset));
 }
 
-uint8_t VideoBios::mode() const { return machine_.memory().read8(bda(0x49)); }
+uint8_t VideoBios::mode() const { return memory_.read8(bda(0x49)); }
 
 void VideoBios::set_mode(uint8_t requested) {
     const uint8_t number = requested & 0x7F;
     const bool clear = (requested & 0x80) == 0;
     const ModeRegisters* r = number == 0x03 ? &text_80x25 : number == 0x13 ? &graphics_320x200 : nullptr;
     if (r == nullptr) return;
-    PortBus& bus = machine_.bus();
-    Memory& memory = machine_.memory();
+    PortBus& bus = bus_;
+    Memory& memory = memory_;
 
     write_indexed(bus, Vga::sequencer_port, VgaSequencer::reset, 0x01);
     bus.write8(Vga::misc_output_write_port, r->misc);
@@ -230,11 +228,11 @@ void VideoBios::set_mode(uint8_t requested) {
     memory.write8(bda(0x84), static_cast<uint8_t>(r->rows - 1));
     memory.write16(bda(0x85), r->char_height);
 
-    machine_.console().set_screen(number == 0x03 ? text_screen_.get() : nullptr);
+    console_screen_ = number == 0x03 ? &text_screen_ : nullptr;
 }
 
 BiosFontInfo VideoBios::font_info(uint8_t selector) {
-    Memory& memory = machine_.memory();
+    Memory& memory = memory_;
     BiosFontInfo info{FarPtr(), memory.read16(bda(0x85)), memory.read8(bda(0x84))};
     switch (selector) {
     case 0x00:

@@ -1,7 +1,6 @@
 #include "pc/chips/rtc.h"
 
 #include "pc/core/clock.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -60,19 +59,20 @@ std::optional<sys_seconds> from_civil(const CivilTime& t) {
 }
 }  // namespace
 
-Rtc::Rtc(Machine& machine, const CivilTime& power_on) : machine_(machine), base_ps_(machine.now_ps()) {
+Rtc::Rtc(const DeviceContext& board, const CivilTime& power_on)
+    : bus_(board.ports), timeline_(board.timeline), base_ps_(timeline_.now_ps()) {
     base_ = from_civil(power_on).value_or(sys_seconds{});
     ram_[register_a] = a_power_on;
     ram_[register_b] = b_24_hour;  // BCD, 24-hour, as the BIOS sets it
     ram_[register_d] = d_valid_ram;
-    machine_.bus().attach(0x70, 0x71, *this);
+    bus_.attach(0x70, 0x71, *this);
 }
 
-Rtc::~Rtc() { machine_.bus().detach(*this); }
+Rtc::~Rtc() { bus_.detach(*this); }
 
 Rtc::Seconds Rtc::current() const {
     if (halted_) return base_;
-    return base_ + seconds((machine_.now_ps() - base_ps_) / ps_per_second);
+    return base_ + seconds((timeline_.now_ps() - base_ps_) / ps_per_second);
 }
 
 CivilTime Rtc::now() { return civil(current()); }
@@ -114,7 +114,7 @@ uint8_t Rtc::read_register(uint8_t index) {
     case century_register:
         return encode(t.year / 100);
     case register_a: {
-        const int64_t now_ps = machine_.now_ps();
+        const int64_t now_ps = timeline_.now_ps();
         const bool updating = !halted_ && next_second_ps(now_ps) - now_ps <= update_warning_ps;
         return static_cast<uint8_t>((ram_[register_a] & ~a_update_in_progress) | (updating ? a_update_in_progress : 0));
     }
@@ -155,7 +155,7 @@ void Rtc::set_field(uint8_t index, int value) {
     // Keep the phase of the seconds; an impossible date or time is not taken.
     if (const auto set = from_civil(t)) {
         if (!halted_) {
-            const int64_t whole = (machine_.now_ps() - base_ps_) / ps_per_second;
+            const int64_t whole = (timeline_.now_ps() - base_ps_) / ps_per_second;
             base_ps_ += whole * ps_per_second;
         }
         base_ = *set;
@@ -183,7 +183,7 @@ void Rtc::write_register(uint8_t index, uint8_t value) {
             base_ = current();
             halted_ = true;
         } else if (!(value & b_set) && halted_) {
-            base_ps_ = machine_.now_ps();
+            base_ps_ = timeline_.now_ps();
             halted_ = false;
         }
         ram_[register_b] = value;

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
+#include "pc/core/device_context.h"
 #include "pc/core/frame.h"
-#include "pc/core/port_bus.h"
-#include "pc/core/timed_device.h"
 #include "pc/vga/vga_attribute.h"
 #include "pc/vga/vga_crtc.h"
 #include "pc/vga/vga_dac.h"
@@ -14,8 +13,6 @@
 #include "pc/vga/vga_timing.h"
 
 namespace pc {
-
-class Machine;
 
 // The VGA: its registers behind ports 3C0h-3CFh, 3D4h/3D5h and 3DAh, its
 // planes behind the window at A0000h-BFFFFh, and its raster. At the start of
@@ -33,7 +30,7 @@ public:
     static constexpr uint16_t crtc_port = 0x3D4;
     static constexpr uint16_t input_status_port = 0x3DA;
 
-    explicit Vga(Machine& machine);
+    explicit Vga(const DeviceContext& board);
     ~Vga() override;
     Vga(const Vga&) = delete;
     Vga& operator=(const Vga&) = delete;
@@ -64,7 +61,10 @@ private:
     void react(VgaEffect effect);
     void retime();
 
-    Machine& machine_;
+    PortBus& bus_;
+    Memory& address_space_;  // where the window at A0000h is mapped
+    Timeline& timeline_;
+    HostLink& host_;
     VgaSequencer sequencer_;
     VgaCrtc crtc_;
     VgaGraphics graphics_;

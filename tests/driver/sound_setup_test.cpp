@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/entry.h"
+#include "pc/dos/dos.h"
 #include "support/korvax_object.h"
 #include "support/test_machine.h"
 

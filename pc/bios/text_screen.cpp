@@ -1,9 +1,9 @@
-#include "pc/vga/text_screen.h"
+#include "pc/bios/text_screen.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/core/memory_map.h"
 #include "pc/vga/vga.h"
 
 namespace pc {
@@ -17,49 +17,44 @@ constexpr uint16_t bda_last_row = 0x84;
 FarPtr bda(uint16_t offset) { return {memory_map::bios_data_segment, offset}; }
 }  // namespace
 
-int TextScreen::columns() const { return std::max<int>(1, machine_.memory().read16(bda(bda_columns))); }
+int TextScreen::columns() const { return std::max<int>(1, memory_.read16(bda(bda_columns))); }
 
-int TextScreen::rows() const { return machine_.memory().read8(bda(bda_last_row)) + 1; }
+int TextScreen::rows() const { return memory_.read8(bda(bda_last_row)) + 1; }
 
 TextScreen::Cursor TextScreen::cursor() const {
-    Memory& memory = machine_.memory();
-    return {memory.read8(bda(bda_cursor + 1)), memory.read8(bda(bda_cursor))};
+    return {memory_.read8(bda(bda_cursor + 1)), memory_.read8(bda(bda_cursor))};
 }
 
 void TextScreen::set_cursor(Cursor c) {
-    Memory& memory = machine_.memory();
-    memory.write8(bda(bda_cursor), static_cast<uint8_t>(c.column));
-    memory.write8(bda(bda_cursor + 1), static_cast<uint8_t>(c.row));
+    memory_.write8(bda(bda_cursor), static_cast<uint8_t>(c.column));
+    memory_.write8(bda(bda_cursor + 1), static_cast<uint8_t>(c.row));
 }
 
 // The CRT controller's cursor location, written as the BIOS does, its index port given back.
 void TextScreen::show_cursor(Cursor c) {
-    PortBus& bus = machine_.bus();
-    const uint8_t index = bus.read8(Vga::crtc_port);
+    const uint8_t index = bus_.read8(Vga::crtc_port);
     const auto location = static_cast<uint16_t>(c.row * columns() + c.column);
-    bus.write16(Vga::crtc_port, static_cast<uint16_t>((location >> 8) << 8 | VgaCrtc::cursor_location_high));
-    bus.write16(Vga::crtc_port, static_cast<uint16_t>((location & 0xFF) << 8 | VgaCrtc::cursor_location_low));
-    bus.write8(Vga::crtc_port, index);
+    bus_.write16(Vga::crtc_port, static_cast<uint16_t>((location >> 8) << 8 | VgaCrtc::cursor_location_high));
+    bus_.write16(Vga::crtc_port, static_cast<uint16_t>((location & 0xFF) << 8 | VgaCrtc::cursor_location_low));
+    bus_.write8(Vga::crtc_port, index);
 }
 
 void TextScreen::scroll_up() {
-    Memory& memory = machine_.memory();
     const int width = columns();
     const auto line_bytes = static_cast<uint32_t>(width * 2);
     std::vector<uint8_t> line(line_bytes);
     for (int row = 1; row < rows(); ++row) {
-        memory.read_block(FarPtr(text_segment, static_cast<uint16_t>(row * line_bytes)), line);
-        memory.write_block(FarPtr(text_segment, static_cast<uint16_t>((row - 1) * line_bytes)), line);
+        memory_.read_block(FarPtr(text_segment, static_cast<uint16_t>(row * line_bytes)), line);
+        memory_.write_block(FarPtr(text_segment, static_cast<uint16_t>((row - 1) * line_bytes)), line);
     }
     const auto last = static_cast<uint16_t>((rows() - 1) * line_bytes);
     for (int column = 0; column < width; ++column) {
-        memory.write8(FarPtr(text_segment, static_cast<uint16_t>(last + column * 2)), ' ');
-        memory.write8(FarPtr(text_segment, static_cast<uint16_t>(last + column * 2 + 1)), blank_attribute);
+        memory_.write8(FarPtr(text_segment, static_cast<uint16_t>(last + column * 2)), ' ');
+        memory_.write8(FarPtr(text_segment, static_cast<uint16_t>(last + column * 2 + 1)), blank_attribute);
     }
 }
 
 void TextScreen::put_text(std::string_view text) {
-    Memory& memory = machine_.memory();
     const int width = columns();
     Cursor c = cursor();
     auto new_line = [&] {
@@ -84,13 +79,13 @@ void TextScreen::put_text(std::string_view text) {
             break;
         case '\t':
             do {
-                memory.write8(FarPtr(text_segment, static_cast<uint16_t>((c.row * width + c.column) * 2)), ' ');
+                memory_.write8(FarPtr(text_segment, static_cast<uint16_t>((c.row * width + c.column) * 2)), ' ');
                 if (++c.column >= width) new_line();
             } while (c.column % 8 != 0);
             break;
         default:  // the character only: the cell keeps its attribute
-            memory.write8(FarPtr(text_segment, static_cast<uint16_t>((c.row * width + c.column) * 2)),
-                          static_cast<uint8_t>(ch));
+            memory_.write8(FarPtr(text_segment, static_cast<uint16_t>((c.row * width + c.column) * 2)),
+                           static_cast<uint8_t>(ch));
             if (++c.column >= width) new_line();
             break;
         }
@@ -100,11 +95,10 @@ void TextScreen::put_text(std::string_view text) {
 }
 
 void TextScreen::clear() {
-    Memory& memory = machine_.memory();
     const int cells = columns() * rows();
     for (int i = 0; i < cells; ++i) {
-        memory.write8(FarPtr(text_segment, static_cast<uint16_t>(i * 2)), ' ');
-        memory.write8(FarPtr(text_segment, static_cast<uint16_t>(i * 2 + 1)), blank_attribute);
+        memory_.write8(FarPtr(text_segment, static_cast<uint16_t>(i * 2)), ' ');
+        memory_.write8(FarPtr(text_segment, static_cast<uint16_t>(i * 2 + 1)), blank_attribute);
     }
     set_cursor({0, 0});
     show_cursor({0, 0});
