@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/entry.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/window.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
         std::fputs(host::help_text().c_str(), stdout);
         return 0;
     }
-    if (!parsed.options.headless) return host::run_window(parsed.options, stdout, stderr);
-    return host::run_headless(parsed.options, stdin, stdout, stderr);
+    const pc::Program program = korvax::korvax_main;
+    if (!parsed.options.headless) return host::run_window(parsed.options, program, stdout, stderr);
+    return host::run_headless(parsed.options, program, stdin, stdout, stderr);
 }

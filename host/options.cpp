@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "pc/chips/keyboard.h"
 #include "pc/core/clock.h"
+#include "pc/core/key_words.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tools/sound/wave_writer.h"
+#include "common/wave_file.h"
 
 namespace host {
 
@@ -21,7 +21,7 @@ bool WavWriter::open(const std::filesystem::path& path, uint32_t rate_hz) {
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) return false;
     data_bytes_ = 0;
-    const std::vector<uint8_t> header = tools::wave_file(rate_hz, 2, 16, {});
+    const std::vector<uint8_t> header = common::wave_file(rate_hz, 2, 16, {});
     failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
     return !failed_;
 }

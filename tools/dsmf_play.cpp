@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/wave_file.h"
 #include "tools/module_render.h"
-#include "tools/sound/wave_writer.h"
 
 namespace {
 constexpr std::string_view help_text =
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
             data[2 * i] = static_cast<uint8_t>(result.audio[i]);
             data[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(result.audio[i]) >> 8);
         }
-        if (!write_file(wav, tools::wave_file(options.rate_hz, 2, 16, data))) {
+        if (!write_file(wav, common::wave_file(options.rate_hz, 2, 16, data))) {
             std::cerr << "dsmf-play: cannot write " << wav << "\n";
             return 1;
         }

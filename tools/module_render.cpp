@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "pc/core/audio.h"
-#include "pc/machine.h"
+#include "pc/host_face.h"
+#include "pc/pc.h"
 #include "sound/module_loader.h"
 #include "sound/sound_error.h"
 #include "soundkit/kit.h"
@@ -82,24 +83,9 @@ void append_trace(std::string& trace, const soundkit::Player& player) {
         trace += line;
     }
 }
-}  // namespace
 
-Result render(const std::vector<uint8_t>& module_file, const Options& options) {
-    Result result;
-    RunDirectory dir;
-    if (dir.path().empty()) {
-        result.error = "cannot make a folder to run in";
-        return result;
-    }
-    std::ofstream(dir.path() / dos_name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(module_file.data()), static_cast<std::streamsize>(module_file.size()));
-
-    pc::MachineSettings settings;
-    settings.dos_directory = dir.path();
-    pc::VirtualClock clock;
-    CardListener host;
-    pc::Machine m(settings, clock, host);
-
+// The run itself, on the PC's CPU: the kit started, the module loaded and played.
+void play(pc::Cpu& m, const pc::MachineSettings& settings, const Options& options, CardListener& host, Result& result) {
     namespace sr = soundkit::setup_record;
     const pc::FarPtr setup = m.program_data("setup", sr::size_bytes);
     m.memory().write8(setup + sr::card_type, 4);  // Sound Blaster 16
@@ -109,13 +95,13 @@ Result render(const std::vector<uint8_t>& module_file, const Options& options) {
     m.memory().write16(setup + sr::mix_rate, options.rate_hz);
     if (soundkit::sound_kit_init(m, setup) != 0) {
         result.error = "the sound kit did not start";
-        return result;
+        return;
     }
     const pc::FarPtr module = load_module(m, dos_name, 0);
     if (module.is_null()) {
         result.error = loader_message(sound_error(m));
         soundkit::sound_kit_done(m);
-        return result;
+        return;
     }
     soundkit::sound_kit_setup_voices(m, m.memory().read16(module + soundkit::song_header::channel_count),
                                      m.memory().read8(module + soundkit::song_header::amplification));
@@ -156,6 +142,29 @@ Result render(const std::vector<uint8_t>& module_file, const Options& options) {
     soundkit::sound_kit_stop_music(m);
     free_module(m, module);
     soundkit::sound_kit_done(m);
+}
+
+}  // namespace
+
+Result render(const std::vector<uint8_t>& module_file, const Options& options) {
+    Result result;
+    RunDirectory dir;
+    if (dir.path().empty()) {
+        result.error = "cannot make a folder to run in";
+        return result;
+    }
+    std::ofstream(dir.path() / dos_name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(module_file.data()), static_cast<std::streamsize>(module_file.size()));
+
+    pc::MachineSettings settings;
+    settings.dos_directory = dir.path();
+    pc::VirtualClock clock;
+    CardListener host;
+    pc::Pc pc(settings, clock, host);
+    pc.run([&](pc::Cpu& m) {
+        play(m, settings, options, host, result);
+        return 0;
+    });
     return result;
 }
 

@@ -1,8 +1,8 @@
-#include "tools/sound/wave_writer.h"
+#include "common/wave_file.h"
 
 #include <string_view>
 
-namespace tools {
+namespace common {
 
 namespace {
 void append16(std::vector<uint8_t>& out, uint16_t value) {
@@ -35,4 +35,4 @@ std::vector<uint8_t> wave_file(uint32_t rate_hz, uint16_t channels, uint16_t bit
     return out;
 }
 
-}  // namespace tools
+}  // namespace common
