@@ -1,6 +1,5 @@
 #include "pc/vga/vga.h"
 
-#include "pc/core/memory_map.h"
 #include "pc/vga/vga_scanout.h"
 
 namespace pc {
