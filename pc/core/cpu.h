@@ -43,7 +43,6 @@ struct IoAccess {
 // again. Time moves only at those points too.
 class Cpu {
 public:
-    Cpu(Clock& clock, uint32_t far_heap_bytes, int64_t time_limit_ps);
     virtual ~Cpu();
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
@@ -99,6 +98,8 @@ public:
 
 protected:
     // --- for the board that fits the devices ----------------------------
+    // A CPU is built as part of a board, which connects its interrupt controller and firmware.
+    Cpu(Clock& clock, uint32_t far_heap_bytes, int64_t time_limit_ps);
     PortBus& bus() { return bus_; }
     Timeline& timeline() { return timeline_; }
     void connect(InterruptController& controller, Firmware& firmware);
