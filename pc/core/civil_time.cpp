@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace pc {
 
@@ -27,13 +28,6 @@ std::optional<CivilTime> parse_civil_time(std::string_view text) {
         return std::nullopt;
     }
     return t;
-}
-
-std::string format_civil_time(const CivilTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    return text;
 }
 
 CivilTime host_local_time() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace pc {
@@ -20,7 +19,6 @@ struct CivilTime {
 
 // "YYYY-MM-DD HH:MM:SS" (or with a T between), checked as a real calendar date.
 std::optional<CivilTime> parse_civil_time(std::string_view text);
-std::string format_civil_time(const CivilTime& time);
 bool valid_date(int year, int month, int day);
 CivilTime host_local_time();
 
