@@ -102,7 +102,7 @@ Result render(const std::vector<uint8_t>& module_file, const Options& options) {
 
     namespace sr = soundkit::setup_record;
     const pc::FarPtr setup = m.program_data("setup", sr::size_bytes);
-    m.memory().write8(setup + sr::card_type, 4);  // Sound Blaster 16
+    m.memory().write8(setup + sr::card_type, soundkit::card_type::sound_blaster_16);
     m.memory().write16(setup + sr::io_port, 0x220);
     m.memory().write8(setup + sr::irq, settings.sound_cards.sound_blaster_wiring.irq);
     m.memory().write8(setup + sr::dma_channel, settings.sound_cards.sound_blaster_wiring.dma_channel);
