@@ -5,6 +5,7 @@
 #include <xmp.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "soundkit/engine.h"
@@ -34,7 +35,10 @@ const std::vector<uint8_t>& busy_mod() {
                 {.data = wave, .volume = 48, .loop_start = length / 4 * 2, .loop_length = length / 2});
         }
         const char* notes[] = {"C-1", "E-1", "G-1", "C-2", "D-2", "E-2", "G-2", "A-2", "C-3", "D-3", "E-3", "G-3"};
-        const uint8_t effects[][2] = {{0x4, 0x46}, {0x0, 0x37}, {0xA, 0x01}, {0x0, 0x00}, {0x7, 0x34}, {0x1, 0x01}};
+        using soundkit::Effect;
+        const std::pair<Effect, uint8_t> effects[] = {{Effect::vibrato, 0x46},      {Effect::arpeggio, 0x37},
+                                                      {Effect::volume_slide, 0x01}, {Effect::arpeggio, 0},
+                                                      {Effect::tremolo, 0x34},      {Effect::portamento_up, 0x01}};
         mod.patterns.assign(4, {});
         for (int p = 0; p < 4; ++p) {
             for (int row = 0; row < 64; ++row) {
@@ -47,8 +51,8 @@ const std::vector<uint8_t>& busy_mod() {
                         cell.sample = static_cast<uint8_t>(1 + (c + p) % 8);
                     }
                     const auto& effect = effects[static_cast<size_t>((row / 4 + c) % 6)];
-                    cell.command = effect[0];
-                    cell.parameter = effect[1];
+                    cell.command = effect.first;
+                    cell.parameter = effect.second;
                     mod.patterns[static_cast<size_t>(p)].push_back(cell);
                 }
             }

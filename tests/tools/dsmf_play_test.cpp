@@ -10,6 +10,7 @@
 #include "support/test_machine.h"
 
 namespace {
+using soundkit::Effect;
 
 int run(const std::string& command) {
     const int status = std::system(command.c_str());
@@ -28,7 +29,7 @@ test::Module two_rows() {
         {.data = test::square_wave(64, 16), .volume = 40, .looped = true, .loop_start = 0, .loop_end = 64}};
     module.patterns = {{{.note = 49, .instrument = 1},
                         {.row = 1, .channel = 1, .note = 61, .instrument = 1},
-                        {.row = 1, .command = 0xB, .parameter = 0}}};
+                        {.row = 1, .command = Effect::position_jump, .parameter = 0}}};
     return module;
 }
 
