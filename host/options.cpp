@@ -325,7 +325,9 @@ Capture (every frame is the picture the VGA scans out at a vertical retrace):
   --screenshot TIME:FILE.png
                        save the frame on screen at TIME seconds of emulated
                        time; may be given more than once
-  --frames DIR         save every frame as DIR/frame-NNNNNN.png
+  --frames DIR         save every frame as DIR/frame-NNNNNN.png, compressed
+                       for speed; a frame the same as the one before is a hard
+                       link to its file (a copy where links cannot be made)
 
 Machine:
   --far-heap KIB       free conventional memory for the far heap, in KiB
