@@ -1,6 +1,8 @@
 #include "soundkit/sound_blaster_driver.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "pc/pc.h"
@@ -184,26 +186,29 @@ bool SoundBlasterDriver::start_dsp() {
 }
 
 void SoundBlasterDriver::fill_half(int half) {
-    std::vector<int32_t> mixed(2 * static_cast<size_t>(half_frames_));
-    engine_->render(mixed);
+    mixed_.resize(2 * static_cast<size_t>(half_frames_));
+    engine_->render(mixed_);
     const uint32_t bytes = half_frames_ * bytes_per_frame();
     const std::span<uint8_t> out = m_.memory().ram(buffer_ + static_cast<int32_t>(half * bytes), bytes);
     switch (format_) {
     case Format::unsigned8_mono:
-        write_output<Unsigned8Mono>(mixed, out.data());
+        write_output<Unsigned8Mono>(mixed_, out.data());
         break;
     case Format::unsigned8_stereo:
-        write_output<Unsigned8Stereo>(mixed, out.data());
+        write_output<Unsigned8Stereo>(mixed_, out.data());
         break;
-    case Format::signed16_stereo: {
-        std::vector<int16_t> words(mixed.size());
-        write_output<Signed16Stereo>(mixed, words.data());
-        for (size_t i = 0; i < words.size(); ++i) {
-            out[2 * i] = static_cast<uint8_t>(words[i]);
-            out[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(words[i]) >> 8);
+    case Format::signed16_stereo:
+        words_.resize(mixed_.size());
+        write_output<Signed16Stereo>(mixed_, words_.data());
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out.data(), words_.data(), out.size());
+        } else {
+            for (size_t i = 0; i < words_.size(); ++i) {
+                out[2 * i] = static_cast<uint8_t>(words_[i]);
+                out[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(words_[i]) >> 8);
+            }
         }
         break;
-    }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "pc/chips/dma.h"
 
+#include <algorithm>
+
+#include "pc/core/far_ptr.h"
 #include "pc/core/memory.h"
 #include "pc/core/port_map.h"
 
@@ -25,6 +28,8 @@ int Dma::page_channel(uint16_t port) {
     return -1;
 }
 
+// Moves whole runs: up to the end of the count, of the 64 KiB page, or of
+// the device's buffer, whichever comes first, each as one block read.
 DmaFetch Dma::fetch(int channel, std::span<uint8_t> out) {
     DmaFetch result;
     if (channel < 0 || channel >= channel_count) return result;
@@ -33,10 +38,25 @@ DmaFetch Dma::fetch(int channel, std::span<uint8_t> out) {
         return result;
     }
     const bool down = c.mode & mode_decrement;
+    // The page's low four bits reach the first megabyte; the address wraps inside the page.
+    const auto segment = static_cast<uint16_t>((c.page & 0x0F) << 12);
     while (result.bytes < out.size()) {
-        out[result.bytes++] = memory_.read_linear(static_cast<uint32_t>(c.page) << 16 | c.address);
-        c.address = static_cast<uint16_t>(down ? c.address - 1 : c.address + 1);
-        if (c.count-- != 0) continue;
+        const uint32_t left_in_count = static_cast<uint32_t>(c.count) + 1;
+        const uint32_t left_in_page = down ? static_cast<uint32_t>(c.address) + 1 : 0x10000u - c.address;
+        const auto run =
+            static_cast<uint32_t>(std::min<size_t>({out.size() - result.bytes, left_in_count, left_in_page}));
+        const std::span<uint8_t> piece = out.subspan(result.bytes, run);
+        if (down) {
+            memory_.read_block(FarPtr(segment, static_cast<uint16_t>(c.address - (run - 1))), piece);
+            std::reverse(piece.begin(), piece.end());
+            c.address = static_cast<uint16_t>(c.address - run);
+        } else {
+            memory_.read_block(FarPtr(segment, c.address), piece);
+            c.address = static_cast<uint16_t>(c.address + run);
+        }
+        result.bytes += run;
+        c.count = static_cast<uint16_t>(c.count - run);
+        if (run < left_in_count) continue;
         // The count has passed zero: terminal count.
         result.terminal_count = true;
         status_ |= static_cast<uint8_t>(1u << channel);
