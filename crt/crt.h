@@ -41,9 +41,7 @@ enum CrtOpenFlags : unsigned {
 int crt_open(Cpu& m, const char* name, unsigned flags);
 int crt_close(Cpu& m, int handle);
 int crt_read(Cpu& m, int handle, FarPtr buffer, uint16_t count);
-int crt_write(Cpu& m, int handle, FarPtr buffer, uint16_t count);
 int32_t crt_lseek(Cpu& m, int handle, int32_t offset, int whence);
-int32_t crt_filelength(Cpu& m, int handle);
 
 // The console.
 void crt_printf(Cpu& m, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -3,58 +3,62 @@
 #include <algorithm>
 #include <vector>
 
+#include "pc/core/bios_data_area.h"
 #include "pc/core/memory_map.h"
+#include "pc/core/port_map.h"
 #include "pc/vga/vga.h"
 
 namespace pc {
 
 namespace {
-constexpr uint16_t text_segment = 0xB800;
-constexpr uint16_t bda_columns = 0x4A;
-constexpr uint16_t bda_cursor = 0x50;  // page 0: column, then row
-constexpr uint16_t bda_last_row = 0x84;
+namespace bda = bios_data_area;
 
-FarPtr bda(uint16_t offset) { return {memory_map::bios_data_segment, offset}; }
+using memory_map::text_segment;
 }  // namespace
 
-int TextScreen::columns() const { return std::max<int>(1, memory_.read16(bda(bda_columns))); }
+int TextScreen::columns() const { return std::max<int>(1, memory_.read16(bda::at(bda::screen_columns))); }
 
-int TextScreen::rows() const { return memory_.read8(bda(bda_last_row)) + 1; }
+int TextScreen::rows() const { return memory_.read8(bda::at(bda::last_row)) + 1; }
 
 TextScreen::Cursor TextScreen::cursor() const {
-    return {memory_.read8(bda(bda_cursor + 1)), memory_.read8(bda(bda_cursor))};
+    Memory& memory = memory_;
+    return {memory.read8(bda::at(bda::cursor_positions + 1)), memory.read8(bda::at(bda::cursor_positions))};
 }
 
 void TextScreen::set_cursor(Cursor c) {
-    memory_.write8(bda(bda_cursor), static_cast<uint8_t>(c.column));
-    memory_.write8(bda(bda_cursor + 1), static_cast<uint8_t>(c.row));
+    Memory& memory = memory_;
+    memory.write8(bda::at(bda::cursor_positions), static_cast<uint8_t>(c.column));
+    memory.write8(bda::at(bda::cursor_positions + 1), static_cast<uint8_t>(c.row));
 }
 
 // The CRT controller's cursor location, written as the BIOS does, its index port given back.
 void TextScreen::show_cursor(Cursor c) {
-    const uint8_t index = bus_.read8(Vga::crtc_port);
+    PortBus& bus = bus_;
+    const uint8_t index = bus.read8(ports::vga_crtc_index);
     const auto location = static_cast<uint16_t>(c.row * columns() + c.column);
-    bus_.write16(Vga::crtc_port, static_cast<uint16_t>((location >> 8) << 8 | VgaCrtc::cursor_location_high));
-    bus_.write16(Vga::crtc_port, static_cast<uint16_t>((location & 0xFF) << 8 | VgaCrtc::cursor_location_low));
-    bus_.write8(Vga::crtc_port, index);
+    bus.write16(ports::vga_crtc_index, static_cast<uint16_t>((location >> 8) << 8 | VgaCrtc::cursor_location_high));
+    bus.write16(ports::vga_crtc_index, static_cast<uint16_t>((location & 0xFF) << 8 | VgaCrtc::cursor_location_low));
+    bus.write8(ports::vga_crtc_index, index);
 }
 
 void TextScreen::scroll_up() {
+    Memory& memory = memory_;
     const int width = columns();
     const auto line_bytes = static_cast<uint32_t>(width * 2);
     std::vector<uint8_t> line(line_bytes);
     for (int row = 1; row < rows(); ++row) {
-        memory_.read_block(FarPtr(text_segment, static_cast<uint16_t>(row * line_bytes)), line);
-        memory_.write_block(FarPtr(text_segment, static_cast<uint16_t>((row - 1) * line_bytes)), line);
+        memory.read_block(FarPtr(text_segment, static_cast<uint16_t>(row * line_bytes)), line);
+        memory.write_block(FarPtr(text_segment, static_cast<uint16_t>((row - 1) * line_bytes)), line);
     }
     const auto last = static_cast<uint16_t>((rows() - 1) * line_bytes);
     for (int column = 0; column < width; ++column) {
-        memory_.write8(FarPtr(text_segment, static_cast<uint16_t>(last + column * 2)), ' ');
-        memory_.write8(FarPtr(text_segment, static_cast<uint16_t>(last + column * 2 + 1)), blank_attribute);
+        memory.write8(FarPtr(text_segment, static_cast<uint16_t>(last + column * 2)), ' ');
+        memory.write8(FarPtr(text_segment, static_cast<uint16_t>(last + column * 2 + 1)), blank_attribute);
     }
 }
 
 void TextScreen::put_text(std::string_view text) {
+    Memory& memory = memory_;
     const int width = columns();
     Cursor c = cursor();
     auto new_line = [&] {
@@ -79,13 +83,13 @@ void TextScreen::put_text(std::string_view text) {
             break;
         case '\t':
             do {
-                memory_.write8(FarPtr(text_segment, static_cast<uint16_t>((c.row * width + c.column) * 2)), ' ');
+                memory.write8(FarPtr(text_segment, static_cast<uint16_t>((c.row * width + c.column) * 2)), ' ');
                 if (++c.column >= width) new_line();
             } while (c.column % 8 != 0);
             break;
         default:  // the character only: the cell keeps its attribute
-            memory_.write8(FarPtr(text_segment, static_cast<uint16_t>((c.row * width + c.column) * 2)),
-                           static_cast<uint8_t>(ch));
+            memory.write8(FarPtr(text_segment, static_cast<uint16_t>((c.row * width + c.column) * 2)),
+                          static_cast<uint8_t>(ch));
             if (++c.column >= width) new_line();
             break;
         }
@@ -95,10 +99,11 @@ void TextScreen::put_text(std::string_view text) {
 }
 
 void TextScreen::clear() {
+    Memory& memory = memory_;
     const int cells = columns() * rows();
     for (int i = 0; i < cells; ++i) {
-        memory_.write8(FarPtr(text_segment, static_cast<uint16_t>(i * 2)), ' ');
-        memory_.write8(FarPtr(text_segment, static_cast<uint16_t>(i * 2 + 1)), blank_attribute);
+        memory.write8(FarPtr(text_segment, static_cast<uint16_t>(i * 2)), ' ');
+        memory.write8(FarPtr(text_segment, static_cast<uint16_t>(i * 2 + 1)), blank_attribute);
     }
     set_cursor({0, 0});
     show_cursor({0, 0});

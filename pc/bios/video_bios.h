@@ -6,6 +6,7 @@
 #include "pc/core/far_ptr.h"
 #include "pc/core/firmware.h"
 #include "pc/core/memory.h"
+#include "pc/core/memory_map.h"
 #include "pc/core/port_bus.h"
 
 namespace pc {
@@ -15,7 +16,7 @@ namespace pc {
 // screen that DOS's console writes to while text mode is on.
 class VideoBios {
 public:
-    static constexpr uint16_t rom_segment = 0xC000;
+    static constexpr uint16_t rom_segment = memory_map::video_rom_segment;
     static constexpr uint16_t font_8x8_offset = 0x1000;        // 128 characters
     static constexpr uint16_t font_8x8_upper_offset = 0x1400;  // characters 128-255: blank
     static constexpr uint16_t font_8x14_offset = 0x2000;

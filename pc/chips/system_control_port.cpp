@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "pc/core/port_map.h"
+
 namespace pc {
 
 SystemControlPort::SystemControlPort(const DeviceContext& board, Pit& pit)
     : bus_(board.ports), timeline_(board.timeline), pit_(pit) {
-    bus_.attach(port, port, *this);
+    bus_.attach(ports::system_control, ports::system_control, *this);
 }
 
 SystemControlPort::~SystemControlPort() { bus_.detach(*this); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pc/core/fault.h"
+#include "pc/core/interrupt_vectors.h"
 #include "pc/core/memory_map.h"
 
 namespace pc {
@@ -89,8 +90,7 @@ void Cpu::enable() {
 }
 
 void Cpu::interrupt(uint8_t vector) {
-    const FarPtr handler =
-        memory_.read_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)));
+    const FarPtr handler = memory_.read_far(interrupt_vector::slot(vector));
     FlagRestore restore(interrupt_flag_);
     interrupt_flag_ = false;
     call_far(handler);

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "pc/core/memory_map.h"
+#include "pc/core/interrupt_vectors.h"
 
 namespace pc {
 
@@ -61,13 +61,11 @@ Dos::~Dos() {
     }
 }
 
-FarPtr Dos::get_vector(uint8_t vector) {
-    return memory_.read_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)));
-}
+FarPtr Dos::get_vector(uint8_t vector) { return memory_.read_far(interrupt_vector::slot(vector)); }
 
 void Dos::set_vector(uint8_t vector, FarPtr handler) {
     // DOS writes the vector with interrupts off, so no interrupt sees half of it.
-    memory_.write_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)), handler);
+    memory_.write_far(interrupt_vector::slot(vector), handler);
 }
 
 void Dos::advance_date_past_midnight() {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/wave_file.h"
+#include "common/wave_writer.h"
 #include "sound/sound_error.h"
 #include "soundkit/records.h"
 #include "support/loader_bench.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "common/wave_file.h"
+#include "common/wave_writer.h"
 #include "sound/module_loader.h"
 #include "sound/sound_error.h"
 #include "soundkit/records.h"

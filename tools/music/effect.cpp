@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "common/wave_file.h"
+#include "common/wave_writer.h"
 #include "tools/music/dsp.h"
 #include "tools/music/music.h"
 
