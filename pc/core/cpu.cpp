@@ -40,6 +40,7 @@ Cpu::~Cpu() { release_libraries(); }
 
 void Cpu::connect(InterruptController& controller, Firmware& firmware) {
     controller_ = &controller;
+    controller.connect_intr(intr_);
     firmware_ = &firmware;
 }
 
@@ -149,7 +150,7 @@ void Cpu::sync() {
 }
 
 void Cpu::deliver_interrupts() {
-    while (interrupt_flag_ && controller_ != nullptr && controller_->has_deliverable()) {
+    while (interrupt_flag_ && intr_) {
         const auto vector = controller_->acknowledge();
         if (!vector) break;
         interrupt(*vector);

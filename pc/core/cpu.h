@@ -132,6 +132,7 @@ private:
     std::map<std::string, FarPtr> data_blocks_;
     uint32_t data_used_bytes_ = 0;
     InterruptController* controller_ = nullptr;
+    bool intr_ = false;  // the controller's output: a request is waiting
     Firmware* firmware_ = nullptr;
 
     Memory memory_;

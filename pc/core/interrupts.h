@@ -13,22 +13,31 @@ public:
     virtual void raise(int irq) = 0;
 };
 
-// What the CPU asks of the interrupt controller at its safe points: whether
-// a request is waiting that the masks and priorities let through, and its
-// vector. The controller keeps the answer to the first question up to date
-// as requests, masks and services change, because it is asked at every port
-// access.
+// The interrupt controller as the CPU sees it: it drives the CPU's INTR
+// input while a request is waiting that the masks and priorities let
+// through, and answers the acknowledge with its vector. The line is kept up
+// to date as requests, masks and services change, because the CPU looks at
+// it at every port access.
 class InterruptController : public InterruptLines {
 public:
     bool has_deliverable() const { return deliverable_; }
     // The vector the CPU would fetch now, marking that request in service.
     virtual std::optional<uint8_t> acknowledge() = 0;
+    // Wires the controller's output to the CPU's INTR input.
+    void connect_intr(bool& intr) {
+        intr_ = &intr;
+        *intr_ = deliverable_;
+    }
 
 protected:
-    void set_deliverable(bool deliverable) { deliverable_ = deliverable; }
+    void set_deliverable(bool deliverable) {
+        deliverable_ = deliverable;
+        if (intr_ != nullptr) *intr_ = deliverable;
+    }
 
 private:
     bool deliverable_ = false;
+    bool* intr_ = nullptr;
 };
 
 }  // namespace pc
