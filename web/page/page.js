@@ -207,6 +207,7 @@
 
   // --- sound -------------------------------------------------------------
   let audio_node = null;
+  let audio_context = null;
   let audio_starting = false;
   let pending = new Float32Array(audio_post_frames * 2);
   let pending_frames = 0;
@@ -217,6 +218,7 @@
     if (headless || !have_worklet || audio_starting) return;
     audio_starting = true;
     const context = new AudioContext({sampleRate: audio_rate_hz, latencyHint: 'interactive'});
+    audio_context = context;
     context.audioWorklet.addModule('audio.js').then(() => {
       audio_node = new AudioWorkletNode(context, 'korvax-audio', {outputChannelCount: [2]});
       audio_node.port.onmessage = (event) => { korvax.played = event.data; };
@@ -318,9 +320,12 @@
     korvax.status = status;
     korvax.state = 'ended';
     if (headless) korvax.audio_samples = gather_audio();
+    // What the worklet still holds plays out before the audio device is let go.
+    if (audio_context !== null) setTimeout(() => audio_context.close(), 500);
     const said = korvax.report.trim();
     const lines = korvax.console.trim().split('\n');
-    const last_line = lines[lines.length - 1].trim();
+    // The console's copy holds no echo of the answers: the dialog's last prompt starts the line.
+    const last_line = lines[lines.length - 1].trim().replace(/^>/, '');
     let text = 'The program has ended (status ' + status + ').';
     if (said) text = said + ' (status ' + status + ')';
     if (korvax.missing.length > 0) {
