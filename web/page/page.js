@@ -27,6 +27,7 @@
     report: '',        // what korvax said went wrong
     missing: [],       // data files that could not be fetched
     first_picture_ms: null,
+    busy_ms: 0,        // the page's time spent running the PC, between its sleeps
     audio_frames: 0,
     audio_peak: 0,
     audio_sum_squares: 0,
@@ -267,10 +268,12 @@
   // --- the program's waits -----------------------------------------------
   let woken = null;
   let timer = null;
+  let awake_since = performance.now();
   const turn = new MessageChannel();  // a turn of the page without a timer's least delay
   turn.port1.onmessage = wake;
 
   function sleep(ms, wake_up) {
+    korvax.busy_ms += performance.now() - awake_since;
     woken = wake_up;
     if (ms < 1) {
       turn.port2.postMessage(null);
@@ -284,6 +287,7 @@
     timer = null;
     const wake_up = woken;
     woken = null;
+    awake_since = performance.now();
     if (wake_up !== null) wake_up();
   }
 

@@ -95,46 +95,65 @@ function correlation_and_level(a, b) {
   }
   const cov = sab - sa * sb / n;
   const correlation = cov / Math.sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
-  return { correlation, level: Math.sqrt(saa / n) / Math.sqrt(sbb / n) };
+  return { correlation, level: Math.sqrt(saa / n) / Math.sqrt(sbb / n), rms: Math.sqrt(sbb / n) };
 }
 
-test('headless, the page shows and plays what the native build does, frame for frame', { timeout: 300000 },
-     async (t) => {
-  if (skip_without_page(t)) return;
-  // The show half a minute in, ended by a key that then ends the final screen too.
-  const native = native_run(sb16_answers, (dir) => [
-    '--keys', '31:esc', '--frame-log', join(dir, 'frames.log'), '--wav', join(dir, 'sound.wav'),
-    '--screenshot', `4:${join(dir, 'at4.png')}`, '--screenshot', `30:${join(dir, 'at30.png')}`,
-    '--screenshot', `100000:${join(dir, 'end.png')}`]);
+// A headless run of the page and of the native build with the same input.
+async function headless_runs(t, setup, answers, keys, shots) {
+  const native = native_run(answers, (dir) => [
+    '--keys', keys, '--frame-log', join(dir, 'frames.log'), '--wav', join(dir, 'sound.wav'),
+    ...shots.flatMap((seconds, i) => ['--screenshot', `${seconds}:${join(dir, `shot${i}.png`)}`])]);
   t.after(native.remove);
   assert.equal(native.status, 0, native.stderr);
-
+  const shot_list = shots.length > 0 ? `&shot=${shots.join(',')}` : '';
   const { page, seen } = await open_page(browser.context,
-                                         `${server.address}?headless&setup=sb16&keys=31:esc&shot=4,30,100000`);
+                                         `${server.address}?headless&setup=${setup}&keys=${keys}${shot_list}`);
   t.after(() => page.close());
   const run = await until_ended(page);
   assert.equal(run.state, 'ended', run.line);
   assert.equal(run.status, 0, run.report);
   assert.deepEqual(errors_of(seen), []);
+  return { native, page };
+}
 
+async function assert_same_frames(page, native) {
   const native_frames = readFileSync(join(native.dir, 'frames.log'), 'utf8').trimEnd().split('\n');
   const page_frames = await page.evaluate(() => korvax.frames);
   assert.equal(first_difference(page_frames, native_frames), null);
+}
 
-  for (const [file, which] of [['at4.png', 0], ['at30.png', 1], ['end.png', 2], ['end.png', 'canvas']]) {
-    assert.equal(await pixel_differences(page, join(native.dir, file), which), 0, `${file} against ${which}`);
-  }
-
+async function assert_same_sound(page, native) {
   const heard = await page_audio(page);
   const expected = wave_samples(join(native.dir, 'sound.wav'));
   assert.equal(heard.length, expected.length);
-  const { correlation, level } = correlation_and_level(heard, expected);
+  const { correlation, level, rms } = correlation_and_level(heard, expected);
+  assert.ok(rms > 300, `the native run is nearly silent: ${rms}`);
   assert.ok(correlation > 0.999, `correlation ${correlation}`);
   assert.ok(Math.abs(level - 1) < 0.01, `level ${level}`);
   // Both builds compile the same mixer, so the samples are the same too.
   let first_off = -1;
   for (let i = 0; i < expected.length && first_off < 0; ++i) if (heard[i] !== expected[i]) first_off = i;
   assert.equal(first_off, -1, `sample ${first_off} differs`);
+}
+
+test('headless, the page shows and plays what the native build does, frame for frame', { timeout: 300000 },
+     async (t) => {
+  if (skip_without_page(t)) return;
+  // The show half a minute in, ended by a key that then ends the final screen too; the last
+  // screenshot, due after the end, is the end text the page leaves on its canvas.
+  const { native, page } = await headless_runs(t, 'sb16', sb16_answers, '31:esc', [4, 30, 100000]);
+  await assert_same_frames(page, native);
+  for (const [file, which] of [['shot0.png', 0], ['shot1.png', 1], ['shot2.png', 2], ['shot2.png', 'canvas']]) {
+    assert.equal(await pixel_differences(page, join(native.dir, file), which), 0, `${file} against ${which}`);
+  }
+  await assert_same_sound(page, native);
+});
+
+test('headless with the Gravis Ultrasound, its own card path, the same too', { timeout: 300000 }, async (t) => {
+  if (skip_without_page(t)) return;
+  const { native, page } = await headless_runs(t, 'gus', '4\n3\n5\n2\n7\n', '12:esc,14:space,16:esc', []);
+  await assert_same_frames(page, native);
+  await assert_same_sound(page, native);
 });
 
 test('in real time, typed into, the page shows the dialog and then plays the intro with its sound',
