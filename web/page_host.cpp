@@ -39,8 +39,12 @@ void PageHostLink::frame(const pc::Frame& f) {
 }
 
 void PageHostLink::show(const pc::Frame& f) {
-    if (f.width <= 0 || f.height <= 0 || f.rgb.empty()) return;
     if (f.revision == shown_revision_ && f.width == shown_width_ && f.height == shown_height_) return;
+    draw(f);
+}
+
+void PageHostLink::draw(const pc::Frame& f) {
+    if (f.width <= 0 || f.height <= 0 || f.rgb.empty()) return;
     shown_revision_ = f.revision;
     shown_width_ = f.width;
     shown_height_ = f.height;

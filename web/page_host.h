@@ -35,6 +35,8 @@ public:
 
     // Draws the frame unless the canvas shows it already.
     void show(const pc::Frame& frame);
+    // Draws it whatever the canvas shows (a picture made outside the retraces has no revision).
+    void draw(const pc::Frame& frame);
 
 private:
     bool headless_;

@@ -62,7 +62,7 @@ int run_page(const web::PageOptions& page, std::FILE* report) {
     for (size_t i = 0; i < shot_taken.size(); ++i) {
         if (!shot_taken[i]) korvax_page_shot(static_cast<int>(i), last.rgb.data(), last.width, last.height);
     }
-    link.show(last);
+    link.draw(last);
     machine.audio().finish(machine.now_ps());
     return status;
 }
