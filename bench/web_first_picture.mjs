@@ -15,6 +15,7 @@ const browser = await launch_fresh();
 const times = [];
 let busy = 0;
 let played = null;
+let latency_ms = 0;
 try {
   for (let i = 0; i < loads; ++i) {
     const context = await browser.newContext();
@@ -32,9 +33,10 @@ try {
   await page.waitForTimeout(15000);  // into the main show
   const start = await page.evaluate(() => [korvax.busy_ms, performance.now()]);
   await page.waitForTimeout(10000);
-  const end = await page.evaluate(() => [korvax.busy_ms, performance.now(), korvax.played]);
+  const end = await page.evaluate(() => [korvax.busy_ms, performance.now(), korvax.played, korvax.device_latency_ms]);
   busy = (end[0] - start[0]) / (end[1] - start[1]);
   played = end[2];
+  latency_ms = played.held / 48 + end[3];
   await context.close();
 } finally {
   await browser.close();
@@ -49,4 +51,5 @@ console.log(`first picture: median ${median.toFixed(0)} ms, fastest ${times[0].t
 console.log(`korvax.wasm: ${(wasm.length / 1e6).toFixed(2)} MB, ${(compressed / 1e6).toFixed(2)} MB gzip-compressed ` +
             '(goal: under 2 MB)');
 console.log(`the show in real time: the PC takes ${(100 * busy).toFixed(1)}% of the page's main thread; ` +
-            `the audio device played ${played.played} frames, ${played.underruns} times with nothing to play`);
+            `the audio device played ${played.played} frames, ${played.underruns} times with nothing to play, ` +
+            `about ${latency_ms.toFixed(0)} ms behind the picture`);

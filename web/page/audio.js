@@ -77,6 +77,7 @@ class KorvaxAudio extends AudioWorkletProcessor {
     this.since_report += left.length;
     if (this.since_report >= sampleRate / 4) {
       this.since_report = 0;
+      stats.held = this.held;
       this.port.postMessage(stats);
     }
   }

@@ -33,6 +33,7 @@
     audio_sum_squares: 0,
     audio_samples: null,  // headless: every sample of the 48 kHz stereo mix, once ended
     played: null,         // in real time: what the audio device was given, as the worklet counts it
+    device_latency_ms: null,  // and how far behind the worklet the device plays
     frame_pixels: frame_pixels,
   };
   window.korvax = korvax;
@@ -222,7 +223,10 @@
     audio_context = context;
     context.audioWorklet.addModule('audio.js').then(() => {
       audio_node = new AudioWorkletNode(context, 'korvax-audio', {outputChannelCount: [2]});
-      audio_node.port.onmessage = (event) => { korvax.played = event.data; };
+      audio_node.port.onmessage = (event) => {
+        korvax.played = event.data;
+        korvax.device_latency_ms = 1000 * (context.baseLatency + (context.outputLatency || 0));
+      };
       audio_node.connect(context.destination);
       return context.resume();
     }).catch((error) => {
