@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "crt/crt.h"
+#include "pc/pc.h"
 #include "soundkit/setup_record.h"
 
 namespace korvax {
@@ -25,9 +26,9 @@ constexpr const char* rate_menu =
 
 // The answer tables: the number typed is the index.
 constexpr std::array<uint8_t, 5> card_types{0, 1, 3, 4, 5};  // no menu entry leads to type 2
-constexpr std::array<uint16_t, 8> io_ports{0x210, 0x220, 0x230, 0x240, 0x250, 0x260, 0x270, 0x280};
-constexpr std::array<uint8_t, 8> irqs{2, 3, 5, 7, 10, 11, 12, 15};
-constexpr std::array<uint8_t, 3> dma_channels{0, 1, 3};
+using pc::card_wiring::dma_channels;
+using pc::card_wiring::io_ports;
+using pc::card_wiring::irqs;
 constexpr std::array<uint16_t, 8> mix_rates{8000, 12000, 16000, 20000, 22000, 28000, 36000, 44100};
 
 constexpr uint16_t sound_blaster_rate_cap = 22050;

@@ -1,7 +1,6 @@
 #include "soundkit/irq_line.h"
 
-#include "pc/machine.h"
-#include "pc/services.h"
+#include "pc/pc.h"
 
 namespace soundkit {
 
@@ -17,21 +16,7 @@ uint16_t mask_port(int irq) { return irq >= 8 ? slave_mask : master_mask; }
 uint8_t mask_bit(int irq) { return static_cast<uint8_t>(1u << (irq & 7)); }
 }  // namespace
 
-bool IrqLine::valid(int irq) {
-    switch (irq) {
-    case 2:
-    case 3:
-    case 5:
-    case 7:
-    case 10:
-    case 11:
-    case 12:
-    case 15:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IrqLine::valid(int irq) { return pc::card_wiring::offers(pc::card_wiring::irqs, irq); }
 
 uint8_t IrqLine::vector_of(int irq) { return static_cast<uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + irq - 8); }
 
