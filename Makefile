@@ -16,7 +16,7 @@ setup:
 	@tools/setup-deps
 
 setup-web:
-	@tools/setup-deps --web
+	@tools/setup-deps web
 
 build: setup
 	cmake --preset $(PRESET) >/dev/null

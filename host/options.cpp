@@ -340,7 +340,9 @@ void add_capture_options(std::vector<OptionRow>& rows) {
                                    return error;
                                }));
     rows.push_back(value_option(
-        capture_group, "--frames", path_form("DIR", "a folder name"), "save every frame as DIR/frame-NNNNNN.png",
+        capture_group, "--frames", path_form("DIR", "a folder name"),
+        "save every frame as DIR/frame-NNNNNN.png, compressed for speed; a frame the same as the one before is a "
+        "hard link to its file (a copy where links cannot be made)",
         [](auto& o) -> auto& { return o.capture.frames_dir; }));
 }
 
