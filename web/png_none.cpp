@@ -8,4 +8,9 @@ bool write_png(const std::filesystem::path&, const pc::Frame&, std::string& erro
     return false;
 }
 
+bool encode_png_fast(const pc::Frame&, std::vector<uint8_t>&, std::string& error) {
+    error = "the page saves no pictures";
+    return false;
+}
+
 }  // namespace host
