@@ -240,18 +240,19 @@ TEST(ProTrackerQuirks, ADelayedRowRunsItsFineSlidesAndNoteDelayEachTime) {
     EXPECT_EQ(first(song.periods(0), 30), joined<int32_t>({six(428), six(426), six(424), six(422), six(422)}));
     EXPECT_EQ(first(song.volumes(1), 30), joined<int>({six(32), six(36), six(40), six(44), six(44)}));
     EXPECT_EQ(first(song.start_ticks(2), 3), (std::vector<int>{6 + 3, 12 + 3, 18 + 3}));
-    EXPECT_EQ(song.periods(2)[9], 381);
+    EXPECT_EQ(song.periods(2).at(9), 381);
 }
 
 // 9xx moves the start once before the note starts and once after; past the
 // end (here 4096 twice in 8192 bytes), ProTracker keeps the start and plays
-// one word from it, so a note after it without an instrument is silent.
-TEST(ProTrackerQuirks, ASampleOffsetTwiceOverTheEndLeavesTheNextNoteSilent) {
+// one word from it, so that a note after it without an instrument is a click at most.
+TEST(ProTrackerQuirks, ASampleOffsetTwicePastTheEndLeavesTheNextNoteOneWord) {
     const Song song = play(module_of({{0, 0, "C-2", 2, 0x9, 0x10}, {1, 0, "C-2", 0}, {2, 0, "C-2", 2}}));
     ASSERT_EQ(song.starts.size(), 3u);
     EXPECT_EQ(song.starts[0].first.begin, 4096u);
     EXPECT_EQ(song.starts[0].first.end, 8192u);
-    EXPECT_LE(song.starts[1].first.end - song.starts[1].first.begin, 2u);
+    EXPECT_EQ(song.starts[1].first.begin, 4096u);
+    EXPECT_EQ(song.starts[1].first.end, 4096u + 2);
     EXPECT_TRUE(song.starts[1].loop.empty());
     EXPECT_EQ(song.starts[2].first.begin, 0u);  // an instrument puts the start back
 }
