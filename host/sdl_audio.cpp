@@ -100,7 +100,7 @@ void SdlAudio::finish() {
         // however slowly a busy host lets it. Only a device that has stopped taking frames is not waited for.
         draining_.store(true);
         const auto buffer = std::chrono::milliseconds(1000 * device_frames_ / rate_hz_ + 1);
-        const auto stalled_after = 20 * buffer;
+        constexpr auto stalled_after = std::chrono::seconds(1);
         size_t left = ring_.frames_ready();
         auto last_taken = std::chrono::steady_clock::now();
         while (left > 0 && std::chrono::steady_clock::now() - last_taken < stalled_after) {
