@@ -4,6 +4,13 @@
 PRESET ?= release
 BUILD := build/$(PRESET)
 
+# A pipeline fails when any of its commands does.
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
+
+# ctest announces each test on a line of its own before its result: only the results are shown.
+RESULTS_ONLY := grep --line-buffered -v '^ *Start  *[0-9]*: '
+
 .PHONY: run test setup build data test-release test-sanitize regression-check format clean
 
 run: data
@@ -24,12 +31,12 @@ data: build
 test-release:
 	cmake --preset release >/dev/null
 	cmake --build --preset release
-	ctest --preset release
+	ctest --preset release | $(RESULTS_ONLY)
 
 test-sanitize:
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
-	ctest --preset sanitize
+	ctest --preset sanitize | $(RESULTS_ONLY)
 
 # Compares the headless outputs of this tree's build with those of commit BASE.
 BASE ?= HEAD
