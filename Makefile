@@ -4,6 +4,13 @@
 PRESET ?= release
 BUILD := build/$(PRESET)
 
+# A pipeline fails when any of its commands does.
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
+
+# ctest announces each test on a line of its own before its result: only the results are shown.
+RESULTS_ONLY := grep --line-buffered -v '^ *Start  *[0-9]*: '
+
 .PHONY: run test setup setup-web build data test-release test-sanitize regression-check format clean \
 	web web-serve test-web bench-web
 
@@ -28,12 +35,12 @@ data: build
 test-release:
 	cmake --preset release >/dev/null
 	cmake --build --preset release
-	ctest --preset release
+	ctest --preset release | $(RESULTS_ONLY)
 
 test-sanitize:
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
-	ctest --preset sanitize
+	ctest --preset sanitize | $(RESULTS_ONLY)
 
 # The page in build/web: the program as WebAssembly, with the data files that
 # the native tools of build/release make.
