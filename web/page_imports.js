@@ -1,18 +1,18 @@
 // The program's imports, handed on to the page's host object (Module.page).
 mergeInto(LibraryManager.library, {
   korvax_page_sleep: function (ms) {
-    return Asyncify.handleSleep(function (wakeUp) {
-      Module['page'].sleep(ms, wakeUp);
+    return Asyncify.handleSleep(function (wake_up) {
+      Module['page'].sleep(ms, wake_up);
     });
   },
   korvax_page_next_key: function () {
-    return Module['page'].nextKey();
+    return Module['page'].next_key();
   },
   korvax_page_frame: function (rgb, width, height) {
     Module['page'].frame(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
   },
-  korvax_page_frame_info: function (number, timeNs, width, height, hashHigh, hashLow, start, panning) {
-    Module['page'].frameInfo(number, timeNs, width, height, hashHigh >>> 0, hashLow >>> 0, start, panning);
+  korvax_page_frame_info: function (number, time_ns, width, height, hash_high, hash_low, start, panning) {
+    Module['page'].frame_info(number, time_ns, width, height, hash_high >>> 0, hash_low >>> 0, start, panning);
   },
   korvax_page_shot: function (index, rgb, width, height) {
     Module['page'].shot(index, HEAPU8.slice(rgb, rgb + width * height * 3), width, height);

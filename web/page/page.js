@@ -305,9 +305,9 @@
 
   const page = {
     sleep: sleep,
-    nextKey: () => (keys.length > 0 ? keys.shift() : -1),
+    next_key: () => (keys.length > 0 ? keys.shift() : -1),
     frame: frame,
-    frameInfo: frame_info,
+    frame_info: frame_info,
     shot: (index, rgb, width, height) => { korvax.shots[index] = {width: width, height: height, rgb: rgb}; },
     audio: audio,
     console: (text) => { korvax.console += text; },
