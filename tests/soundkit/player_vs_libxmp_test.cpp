@@ -75,7 +75,7 @@ std::string describe(const Tick& t) {
 }
 
 std::vector<Tick> ours(const std::vector<uint8_t>& mod, int ticks) {
-    const auto converted = korvax::mod_convert::convert(mod, {});
+    const auto converted = korvax::mod_convert::convert(mod, {.clock = soundkit::Clock::pc});
     test::TestMachine t;
     const pc::FarPtr module = test::place_module(t.machine, converted.module);
     NoVoices voices;
@@ -296,7 +296,7 @@ TEST_P(QuirkModulesAgainstLibxmp, SameTicksWhereLibxmpFollowsProTracker) {
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no quirk modules";
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto converted = korvax::mod_convert::convert(mod, {});
+    const auto converted = korvax::mod_convert::convert(mod, {.clock = soundkit::Clock::pc});
     const auto rendered = korvax::module_render::render(converted.module, {.trace = true});
     ASSERT_TRUE(rendered.ok);
     std::istringstream trace(rendered.trace);

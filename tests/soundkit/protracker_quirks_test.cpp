@@ -48,7 +48,9 @@ struct Played {
 Played play_once(const std::string& name) {
     std::ifstream in(quirk_dir / name, std::ios::binary);
     const std::vector<uint8_t> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto converted = korvax::mod_convert::convert(mod, {.panning = korvax::mod_convert::Panning::hard});
+    // On the 3579364 Hz clock that other players give a module, as the recordings expect.
+    const auto converted = korvax::mod_convert::convert(
+        mod, {.panning = korvax::mod_convert::Panning::hard, .clock = soundkit::Clock::pc});
     EXPECT_TRUE(converted.ok) << converted.error;
     const auto result = korvax::module_render::render(converted.module, {.trace = true});
     EXPECT_TRUE(result.ok) << result.error;
