@@ -307,7 +307,7 @@ it is wired, or it gets no answer from it):
   --gus-dma N          its DMA channel (default 3; the intro's sound kit
                        does not use it)
 The PC speaker is always heard. In the window the sound plays on the audio
-device at 48000 Hz, about 50 ms behind the picture.
+device at 48000 Hz, about 55 ms behind the picture.
 
 Audio capture:
   --wav FILE           write what is heard (the card and the speaker, mixed

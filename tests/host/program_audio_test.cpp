@@ -1,5 +1,6 @@
 // What a headless run of the whole program writes with --wav: the music
 // from the card the dialog chose, the effect, the speaker's beep.
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,6 +145,35 @@ TEST(ProgramAudio, EveryCardTheDialogOffersPlaysTheMusic) {
         const Capture r = run_program(c.answers, {"--keys", "8:space,14:esc"});
         EXPECT_EQ(r.status, 0);
         EXPECT_GT(rms(r.span(1, 10)), 150);
+        EXPECT_EQ(clipped_pairs(r.samples), 0);
+    }
+}
+
+// The intro's integrated loudness (EBU R 128) over its music, up to the pictures.
+double loudness_lufs(const std::vector<int16_t>& stereo) {
+    ebur128_state* state = ebur128_init(2, rate_hz, EBUR128_MODE_I);
+    ebur128_add_frames_short(state, stereo.data(), stereo.size() / 2);
+    double lufs = 0;
+    ebur128_loudness_global(state, &lufs);
+    ebur128_destroy(&state);
+    return lufs;
+}
+
+// Every card, at the rate the dialog offers first for it and at 44100 Hz,
+// sounds as loud as the Sound Blaster 16 within 0.5 LU, and none clips.
+TEST(ProgramAudio, EveryCardSoundsEquallyLoud) {
+    struct Case {
+        const char* card;
+        const char* answers;
+    };
+    const Capture reference = run_program(sb16_answers, {"--keys", "40:esc,41:esc"});
+    const double reference_lufs = loudness_lufs(reference.span(0, 40));
+    for (const Case& c :
+         {Case{"Sound Blaster", "1\n1\n2\n1\n4\n"}, Case{"Sound Blaster Pro", "2\n1\n2\n1\n7\n"},
+          Case{"Gravis Ultrasound", "4\n3\n5\n0\n7\n"}, Case{"Gravis Ultrasound, 16 kHz", "4\n3\n5\n1\n2\n"}}) {
+        SCOPED_TRACE(c.card);
+        const Capture r = run_program(c.answers, {"--keys", "40:esc,41:esc"});
+        EXPECT_NEAR(loudness_lufs(r.span(0, 40)), reference_lufs, 0.5);
         EXPECT_EQ(clipped_pairs(r.samples), 0);
     }
 }
