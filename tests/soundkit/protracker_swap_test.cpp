@@ -134,6 +134,16 @@ const SwapCase swap_cases[] = {
      {level(100, long_bytes, true), level(-100, 400, true)},
      {{0, 0, "C-2", 1}, {1, 0, "", 2, Effect::extended, extended_parameter(ExtendedEffect::retrigger, 3)}},
      {{0.05, +1}, {0.2, -1}}},
+    // A delayed note's instrument is taken on tick 0: it starts on its tick (3,
+    // at 0.18 s); delayed past the row, its sample waits for the loop's end.
+    {"InstrumentDelayStartsOnItsTick",
+     {level(100, long_bytes, true), level(-100, 400, true)},
+     {{0, 0, "C-2", 1}, {1, 0, "C-2", 2, Effect::extended, extended_parameter(ExtendedEffect::note_delay, 3)}},
+     {{0.15, +1}, {0.22, -1}}},
+    {"InstrumentDelayPastTheRowSwapsAtTheLoopsEnd",
+     {level(100, long_bytes, true), level(-100, 400, true)},
+     {{0, 0, "C-2", 1}, {1, 0, "C-2", 2, Effect::extended, extended_parameter(ExtendedEffect::note_delay, 7)}},
+     {{0.5, +1}, {1.2, -1}}},
     // Under a tone portamento the new note's sample waits for the old loop's end too.
     {"ToneportamentoSwapsAtTheLoopsEnd",
      {level(100, long_bytes, true), level(-100, 400, true)},
