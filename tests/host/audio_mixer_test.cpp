@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/core/sample_clock.h"
+#include "support/spectrum.h"
 
 namespace {
 
@@ -145,36 +146,8 @@ TEST(AudioMixer, ImagesOfATwentyTwoKilohertzCardAreNinetyDecibelsDown) {
         add(capture.mixer, pc::AudioSource::sound_blaster, format, 0, sine(format, 2000, 2.0, 16000), 512);
         capture.mixer.mix_until(2 * second);
         capture.mixer.finish();
-        constexpr int n = 65536;
-        std::vector<double> in(n);
-        std::vector<fftw_complex> spectrum(n / 2 + 1);
-        fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), spectrum.data(), FFTW_ESTIMATE);
-        // A Kaiser window (beta 20): its side lobes lie far under what is measured.
-        auto bessel0 = [](double x) {
-            double sum = 1, term = 1;
-            for (int k = 1; k < 60; ++k) {
-                term *= x / (2 * k);
-                sum += term * term;
-            }
-            return sum;
-        };
-        for (int i = 0; i < n; ++i) {
-            const double r = 2.0 * i / (n - 1) - 1;
-            in[static_cast<size_t>(i)] =
-                capture.frames[2 * (12000 + static_cast<size_t>(i))] * bessel0(20 * std::sqrt(1 - r * r)) / bessel0(20);
-        }
-        fftw_execute(plan);
-        fftw_destroy_plan(plan);
-        double tone = 0;
-        double above = 0;
-        for (int k = 1; k <= n / 2; ++k) {
-            const double hz = k * 48000.0 / n;
-            const double magnitude =
-                std::hypot(spectrum[static_cast<size_t>(k)][0], spectrum[static_cast<size_t>(k)][1]);
-            if (std::abs(hz - 2000) < 50) tone = std::max(tone, magnitude);
-            if (hz > format.rate.hz() / 2 + 500) above = std::max(above, magnitude);
-        }
-        EXPECT_LT(20 * std::log10(above / tone), -90.0);
+        const std::vector<double> spectrum = test::kaiser_spectrum(capture.frames, 12000, 0);
+        EXPECT_LT(test::level_above_db(spectrum, 48000, 2000, 50, format.rate.hz() / 2 + 500), -90.0);
     }
 }
 

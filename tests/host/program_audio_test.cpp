@@ -11,9 +11,11 @@
 
 #include "host/headless.h"
 #include "host/options.h"
+#include "support/dsmf_builder.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
 #include "support/sound_files.h"
+#include "support/spectrum.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -39,11 +41,14 @@ struct Capture {
 };
 
 // The whole program in a folder of its own: dialog answers on standard input, options as on the command line.
-Capture run_program(const std::string& answers, std::vector<std::string> options, bool pictures = true) {
+// `music`, when given, stands in for the intro's own.
+Capture run_program(const std::string& answers, std::vector<std::string> options, bool pictures = true,
+                    const std::vector<uint8_t>& music = {}) {
     test::TempDir dir;
     test::put_korvax_object(dir);
     if (pictures) test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
+    if (!music.empty()) dir.write("KORVAX.003", music);
     const std::string wav = (dir.path() / "out.wav").string();
     options.insert(options.end(), {"--headless", "--dir", dir.path().string(), "--wav", wav});
     const host::ParseResult parsed = host::parse_options(options);
@@ -176,6 +181,21 @@ TEST(ProgramAudio, EveryCardSoundsEquallyLoud) {
         EXPECT_NEAR(loudness_lufs(r.span(0, 40)), reference_lufs, 0.5);
         EXPECT_EQ(clipped_pairs(r.samples), 0);
     }
+}
+
+// A Sound Blaster at 22 kHz plays a steady 2 kHz tone (a looped sine of 8
+// bytes a cycle at C-3: 3579364 / 214 / 8 = 2091 Hz): in the capture,
+// nothing above the card's half rate comes within 90 dB of it.
+TEST(ProgramAudio, ATwentyTwoKilohertzCardLeavesNoImagesInTheCapture) {
+    test::Module tone;
+    tone.amplification = 96;
+    std::vector<int8_t> sine(800);
+    for (size_t i = 0; i < sine.size(); ++i) sine[i] = static_cast<int8_t>(std::lround(120 * std::sin(i * pi / 4)));
+    tone.instruments = {{.data = sine, .looped = true, .loop_start = 0, .loop_end = 800}};
+    tone.patterns = {{{.note = 61, .instrument = 1}}};
+    const Capture r = run_program("1\n1\n2\n1\n4\n", {"--keys", "8:space,14:esc"}, true, tone.dsmf());
+    const std::vector<double> spectrum = test::kaiser_spectrum(r.samples, 2 * rate_hz, 0);
+    EXPECT_LT(test::level_above_db(spectrum, rate_hz, 2091, 50, 11111 + 500), -90.0);
 }
 
 TEST(ProgramAudio, WithTheCardOnAnotherIrqTheRunEndsNormallyInSilence) {
