@@ -48,7 +48,7 @@ struct Played {
 Played play_once(const std::string& name) {
     std::ifstream in(quirk_dir / name, std::ios::binary);
     const std::vector<uint8_t> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    // On the 3579364 Hz clock that other players give a module, as the recordings expect.
+    // On the 3579364 Hz clock that other players give a module, on which the recordings were judged.
     const auto converted = korvax::mod_convert::convert(
         mod, {.panning = korvax::mod_convert::Panning::hard, .clock = soundkit::Clock::pc});
     EXPECT_TRUE(converted.ok) << converted.error;
