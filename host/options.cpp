@@ -210,7 +210,7 @@ std::string mix_rate() { return std::to_string(AudioMixer::rate_hz) + " Hz"; }
 std::string group_note(const std::string& group) {
     if (group != cards_group) return {};
     return "The PC speaker is always heard. In the window the sound plays on the audio device at " + mix_rate() +
-           ", about 50 ms behind the picture.";
+           ", about 55 ms behind the picture.";
 }
 
 const char* const program_description =
