@@ -330,9 +330,12 @@ Capture (every frame is the picture the VGA scans out at a vertical retrace):
 Machine:
   --far-heap KIB       free conventional memory for the far heap, in KiB
                        (default 560, at most 591)
-  --dir DIR            the folder that is the DOS current directory
-                       (default: the folder korvax is started in); nothing
-                       outside it is read or written
+  --dir DIR            the folder that is the DOS current directory; nothing
+                       outside it is read or written (default: the folder
+                       korvax is started in when it holds a data file,
+                       otherwise the per-user folder $XDG_DATA_HOME/korvax,
+                       ~/.local/share/korvax by default, with a copy of the
+                       data files installed with korvax)
   --rtc "YYYY-MM-DD HH:MM:SS"
                        what the battery-backed clock reads at power-on
                        (default: the host's local time; headless: 1995-09-01
@@ -343,9 +346,11 @@ Machine:
 Without --headless the intro runs in a window: Alt+Enter toggles
 fullscreen, closing the window ends the run. The console dialog can be
 answered in the window or on standard input. Exit status: the program's own
-(0 after the normal end, 1 after a setup, sound or loading failure), 2 for
-bad options, 3 when a headless run reaches its time limit, 69 when no
-window can be opened, 70 when the emulated PC stops on a fault.
+(0 after the normal end, 1 after a setup, sound or loading failure), 1 when
+no data files are found, 2 for bad options, 3 when a headless run reaches
+its time limit, 69 when no window can be opened, 70 when the emulated PC
+stops on a fault, 73 when the per-user folder cannot be made or written.
+See korvax(6) for more.
 )";
 }
 
