@@ -3,8 +3,9 @@
 
 PRESET ?= release
 BUILD := build/$(PRESET)
+PREFIX ?= /usr/local
 
-.PHONY: run test setup build data test-release test-sanitize regression-check format clean
+.PHONY: run test setup build data install package test-release test-sanitize regression-check format clean
 
 run: data
 	cd $(BUILD)/data && ../korvax
@@ -20,6 +21,17 @@ build: setup
 
 data: build
 	cmake --build --preset $(PRESET) --target data
+
+# Installs korvax, its tools, data files, man page, desktop entry and licences
+# into PREFIX (under DESTDIR, when given). A finished build is installed as it
+# is, so that `sudo make install` leaves no file of root's in it.
+install:
+	@[ -f $(BUILD)/data/KORVAX.005 ] && [ -f $(BUILD)/icons/128x128/apps/korvax.png ] || $(MAKE) data
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same files, into $(BUILD)/package/.
+package: data
+	cmake --build --preset $(PRESET) --target package
 
 test-release:
 	cmake --preset release >/dev/null
