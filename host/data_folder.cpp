@@ -171,8 +171,8 @@ DosFolder choose_dos_folder(const DataPlaces& places) {
 
 int settle_dos_folder(HostOptions& options, std::FILE* err) {
     if (!options.directory.empty()) return 0;
-    if (options.test_picture) {  // the test card reads and writes no file
-        options.directory = ".";
+    if (options.test_picture) {                   // the test card reads and writes no file
+        options.directory = std::string(1, '.');  // assigning "." draws a false -Wrestrict from GCC 12 at -O3
         return 0;
     }
     const DosFolder folder = choose_dos_folder(this_process_places());
