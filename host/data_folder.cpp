@@ -58,6 +58,19 @@ bool make_folder(const fs::path& folder, std::string& error) {
     return true;
 }
 
+bool write_all(int fd, const std::string& bytes) {
+    for (size_t written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // The copy is written beside its place and renamed over it, so that a run
 // started meanwhile never reads half a file.
 bool put_copy(const std::string& bytes, const fs::path& to, std::string& error) {
@@ -71,18 +84,15 @@ bool put_copy(const std::string& bytes, const fs::path& to, std::string& error) 
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
+    bool written = write_all(fd, bytes);
+    int write_errno = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        write_errno = errno;
     }
-    const int write_errno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (written != bytes.size() || !closed) {
+    if (!written) {
         ::unlink(temporary.c_str());
-        error = "cannot write " + to.string() + ": " + std::strerror(written != bytes.size() ? write_errno : errno);
+        error = "cannot write " + to.string() + ": " + std::strerror(write_errno);
         return false;
     }
     if (::rename(temporary.c_str(), to.c_str()) != 0) {
