@@ -5,11 +5,12 @@
 #include <xmp.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "bench/busy_module.h"
 #include "soundkit/engine.h"
 #include "support/dsmf_builder.h"
-#include "support/mod_builder.h"
 #include "support/test_machine.h"
 #include "tools/mod_convert.h"
 
@@ -19,44 +20,9 @@ constexpr int rate_hz = 44100;
 constexpr int block_frames = 1024;
 constexpr int seconds_per_run = 10;
 
-// Sixteen channels, every one sounding all the time: looped instruments,
-// new notes every few rows, and the per-tick effects a real module has.
+// Sixteen channels, every one sounding all the time.
 const std::vector<uint8_t>& busy_mod() {
-    static const std::vector<uint8_t> bytes = [] {
-        test::Mod mod;
-        for (int s = 0; s < 8; ++s) {
-            std::vector<int8_t> wave(2000 + 700 * static_cast<size_t>(s));
-            for (size_t i = 0; i < wave.size(); ++i) {
-                wave[i] = static_cast<int8_t>(90 * std::sin(i * (0.05 + 0.013 * s)) + 20 * std::sin(i * 0.31));
-            }
-            const auto length = static_cast<uint32_t>(wave.size());
-            mod.samples.push_back(
-                {.data = wave, .volume = 48, .loop_start = length / 4 * 2, .loop_length = length / 2});
-        }
-        const char* notes[] = {"C-1", "E-1", "G-1", "C-2", "D-2", "E-2", "G-2", "A-2", "C-3", "D-3", "E-3", "G-3"};
-        const uint8_t effects[][2] = {{0x4, 0x46}, {0x0, 0x37}, {0xA, 0x01}, {0x0, 0x00}, {0x7, 0x34}, {0x1, 0x01}};
-        mod.patterns.assign(4, {});
-        for (int p = 0; p < 4; ++p) {
-            for (int row = 0; row < 64; ++row) {
-                for (int c = 0; c < 16; ++c) {
-                    test::ModCell cell;
-                    cell.row = row;
-                    cell.channel = c;
-                    if ((row + c) % 8 == 0) {
-                        cell.note = notes[(row / 8 + c * 5 + p) % 12];
-                        cell.sample = static_cast<uint8_t>(1 + (c + p) % 8);
-                    }
-                    const auto& effect = effects[static_cast<size_t>((row / 4 + c) % 6)];
-                    cell.command = effect[0];
-                    cell.parameter = effect[1];
-                    mod.patterns[static_cast<size_t>(p)].push_back(cell);
-                }
-            }
-        }
-        mod.orders = {0, 1, 2, 3};
-        mod.channels = 16;
-        return mod.bytes();
-    }();
+    static const std::vector<uint8_t> bytes = bench::busy_mod(16, 4);
     return bytes;
 }
 

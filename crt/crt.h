@@ -42,9 +42,7 @@ enum CrtOpenFlags : unsigned {
 int crt_open(Machine& m, const char* name, unsigned flags);
 int crt_close(Machine& m, int handle);
 int crt_read(Machine& m, int handle, FarPtr buffer, uint16_t count);
-int crt_write(Machine& m, int handle, FarPtr buffer, uint16_t count);
 int32_t crt_lseek(Machine& m, int handle, int32_t offset, int whence);
-int32_t crt_filelength(Machine& m, int handle);
 
 // The console.
 void crt_printf(Machine& m, const char* format, ...) __attribute__((format(printf, 2, 3)));

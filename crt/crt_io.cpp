@@ -33,27 +33,11 @@ int crt_read(Machine& m, int handle, FarPtr buffer, uint16_t count) {
     return got.ok() ? got.value : -1;
 }
 
-int crt_write(Machine& m, int handle, FarPtr buffer, uint16_t count) {
-    m.service_call();
-    const DosResult<uint16_t> put = m.dos().write(static_cast<uint16_t>(handle), buffer, count);
-    return put.ok() ? put.value : -1;
-}
-
 int32_t crt_lseek(Machine& m, int handle, int32_t offset, int whence) {
     m.service_call();
     const DosSeek origin = dos_seek_origin(whence);
     const DosResult<uint32_t> position = m.dos().seek(static_cast<uint16_t>(handle), offset, origin);
     return position.ok() ? static_cast<int32_t>(position.value) : -1;
-}
-
-int32_t crt_filelength(Machine& m, int handle) {
-    m.service_call();
-    const auto h = static_cast<uint16_t>(handle);
-    const DosResult<uint32_t> here = m.dos().seek(h, 0, DosSeek::current);
-    if (!here.ok()) return -1;
-    const DosResult<uint32_t> end = m.dos().seek(h, 0, DosSeek::end);
-    m.dos().seek(h, static_cast<int32_t>(here.value), DosSeek::start);
-    return end.ok() ? static_cast<int32_t>(end.value) : -1;
 }
 
 }  // namespace pc

@@ -31,28 +31,28 @@ constexpr uint8_t attribute_pel_panning = 0x33;  // index 13h with bit 5 set: th
 constexpr std::array<uint8_t, 4> plane_panning{0, 2, 4, 6};
 
 void write_sequencer(pc::Machine& m, uint8_t index, uint8_t value) {
-    m.outpw(vga_port::sequencer_index, static_cast<uint16_t>(value << 8 | index));
+    m.outpw(pc::ports::vga_sequencer_index, static_cast<uint16_t>(value << 8 | index));
 }
 
 void write_crtc(pc::Machine& m, uint8_t index, uint8_t value) {
-    m.outpw(vga_port::crtc_index, static_cast<uint16_t>(value << 8 | index));
+    m.outpw(pc::ports::vga_crtc_index, static_cast<uint16_t>(value << 8 | index));
 }
 
 // With all four planes in the map mask, one pass over the window clears 256 KiB.
 void zero_window(pc::Machine& m) { m.memory().fill(pc::FarPtr(video_segment, 0), 0, window_bytes); }
 
 void unprotect_crtc(pc::Machine& m) {
-    m.outp(vga_port::crtc_index, crtc_vertical_retrace_end);
-    const uint8_t value = m.inp(vga_port::crtc_data);
-    m.outp(vga_port::crtc_data, static_cast<uint8_t>(value & ~crtc_protect_bit));
+    m.outp(pc::ports::vga_crtc_index, crtc_vertical_retrace_end);
+    const uint8_t value = m.inp(pc::ports::vga_crtc_data);
+    m.outp(pc::ports::vga_crtc_data, static_cast<uint8_t>(value & ~crtc_protect_bit));
 }
 }  // namespace
 
 void modex_clear_video_memory(pc::Machine& m) {
     write_sequencer(m, sequencer_map_mask, 0x0F);
-    while ((m.inp(vga_port::input_status) & status_vertical_retrace) == 0) {
+    while ((m.inp(pc::ports::vga_input_status_1) & status_vertical_retrace) == 0) {
     }
-    while ((m.inp(vga_port::input_status) & status_vertical_retrace) != 0) {
+    while ((m.inp(pc::ports::vga_input_status_1) & status_vertical_retrace) != 0) {
     }
     zero_window(m);
 }
@@ -67,10 +67,10 @@ int16_t modex_set_mode(pc::Machine& m, int16_t mode, int16_t logical_width) {
     write_sequencer(m, sequencer_memory_mode, memory_mode_unchained);
     // The clock may change only while the sequencer is held in reset.
     write_sequencer(m, sequencer_reset, reset_synchronous);
-    if (entry.misc() != 0) m.outp(vga_port::misc_output, entry.misc());
+    if (entry.misc() != 0) m.outp(pc::ports::vga_misc_output_write, entry.misc());
     write_sequencer(m, sequencer_reset, reset_run);
     unprotect_crtc(m);
-    for (int i = 0; i < entry.pair_count(); ++i) m.outpw(vga_port::crtc_index, entry.pair(i));
+    for (int i = 0; i < entry.pair_count(); ++i) m.outpw(pc::ports::vga_crtc_index, entry.pair(i));
     write_sequencer(m, sequencer_map_mask, 0x0F);
     zero_window(m);  // again, now that the addressing is unchained
 
@@ -110,7 +110,7 @@ void modex_flip_page(pc::Machine& m, int16_t x, int16_t y) {
     const uint8_t pan = plane_panning[static_cast<size_t>(x & 3)];
 
     // The start address is taken at the retrace: write it while the picture is drawn.
-    while ((m.inp(vga_port::input_status) & status_display_off) != 0) {
+    while ((m.inp(pc::ports::vga_input_status_1) & status_display_off) != 0) {
     }
     m.disable();
     write_crtc(m, crtc_start_low, static_cast<uint8_t>(start));
@@ -118,11 +118,11 @@ void modex_flip_page(pc::Machine& m, int16_t x, int16_t y) {
     m.enable();
 
     // This last read of the status also sets the attribute flip-flop to index.
-    while ((m.inp(vga_port::input_status) & status_vertical_retrace) == 0) {
+    while ((m.inp(pc::ports::vga_input_status_1) & status_vertical_retrace) == 0) {
     }
     m.disable();
-    m.outp(vga_port::attribute, attribute_pel_panning);
-    m.outp(vga_port::attribute, pan);
+    m.outp(pc::ports::vga_attribute, attribute_pel_panning);
+    m.outp(pc::ports::vga_attribute, pan);
     m.enable();
 }
 

@@ -3,22 +3,12 @@
 #include <cstdint>
 
 // The screen state of the unchained 256-colour modes, which every drawing
-// operation reads, and the VGA ports they program.
+// operation reads.
 namespace korvax {
 
 // All four planes answer at this segment; pixel (x, y) of a page is plane
 // x & 3 at byte offset page + y * bytes_per_line + (x >> 2).
 constexpr uint16_t video_segment = 0xA000;
-
-namespace vga_port {
-constexpr uint16_t attribute = 0x3C0;
-constexpr uint16_t misc_output = 0x3C2;
-constexpr uint16_t sequencer_index = 0x3C4;
-constexpr uint16_t sequencer_data = 0x3C5;
-constexpr uint16_t crtc_index = 0x3D4;
-constexpr uint16_t crtc_data = 0x3D5;
-constexpr uint16_t input_status = 0x3DA;
-}  // namespace vga_port
 
 constexpr uint8_t sequencer_map_mask = 0x02;
 constexpr uint8_t status_display_off = 0x01;  // input status 1: horizontal or vertical blanking

@@ -12,8 +12,6 @@ namespace korvax {
 ModexTextState modex_text_state;
 
 namespace {
-constexpr uint8_t bios_font_8x14 = 0x02;
-constexpr uint8_t bios_font_8x8 = 0x03;
 constexpr uint8_t glyph_width = 8;
 constexpr int text_buffer_bytes = 100;
 
@@ -32,9 +30,9 @@ constexpr std::array<uint8_t, 256> bit_reversal = [] {
 
 void modex_text_init(pc::Machine& m) {
     ModexTextState& t = modex_text_state;
-    t.font_8x8 = pc::bios_get_font(m, bios_font_8x8).glyphs;
+    t.font_8x8 = pc::bios_get_font(m, pc::bios_font::rom_8x8).glyphs;
     t.current_font = t.font_8x8;
-    t.font_8x14 = pc::bios_get_font(m, bios_font_8x14).glyphs;
+    t.font_8x14 = pc::bios_get_font(m, pc::bios_font::rom_8x14).glyphs;
     t.cell_height = 8;
     t.cell_width = glyph_width;
     t.row_translation = bit_reversal.data();

@@ -38,7 +38,7 @@ class MapMask {
 public:
     // Selects the map mask at the index port once; each change is then one write of the data port.
     static MapMask select(pc::Machine& m) {
-        m.outp(vga_port::sequencer_index, sequencer_map_mask);
+        m.outp(pc::ports::vga_sequencer_index, sequencer_map_mask);
         return MapMask(m, false);
     }
     // For a caller that has selected it already.
@@ -50,9 +50,9 @@ public:
         if (planes == current_) return;
         current_ = planes;
         if (indexed_) {
-            m_.outpw(vga_port::sequencer_index, static_cast<uint16_t>(planes << 8 | sequencer_map_mask));
+            m_.outpw(pc::ports::vga_sequencer_index, static_cast<uint16_t>(planes << 8 | sequencer_map_mask));
         } else {
-            m_.outp(vga_port::sequencer_data, planes);
+            m_.outp(pc::ports::vga_sequencer_data, planes);
         }
     }
 

@@ -45,9 +45,9 @@ int loader_failure(pc::Machine& m) {
     return 1;
 }
 
-// Step 20, and the picture failure path's first part. The timer stops before
-// the samples are released, so the kit's poll never mixes from released
-// data; the kit is shut down last.
+// The sound's shutdown, at the end of the show and when a picture fails. The
+// timer stops before the samples are released, so the kit's poll never mixes
+// from released data; the kit is shut down last.
 void sound_shutdown(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
     soundkit::sound_kit_stop_music(m);
     timer_stop(m);
@@ -75,8 +75,8 @@ void print_end_text(pc::Machine& m) {
     pc::crt_printf(m, "\n\nRead the .nfo for more info!\n");
 }
 
-// Step 15 as far as it concerns the object: the renderer's boxes start as the
-// whole page, so that the first two frames erase their pages completely.
+// Before the object's first frame: the renderer's boxes start as the whole
+// page, so that the first two frames erase their pages completely.
 void prepare_object() {
     previous_box = full_screen_box;
     clear_box = full_screen_box;
@@ -84,6 +84,43 @@ void prepare_object() {
     compute_face_normals();
     set_light();
     reset_current_box();
+}
+
+// The sound setup asked and saved, and the kit started on the card it names;
+// false, with the reason printed, when the program cannot go on.
+bool start_sound_kit(pc::Machine& m, pc::FarPtr setup) {
+    if (!run_sound_setup(m, setup)) {
+        pc::crt_printf(m, "\nThe sound setup was not finished: the input ended.\n");
+        return false;
+    }
+    write_setup_file(m, setup);
+    if (read_setup_file(m, setup) != 0) {
+        pc::crt_printf(m, "Please run SETUP.EXE to configure.\n");
+        return false;
+    }
+    if (soundkit::sound_kit_init(m, setup) != 0) {
+        pc::crt_printf(m, "Error Initializing the Sound System.\n");
+        return false;
+    }
+    return true;
+}
+
+// The kit is polled by the timer from here on, and the music starts.
+void start_music(pc::Machine& m, pc::FarPtr module) {
+    timer_start(m);
+    timer_set_rate(m, 70);
+    timer_set_callback(m, m.program_routine("sound_kit_poll", [&m] { soundkit::sound_kit_poll(m); }));
+    soundkit::sound_kit_set_music_volume(m, 64);
+    soundkit::sound_kit_play_music(m, module);
+}
+
+// The final screen: space plays the sound effect, escape ends the show.
+void wait_for_escape(pc::Machine& m, pc::FarPtr effect) {
+    for (;;) {
+        const uint16_t key = read_key(m);
+        if (key == key_space) soundkit::sound_kit_play_sample(m, effect_voice, effect);
+        if (key == key_escape) return;
+    }
 }
 
 int run(pc::Machine& m) {
@@ -97,19 +134,7 @@ int run(pc::Machine& m) {
     load_object(m, object_name);
 
     pc::crt_clrscr(m);
-    if (!run_sound_setup(m, setup)) {
-        pc::crt_printf(m, "\nThe sound setup was not finished: the input ended.\n");
-        return 1;
-    }
-    write_setup_file(m, setup);
-    if (read_setup_file(m, setup) != 0) {
-        pc::crt_printf(m, "Please run SETUP.EXE to configure.\n");
-        return 1;
-    }
-    if (soundkit::sound_kit_init(m, setup) != 0) {
-        pc::crt_printf(m, "Error Initializing the Sound System.\n");
-        return 1;
-    }
+    if (!start_sound_kit(m, setup)) return 1;
     const pc::FarPtr module = load_module(m, "KORVAX.003", 0);
     if (module.is_null()) return loader_failure(m);
     const pc::FarPtr effect = load_sample(m, "KORVAX.005", 0);
@@ -117,11 +142,7 @@ int run(pc::Machine& m) {
     soundkit::sound_kit_setup_voices(m, m.memory().read16(module + soundkit::song_header::channel_count),
                                      m.memory().read8(module + soundkit::song_header::amplification));
     pc::crt_clrscr(m);
-    timer_start(m);
-    timer_set_rate(m, 70);
-    timer_set_callback(m, m.program_routine("sound_kit_poll", [&m] { soundkit::sound_kit_poll(m); }));
-    soundkit::sound_kit_set_music_volume(m, 64);
-    soundkit::sound_kit_play_music(m, module);
+    start_music(m, module);
 
     // Pictures and the main show.
     vga13_set_mode(m);
@@ -138,13 +159,7 @@ int run(pc::Machine& m) {
     modex_restore_text_mode(m);
     vga13_set_mode(m);
     pictures.first().show(transition::column_wipe);
-
-    // Final screen.
-    for (;;) {
-        const uint16_t key = read_key(m);
-        if (key == key_space) soundkit::sound_kit_play_sample(m, effect_voice, effect);
-        if (key == key_escape) break;
-    }
+    wait_for_escape(m, effect);
 
     // Shutdown.
     sound_shutdown(m, module, effect);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "crt/crt.h"
+#include "pc/pc.h"
 #include "soundkit/setup_record.h"
 
 namespace korvax {
@@ -24,10 +25,11 @@ constexpr const char* rate_menu =
     "\nSelect Mixing Rate...\n\n0. 8000\n1. 12000\n2. 16000\n3. 20000\n4. 22000\n5. 28000\n6. 36000\n7. 44100\n>";
 
 // The answer tables: the number typed is the index.
-constexpr std::array<uint8_t, 5> card_types{0, 1, 3, 4, 5};  // no menu entry leads to type 2
-constexpr std::array<uint16_t, 8> io_ports{0x210, 0x220, 0x230, 0x240, 0x250, 0x260, 0x270, 0x280};
-constexpr std::array<uint8_t, 8> irqs{2, 3, 5, 7, 10, 11, 12, 15};
-constexpr std::array<uint8_t, 3> dma_channels{0, 1, 3};
+constexpr std::array<uint8_t, 5> card_types{card_type::none, card_type::sound_blaster, card_type::sound_blaster_pro,
+                                            card_type::sound_blaster_16, card_type::ultrasound};
+using pc::card_wiring::dma_channels;
+using pc::card_wiring::io_ports;
+using pc::card_wiring::irqs;
 constexpr std::array<uint16_t, 8> mix_rates{8000, 12000, 16000, 20000, 22000, 28000, 36000, 44100};
 
 constexpr uint16_t sound_blaster_rate_cap = 22050;
@@ -53,9 +55,9 @@ bool run_sound_setup(pc::Machine& m, pc::FarPtr record) {
 
     const auto source = ask(m, source_menu, card_types);
     if (!source) return false;
-    const uint8_t card_type = card_types[*source];
-    if (card_type == 0) {
-        memory.write8(record + setup_record::card_type, 0);
+    const uint8_t card = card_types[*source];
+    if (card == card_type::none) {
+        memory.write8(record + setup_record::card_type, card_type::none);
         return true;
     }
     const auto port = ask(m, port_menu, io_ports);
@@ -68,9 +70,12 @@ bool run_sound_setup(pc::Machine& m, pc::FarPtr record) {
     if (!rate) return false;
 
     uint16_t mix_rate = mix_rates[*rate];
-    if ((card_type == 1 || card_type == 3) && mix_rate >= sound_blaster_rate_cap) mix_rate = sound_blaster_rate_cap;
+    if ((card == card_type::sound_blaster || card == card_type::sound_blaster_pro) &&
+        mix_rate >= sound_blaster_rate_cap) {
+        mix_rate = sound_blaster_rate_cap;
+    }
 
-    memory.write8(record + setup_record::card_type, card_type);
+    memory.write8(record + setup_record::card_type, card);
     memory.write16(record + setup_record::io_port, io_ports[*port]);
     memory.write8(record + setup_record::irq, irqs[*irq]);
     memory.write8(record + setup_record::dma_channel, dma_channels[*dma]);

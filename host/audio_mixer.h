@@ -28,7 +28,6 @@ public:
     void add(const pc::AudioBlock& block);
     // Mixes every output frame before until_ps and hands them to the sink.
     void mix_until(int64_t until_ps);
-    uint64_t frames_mixed() const { return next_frame_; }
 
 private:
     // What one source played without a break, as 16-bit steps, left and right.

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "host/audio_mixer.h"
-#include "host/wav_writer.h"
+#include "tools/sound/wave_writer.h"
 
 namespace host {
 
@@ -35,7 +35,7 @@ private:
 
     std::filesystem::path wav_file_;
     std::FILE* err_;
-    WavWriter wav_;
+    tools::WaveWriter wav_;
     Player player_;
     AudioMixer mixer_{[this](std::span<const int16_t> frames) { take(frames); }};
 };

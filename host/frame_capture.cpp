@@ -12,6 +12,7 @@ namespace host {
 
 FrameCapture::FrameCapture(CaptureOptions options, std::FILE* err)
     : options_(std::move(options)), err_(err), taken_(options_.screenshots.size(), false) {
+    if (!options_.frames_dir.empty()) frames_ = std::make_unique<FrameFiles>(options_.frames_dir);
     if (!options_.frame_log.empty()) {
         log_ = std::fopen(options_.frame_log.c_str(), "w");
         if (log_ == nullptr) fail("cannot write the frame log " + options_.frame_log.string());
@@ -49,16 +50,9 @@ std::string frame_log_line(const pc::Frame& f) {
 
 void FrameCapture::frame(const pc::Frame& f) {
     if (log_ != nullptr) std::fputs(frame_log_line(f).c_str(), log_);
-    if (options_.frames_dir.empty() || failed_frames_) return;
-    if (!frames_dir_ready_) {
-        std::error_code error;
-        std::filesystem::create_directories(options_.frames_dir, error);
-        frames_dir_ready_ = true;
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%06" PRIu64 ".png", f.number);
+    if (!frames_ || failed_frames_) return;
     std::string error;
-    if (!write_png(options_.frames_dir / name, f, error)) {
+    if (!frames_->save(f, error)) {
         fail("cannot save frames into " + options_.frames_dir.string() + ": " + error);
         failed_frames_ = true;
     }

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/frame_files.h"
 #include "pc/core/frame.h"
 
 namespace pc {
@@ -51,7 +53,7 @@ private:
     std::FILE* err_;
     std::FILE* log_ = nullptr;
     std::vector<bool> taken_;
-    bool frames_dir_ready_ = false;
+    std::unique_ptr<FrameFiles> frames_;  // null without --frames
     bool failed_frames_ = false;
 };
 

@@ -1,16 +1,30 @@
 #include "host/options.h"
 
+#include <CLI/CLI.hpp>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
+#include "host/audio_mixer.h"
 #include "pc/chips/keyboard.h"
+#include "pc/core/card_wiring.h"
 #include "pc/core/clock.h"
 
 namespace host {
 
 namespace {
+
+using pc::card_wiring::dma_channels;
+using pc::card_wiring::io_ports;
+using pc::card_wiring::irqs;
+
+constexpr size_t help_width = 79;
+constexpr size_t help_option_column = 23;
+
+// Values: how each is read from its text and written back.
+
 std::optional<double> parse_seconds(const std::string& text) {
     if (text.empty()) return std::nullopt;
     size_t used = 0;
@@ -33,7 +47,51 @@ std::optional<uint32_t> parse_unsigned(const std::string& text) {
 
 int64_t to_ps(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us; }
 
-// What the dialog offers, and so what a card can be jumpered to.
+std::string show_seconds(double seconds) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, seconds);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::string show_decimal(unsigned value) { return std::to_string(value); }
+
+std::string show_hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+// "2, 3, 5 or 7".
+std::string or_list(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? " or " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+template <typename T, size_t N>
+std::string choice_list(const std::array<T, N>& choices) {
+    std::vector<std::string> items;
+    for (const T choice : choices) items.push_back(show_decimal(choice));
+    return or_list(items);
+}
+
+constexpr bool evenly_spaced(const std::array<uint16_t, io_ports.size()>& values) {
+    for (size_t i = 2; i < values.size(); ++i) {
+        if (values[i] - values[i - 1] != values[1] - values[0]) return false;
+    }
+    return true;
+}
+static_assert(evenly_spaced(io_ports), "the port range is told as a first, a last and a step");
+
+std::string port_range() {
+    return show_hex(io_ports.front()) + " to " + show_hex(io_ports.back()) + " in steps of " +
+           show_hex(io_ports[1] - io_ports[0]);
+}
+
+// "220", "0x220" or "220h".
 std::optional<uint16_t> parse_card_port(const std::string& text) {
     std::string digits = text;
     if (digits.starts_with("0x") || digits.starts_with("0X")) digits = digits.substr(2);
@@ -41,62 +99,467 @@ std::optional<uint16_t> parse_card_port(const std::string& text) {
     uint32_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    if (value < 0x210 || value > 0x280 || value % 0x10 != 0) return std::nullopt;
+    if (!pc::card_wiring::offers(io_ports, value)) return std::nullopt;
     return static_cast<uint16_t>(value);
 }
 
-std::optional<uint8_t> parse_card_irq(const std::string& text) {
+template <size_t N>
+std::optional<uint8_t> parse_choice(const std::string& text, const std::array<uint8_t, N>& choices) {
     const auto value = parse_unsigned(text);
-    if (!value) return std::nullopt;
-    for (uint32_t irq : {2, 3, 5, 7, 10, 11, 12, 15}) {
-        if (*value == irq) return static_cast<uint8_t>(irq);
-    }
-    return std::nullopt;
-}
-
-std::optional<uint8_t> parse_card_dma(const std::string& text) {
-    const auto value = parse_unsigned(text);
-    if (!value || (*value != 0 && *value != 1 && *value != 3)) return std::nullopt;
+    if (!value || !pc::card_wiring::offers(choices, *value)) return std::nullopt;
     return static_cast<uint8_t>(*value);
 }
 
-std::optional<pc::SoundBlasterModel> parse_blaster_model(const std::string& text) {
-    if (text == "sb") return pc::SoundBlasterModel::sound_blaster_2;
-    if (text == "sbpro") return pc::SoundBlasterModel::sound_blaster_pro;
-    if (text == "sb16") return pc::SoundBlasterModel::sound_blaster_16;
-    if (text == "none") return pc::SoundBlasterModel::none;
-    return std::nullopt;
+struct BlasterModelName {
+    const char* name;
+    pc::SoundBlasterModel model;
+    const char* what;  // for --help; null for none
+};
+constexpr BlasterModelName blaster_models[] = {
+    {"sb", pc::SoundBlasterModel::sound_blaster_2, "a Sound Blaster 2.0: 8-bit mono"},
+    {"sbpro", pc::SoundBlasterModel::sound_blaster_pro, "a Sound Blaster Pro: 8-bit stereo"},
+    {"sb16", pc::SoundBlasterModel::sound_blaster_16, "a Sound Blaster 16: 16-bit stereo"},
+    {"none", pc::SoundBlasterModel::none, nullptr},
+};
+
+// "sb, sbpro, sb16 or none", each with what it is when described.
+std::string blaster_model_list(bool described) {
+    std::vector<std::string> items;
+    for (const BlasterModelName& m : blaster_models) {
+        items.push_back(m.name);
+        if (described && m.what != nullptr) items.back() += std::string(" (") + m.what + ")";
+    }
+    return or_list(items);
 }
 
-// The options of one card's wiring: false with the error set when the value is not one of them.
-bool parse_wiring(const std::string& name, const std::string& text, pc::CardWiring& wiring, std::string& error) {
-    if (name.ends_with("-port")) {
-        const auto port = parse_card_port(text);
-        if (!port) error = name + " needs a port from 210 to 280 in steps of 10 (hexadecimal), not '" + text + "'";
-        if (port) wiring.io_port = *port;
-        return port.has_value();
-    }
-    if (name.ends_with("-irq")) {
-        const auto irq = parse_card_irq(text);
-        if (!irq) error = name + " needs an interrupt line 2, 3, 5, 7, 10, 11, 12 or 15, not '" + text + "'";
-        if (irq) wiring.irq = *irq;
-        return irq.has_value();
-    }
-    const auto dma = parse_card_dma(text);
-    if (!dma) error = name + " needs a DMA channel 0, 1 or 3, not '" + text + "'";
-    if (dma) wiring.dma_channel = *dma;
-    return dma.has_value();
+// How an option's value is written: its name in --help, what the option needs
+// (for the message when the value is not that), and how it is read and shown.
+template <typename T>
+struct ValueForm {
+    std::string name;
+    std::string needs;
+    std::function<std::optional<T>(const std::string&)> read;
+    std::function<std::string(const T&)> show;
+};
+
+ValueForm<std::filesystem::path> path_form(const char* name, const char* needs) {
+    return {name, needs,
+            [](const std::string& text) -> std::optional<std::filesystem::path> {
+                if (text.empty()) return std::nullopt;
+                return text;
+            },
+            [](const std::filesystem::path& path) { return path.string(); }};
 }
 
-bool wiring_option(const std::string& name) {
-    for (const char* card : {"--sb-", "--gus-"}) {
-        for (const char* what : {"port", "irq", "dma"}) {
-            if (name == std::string(card) + what) return true;
+// Rows of the table.
+
+// An option whose value sets one field of the options; `field` gives that
+// field of the options it is handed.
+template <typename T, typename Field>
+OptionRow value_option(std::string group, std::string name, const ValueForm<T>& form, std::string help, Field field) {
+    OptionRow row;
+    row.group = std::move(group);
+    row.name = name;
+    row.form = form.name;
+    row.help = std::move(help);
+    row.set = [name, form, field](HostOptions& o, const std::string& text) -> std::string {
+        std::optional<T> value = form.read(text);
+        if (!value) return name + " needs " + form.needs + (text.empty() ? "" : ", not '" + text + "'");
+        field(o) = std::move(*value);
+        return {};
+    };
+    row.show = [form, field](const HostOptions& o) { return form.show(field(o)); };
+    return row;
+}
+
+OptionRow flag_option(std::string group, std::string name, std::string help, bool HostOptions::*field) {
+    OptionRow row;
+    row.group = std::move(group);
+    row.name = std::move(name);
+    row.help = std::move(help);
+    row.set = [field](HostOptions& o, const std::string&) {
+        o.*field = true;
+        return std::string();
+    };
+    return row;
+}
+
+// An option that may be given more than once, each value adding to what the earlier ones gave.
+OptionRow list_option(std::string group, std::string name, std::string form, std::string help,
+                      std::function<std::string(HostOptions&, const std::string&)> add) {
+    OptionRow row;
+    row.group = std::move(group);
+    row.name = std::move(name);
+    row.form = std::move(form);
+    row.help = std::move(help);
+    row.set = std::move(add);
+    return row;
+}
+
+constexpr const char* host_group = "Host";
+constexpr const char* cards_group =
+    "Sound cards (fitted in the emulated PC; the intro's dialog must name one as it is wired, or it gets no answer "
+    "from it)";
+constexpr const char* audio_capture_group = "Audio capture";
+constexpr const char* capture_group = "Capture (every frame is the picture the VGA scans out at a vertical retrace)";
+constexpr const char* machine_group = "Machine";
+
+std::string mix_rate() { return std::to_string(AudioMixer::rate_hz) + " Hz"; }
+
+// What --help says after a group's options.
+std::string group_note(const std::string& group) {
+    if (group != cards_group) return {};
+    return "The PC speaker is always heard. In the window the sound plays on the audio device at " + mix_rate() +
+           ", about 50 ms behind the picture.";
+}
+
+const char* const program_description =
+    "Runs the Korvax intro on its own emulated PC: a VGA, a BIOS, DOS, the timer chips and a sound card. The intro "
+    "asks which sound card to use, then plays from the data files KORVAX.001 to KORVAX.005 in the DOS current "
+    "directory.";
+
+const char* const help_footer =
+    "Without --headless the intro runs in a window: Alt+Enter toggles fullscreen, closing the window ends the run. "
+    "The console dialog can be answered in the window or on standard input. Exit status: the program's own (0 "
+    "after the normal end, 1 after a setup, sound or loading failure), 1 when no data files are found, 2 for bad "
+    "options, 3 when a headless run reaches its time limit, 69 when no window can be opened, 70 when the emulated "
+    "PC stops on a fault, 73 when the per-user folder cannot be made or written. See korvax(6) for more.";
+
+void add_host_options(std::vector<OptionRow>& rows) {
+    const ValueForm<double> seconds{"SECS", "a number of seconds", parse_seconds, show_seconds};
+    rows.push_back(flag_option(host_group, "--help", "show this text and exit", &HostOptions::help));
+    rows.back().short_name = "-h";
+    rows.push_back(flag_option(host_group, "--headless",
+                               "run with no window and no audio device, on a virtual clock that moves only while the "
+                               "program waits; the same input gives the same output, byte for byte",
+                               &HostOptions::headless));
+    rows.push_back(flag_option(host_group, "--test-picture",
+                               "show a test card (colour bars, a grey ramp, a white frame in mode 13h) instead of "
+                               "the intro, until a key",
+                               &HostOptions::test_picture));
+    rows.push_back(list_option(
+        host_group, "--keys", "LIST",
+        "(headless) keys typed at emulated times, as TIME:KEY[,TIME:KEY...] with TIME in seconds since power-on, for "
+        "instance 2.5:space,61:esc\nKEY is one of: space esc enter backspace tab up down left right home end pgup "
+        "pgdn insert delete, a letter a-z, a digit 0-9, or f1-f10",
+        [](HostOptions& o, const std::string& text) -> std::string {
+            std::string error;
+            const auto keys = parse_key_script(text, error);
+            if (!keys) return "--keys " + error;
+            o.keys.insert(o.keys.end(), keys->begin(), keys->end());
+            return {};
+        }));
+    rows.push_back(value_option(
+        host_group, "--idle-escape", seconds,
+        "(headless) when the program waits for a key and the key list is used up, Escape is "
+        "typed after this many seconds of emulated time",
+        [](auto& o) -> auto& { return o.idle_escape_seconds; }));
+    rows.push_back(value_option(
+        host_group, "--time-limit", seconds,
+        "(headless) stop the run once emulated time reaches this, so that every headless run "
+        "ends by itself",
+        [](auto& o) -> auto& { return o.time_limit_seconds; }));
+}
+
+void add_card_options(std::vector<OptionRow>& rows) {
+    const ValueForm<pc::SoundBlasterModel> model{"MODEL", blaster_model_list(false),
+                                                 [](const std::string& text) -> std::optional<pc::SoundBlasterModel> {
+                                                     for (const BlasterModelName& m : blaster_models) {
+                                                         if (text == m.name) return m.model;
+                                                     }
+                                                     return std::nullopt;
+                                                 },
+                                                 [](const pc::SoundBlasterModel& model) -> std::string {
+                                                     for (const BlasterModelName& m : blaster_models) {
+                                                         if (model == m.model) return m.name;
+                                                     }
+                                                     return {};
+                                                 }};
+    const ValueForm<bool> yes_no{"yes|no", "yes or no",
+                                 [](const std::string& text) -> std::optional<bool> {
+                                     if (text == "yes" || text == "no") return text == "yes";
+                                     return std::nullopt;
+                                 },
+                                 [](const bool& yes) -> std::string { return yes ? "yes" : "no"; }};
+    const ValueForm<uint16_t> port{"HEX", "a port from " + port_range() + " (hexadecimal)", parse_card_port, show_hex};
+    const ValueForm<uint8_t> irq{"N", "an interrupt line " + choice_list(irqs),
+                                 [](const std::string& text) { return parse_choice(text, irqs); }, show_decimal};
+    const ValueForm<uint8_t> dma{"N", "a DMA channel " + choice_list(dma_channels),
+                                 [](const std::string& text) { return parse_choice(text, dma_channels); },
+                                 show_decimal};
+
+    rows.push_back(value_option(
+        cards_group, "--sound-blaster", model, blaster_model_list(true),
+        [](auto& o) -> auto& { return o.sound_cards.sound_blaster; }));
+    rows.push_back(value_option(
+        cards_group, "--sb-port", port, "its I/O port, " + port_range(),
+        [](auto& o) -> auto& { return o.sound_cards.sound_blaster_wiring.io_port; }));
+    rows.push_back(value_option(
+        cards_group, "--sb-irq", irq, "its interrupt line: " + choice_list(irqs),
+        [](auto& o) -> auto& { return o.sound_cards.sound_blaster_wiring.irq; }));
+    rows.push_back(value_option(
+        cards_group, "--sb-dma", dma, "its DMA channel: " + choice_list(dma_channels),
+        [](auto& o) -> auto& { return o.sound_cards.sound_blaster_wiring.dma_channel; }));
+    rows.push_back(value_option(
+        cards_group, "--ultrasound", yes_no, "a Gravis Ultrasound with 1 MiB of memory",
+        [](auto& o) -> auto& { return o.sound_cards.ultrasound; }));
+    rows.push_back(value_option(
+        cards_group, "--gus-port", port, "its I/O port, not the Sound Blaster's",
+        [](auto& o) -> auto& { return o.sound_cards.ultrasound_wiring.io_port; }));
+    rows.push_back(value_option(
+        cards_group, "--gus-irq", irq, "its interrupt line",
+        [](auto& o) -> auto& { return o.sound_cards.ultrasound_wiring.irq; }));
+    rows.push_back(value_option(
+        cards_group, "--gus-dma", dma, "its DMA channel, which the intro's sound kit does not use",
+        [](auto& o) -> auto& { return o.sound_cards.ultrasound_wiring.dma_channel; }));
+}
+
+void add_capture_options(std::vector<OptionRow>& rows) {
+    rows.push_back(value_option(
+        audio_capture_group, "--wav", path_form("FILE", "a file name"),
+        "write what is heard (the card and the speaker, mixed at " + mix_rate() +
+            ", 16-bit stereo) to FILE; headless, the same input gives the same file, sample "
+            "for sample",
+        [](auto& o) -> auto& { return o.wav_file; }));
+    rows.push_back(flag_option(audio_capture_group, "--audio-stats",
+                               "(window) at the end, say on standard error how the audio device fared: frames "
+                               "played, underruns and the frames of silence played for them, frames dropped, how far "
+                               "behind the sound was, and how fast the device's clock ran against the machine's",
+                               &HostOptions::audio_stats));
+    rows.push_back(value_option(
+        capture_group, "--frame-log", path_form("FILE", "a file name"),
+        "one line per frame: its number, the emulated time in milliseconds, width, height, a "
+        "64-bit hash of its RGB pixels (FNV-1a, hexadecimal), the display start address "
+        "(hexadecimal) and the pel panning",
+        [](auto& o) -> auto& { return o.capture.frame_log; }));
+    rows.push_back(list_option(capture_group, "--screenshot", "TIME:FILE.png",
+                               "save the frame on screen at TIME seconds of emulated time; may be given more than once",
+                               [](HostOptions& o, const std::string& text) {
+                                   ScheduledScreenshot shot;
+                                   std::string error;
+                                   if (parse_screenshot(text, shot, error)) o.capture.screenshots.push_back(shot);
+                                   return error;
+                               }));
+    rows.push_back(value_option(
+        capture_group, "--frames", path_form("DIR", "a folder name"),
+        "save every frame as DIR/frame-NNNNNN.png, compressed for speed; a frame the same as the one before is a "
+        "hard link to its file (a copy where links cannot be made)",
+        [](auto& o) -> auto& { return o.capture.frames_dir; }));
+}
+
+void add_machine_options(std::vector<OptionRow>& rows) {
+    constexpr uint32_t max_kib = pc::memory_map::max_far_heap_bytes / 1024;
+    const ValueForm<uint32_t> kib{"KIB", "a size in KiB from 0 to " + std::to_string(max_kib),
+                                  [](const std::string& text) -> std::optional<uint32_t> {
+                                      const auto value = parse_unsigned(text);
+                                      if (!value || *value > max_kib) return std::nullopt;
+                                      return value;
+                                  },
+                                  show_decimal};
+    // An empty name would stand for no --dir at all.
+    const ValueForm<std::string> folder{
+        "DIR", "a folder",
+        [](const std::string& text) { return text.empty() ? std::nullopt : std::optional<std::string>(text); },
+        [](const std::string& text) { return text; }};
+    const std::string time_form = "\"YYYY-MM-DD HH:MM:SS\"";
+    const ValueForm<std::optional<pc::CivilTime>> time{
+        time_form, "a date and time as " + time_form,
+        [](const std::string& text) -> std::optional<std::optional<pc::CivilTime>> {
+            const auto time = pc::parse_civil_time(text);
+            if (!time) return std::nullopt;
+            return std::make_optional(time);
+        },
+        [](const std::optional<pc::CivilTime>& time) { return time ? pc::format_civil_time(*time) : std::string(); }};
+
+    rows.push_back(value_option(
+        machine_group, "--far-heap", kib,
+        "free conventional memory for the far heap, in KiB, from 0 to " + std::to_string(max_kib),
+        [](auto& o) -> auto& { return o.far_heap_kib; }));
+    rows.push_back(value_option(
+        machine_group, "--dir", folder,
+        "the folder that is the DOS current directory; nothing outside it is read or written (default: the "
+        "folder korvax is started in when it holds a data file, otherwise the per-user folder "
+        "$XDG_DATA_HOME/korvax, ~/.local/share/korvax by default, with a copy of the data files installed with "
+        "korvax)",
+        [](auto& o) -> auto& { return o.directory; }));
+    rows.back().help_gives_default = false;
+    rows.push_back(value_option(
+        machine_group, "--rtc", time,
+        "what the battery-backed clock reads at power-on (default: the host's local time; "
+        "headless: " +
+            pc::format_civil_time(headless_start_time) + "); the host's own clock is never changed",
+        [](auto& o) -> auto& { return o.rtc; }));
+}
+
+std::vector<OptionRow> make_option_table() {
+    std::vector<OptionRow> rows;
+    add_host_options(rows);
+    add_card_options(rows);
+    add_capture_options(rows);
+    add_machine_options(rows);
+    return rows;
+}
+
+const OptionRow* find_option(const std::string& name) {
+    for (const OptionRow& row : option_table()) {
+        if (row.name == name || (!row.short_name.empty() && row.short_name == name)) return &row;
+    }
+    return nullptr;
+}
+
+// Parsing the command line.
+
+struct BadValue {
+    std::string message;
+};
+
+// Puts the table into the parser; each value goes into `options` as it is read.
+void declare_options(CLI::App& app, HostOptions& options) {
+    app.set_help_flag();
+    app.allow_extras();  // an unknown argument is said by name after the parse
+    const HostOptions defaults;
+    for (const OptionRow& row : option_table()) {
+        const std::string names = row.short_name.empty() ? row.name : row.short_name + "," + row.name;
+        CLI::Option* option = nullptr;
+        if (row.form.empty()) {
+            option = app.add_flag_callback(names, [&row, &options] { row.set(options, {}); });
+        } else {
+            option = app.add_option(names, [&row, &options](const CLI::results_t& values) {
+                for (const std::string& value : values) {
+                    if (std::string error = row.set(options, value); !error.empty()) throw BadValue{error};
+                }
+                return true;
+            });
+            option->type_name(row.form)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            if (row.help_gives_default && row.show) option->default_str(row.show(defaults));
+        }
+        // Values are taken in the order given, so that a later one overrides and the first bad one is said.
+        option->description(row.help)->group(row.group)->trigger_on_parse();
+    }
+}
+
+// "--name=value" taken apart into "--name" and "value", so that an empty
+// value is a value; a flag given a value is refused. The argument after an
+// option that takes a value is that value, whatever it looks like.
+std::string separate_inline_values(const std::vector<std::string>& arguments, std::vector<std::string>& separated) {
+    bool is_value = false;
+    for (const std::string& argument : arguments) {
+        const size_t equals = argument.find('=');
+        const OptionRow* row = !is_value && argument.starts_with("--") && equals != std::string::npos
+                                   ? find_option(argument.substr(0, equals))
+                                   : nullptr;
+        if (row == nullptr) {
+            const OptionRow* named = is_value ? nullptr : find_option(argument);
+            is_value = named != nullptr && !named->form.empty();
+            separated.push_back(argument);
+            continue;
+        }
+        if (row->form.empty()) return row->name + " takes no value";
+        separated.push_back(row->name);
+        separated.push_back(argument.substr(equals + 1));
+    }
+    return {};
+}
+
+std::string read_command_line(const std::vector<std::string>& arguments, HostOptions& options) {
+    std::vector<std::string> separated;
+    if (std::string error = separate_inline_values(arguments, separated); !error.empty()) return error;
+    CLI::App app;
+    declare_options(app, options);
+    std::vector<std::string> reversed(separated.rbegin(), separated.rend());
+    try {
+        app.parse(reversed);
+    } catch (const BadValue& bad) {
+        return bad.message;
+    } catch (const CLI::ArgumentMismatch& mismatch) {
+        // Every option takes the argument after it, so only the last can go without.
+        const OptionRow* row = find_option(separated.back());
+        return row != nullptr ? row->name + " needs a value" : mismatch.what();
+    } catch (const CLI::ParseError& error) {
+        return error.what();
+    }
+    const std::vector<std::string> unknown = app.remaining();
+    if (!unknown.empty()) return "unknown option '" + unknown.front() + "'";
+    return {};
+}
+
+// Rules between options.
+std::string check_rules(const HostOptions& o) {
+    const pc::SoundCardSettings& cards = o.sound_cards;
+    if (cards.sound_blaster != pc::SoundBlasterModel::none && cards.ultrasound &&
+        cards.sound_blaster_wiring.io_port == cards.ultrasound_wiring.io_port) {
+        return "the Sound Blaster and the Gravis Ultrasound cannot both be at port " +
+               show_hex(cards.sound_blaster_wiring.io_port);
+    }
+    return {};
+}
+
+// --help.
+
+// Lines of at most `width` characters, broken at spaces; a newline in the text starts a new line.
+std::string wrap(const std::string& text, size_t width) {
+    std::string wrapped;
+    std::istringstream paragraphs(text);
+    std::string paragraph;
+    for (bool first = true; std::getline(paragraphs, paragraph); first = false) {
+        if (!first) wrapped += '\n';
+        std::istringstream words(paragraph);
+        std::string word;
+        size_t column = 0;
+        while (words >> word) {
+            if (column > 0 && column + 1 + word.size() > width) {
+                wrapped += '\n';
+                column = 0;
+            } else if (column > 0) {
+                wrapped += ' ';
+                ++column;
+            }
+            wrapped += word;
+            column += word.size();
         }
     }
-    return false;
+    return wrapped;
 }
+
+class HelpLayout : public CLI::Formatter {
+public:
+    HelpLayout() { column_width(help_option_column); }
+
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+        return "Usage: " + name + " [OPTION]...\n" + wrap(app->get_description(), help_width) + "\n\n" +
+               make_groups(app, mode) + "\n" + wrap(app->get_footer(), help_width) + "\n";
+    }
+
+    std::string make_group(std::string group, bool, std::vector<const CLI::Option*> options) const override {
+        std::string text = wrap(group + ":", help_width) + "\n";
+        for (const CLI::Option* option : options) text += make_option(option, false);
+        if (const std::string note = group_note(group); !note.empty()) text += wrap(note, help_width) + "\n";
+        return text;
+    }
+
+    std::string make_option_name(const CLI::Option* option, bool) const override {
+        std::string names = option->get_name(false, true);
+        if (const size_t comma = names.find(','); comma != std::string::npos) names.insert(comma + 1, " ");
+        return names;
+    }
+
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return option->get_type_name().empty() ? "" : " " + option->get_type_name();
+    }
+
+    std::string make_option_desc(const CLI::Option* option) const override {
+        std::string text = option->get_description();
+        if (!option->get_default_str().empty()) text += " (default " + option->get_default_str() + ")";
+        return wrap(text, help_width - get_column_width());
+    }
+};
+
 }  // namespace
+
+const std::vector<OptionRow>& option_table() {
+    static const std::vector<OptionRow> table = make_option_table();
+    return table;
+}
 
 std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text, std::string& error) {
     std::vector<ScriptedKey> keys;
@@ -105,23 +568,23 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text
     while (std::getline(entries, entry, ',')) {
         const size_t colon = entry.find(':');
         if (colon == std::string::npos) {
-            error = "key entry '" + entry + "' needs the form TIME:KEY (for instance 2.5:space)";
+            error = "entry '" + entry + "' needs the form TIME:KEY (for instance 2.5:space)";
             return std::nullopt;
         }
         const auto seconds = parse_seconds(entry.substr(0, colon));
         if (!seconds) {
-            error = "key entry '" + entry + "' does not start with a time in seconds";
+            error = "entry '" + entry + "' does not start with a time in seconds";
             return std::nullopt;
         }
         const auto word = pc::key_word_for_name(entry.substr(colon + 1));
         if (!word) {
-            error = "key entry '" + entry + "' names no key this host knows (see --help)";
+            error = "entry '" + entry + "' names no key this host knows (see --help)";
             return std::nullopt;
         }
         keys.push_back({to_ps(*seconds), *word});
     }
     if (keys.empty()) {
-        error = "--keys needs at least one TIME:KEY entry";
+        error = "needs at least one TIME:KEY entry";
         return std::nullopt;
     }
     return keys;
@@ -129,128 +592,8 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text
 
 ParseResult parse_options(const std::vector<std::string>& arguments) {
     ParseResult result;
-    HostOptions& o = result.options;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
-        std::optional<std::string> inline_value;
-        if (const size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-            inline_value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        auto value = [&]() -> std::optional<std::string> {
-            if (inline_value) return inline_value;
-            if (i + 1 < arguments.size()) return arguments[++i];
-            result.error = name + " needs a value";
-            return std::nullopt;
-        };
-        auto flag = [&]() {
-            if (inline_value) result.error = name + " takes no value";
-            return !inline_value;
-        };
-
-        if (name == "--help" || name == "-h") {
-            if (flag()) o.help = true;
-        } else if (name == "--headless") {
-            if (flag()) o.headless = true;
-        } else if (name == "--test-picture") {
-            if (flag()) o.test_picture = true;
-        } else if (name == "--keys") {
-            const auto text = value();
-            if (!text) return result;
-            auto keys = parse_key_script(*text, result.error);
-            if (!keys) return result;
-            o.keys.insert(o.keys.end(), keys->begin(), keys->end());
-        } else if (name == "--idle-escape" || name == "--time-limit") {
-            const auto text = value();
-            if (!text) return result;
-            const auto seconds = parse_seconds(*text);
-            if (!seconds) {
-                result.error = name + " needs a number of seconds, not '" + *text + "'";
-                return result;
-            }
-            (name == "--idle-escape" ? o.idle_escape_seconds : o.time_limit_seconds) = *seconds;
-        } else if (name == "--far-heap") {
-            const auto text = value();
-            if (!text) return result;
-            const auto kib = parse_unsigned(*text);
-            const uint32_t max_kib = pc::memory_map::max_far_heap_bytes / 1024;
-            if (!kib || *kib > max_kib) {
-                result.error = "--far-heap needs a size in KiB from 0 to " + std::to_string(max_kib);
-                return result;
-            }
-            o.far_heap_kib = *kib;
-        } else if (name == "--dir") {
-            const auto text = value();
-            if (!text) return result;
-            o.directory = *text;
-        } else if (name == "--rtc") {
-            const auto text = value();
-            if (!text) return result;
-            o.rtc = pc::parse_civil_time(*text);
-            if (!o.rtc) {
-                result.error = "--rtc needs a date and time as \"YYYY-MM-DD HH:MM:SS\", not '" + *text + "'";
-                return result;
-            }
-        } else if (name == "--sound-blaster") {
-            const auto text = value();
-            if (!text) return result;
-            const auto model = parse_blaster_model(*text);
-            if (!model) {
-                result.error = "--sound-blaster needs sb, sbpro, sb16 or none, not '" + *text + "'";
-                return result;
-            }
-            o.sound_cards.sound_blaster = *model;
-        } else if (name == "--ultrasound") {
-            const auto text = value();
-            if (!text) return result;
-            if (*text != "yes" && *text != "no") {
-                result.error = "--ultrasound needs yes or no, not '" + *text + "'";
-                return result;
-            }
-            o.sound_cards.ultrasound = *text == "yes";
-        } else if (wiring_option(name)) {
-            const auto text = value();
-            if (!text) return result;
-            pc::CardWiring& wiring =
-                name.starts_with("--sb-") ? o.sound_cards.sound_blaster_wiring : o.sound_cards.ultrasound_wiring;
-            if (!parse_wiring(name, *text, wiring, result.error)) return result;
-        } else if (name == "--wav") {
-            const auto text = value();
-            if (!text) return result;
-            if (text->empty()) {
-                result.error = "--wav needs a file name";
-                return result;
-            }
-            o.wav_file = *text;
-        } else if (name == "--audio-stats") {
-            if (flag()) o.audio_stats = true;
-        } else if (name == "--frame-log" || name == "--frames") {
-            const auto text = value();
-            if (!text) return result;
-            if (text->empty()) {
-                result.error = name + " needs a file or folder name";
-                return result;
-            }
-            (name == "--frame-log" ? o.capture.frame_log : o.capture.frames_dir) = *text;
-        } else if (name == "--screenshot") {
-            const auto text = value();
-            if (!text) return result;
-            ScheduledScreenshot shot;
-            if (!parse_screenshot(*text, shot, result.error)) return result;
-            o.capture.screenshots.push_back(shot);
-        } else {
-            result.error = "unknown option '" + arguments[i] + "'";
-            return result;
-        }
-        if (!result.error.empty()) return result;
-    }
-    const pc::SoundCardSettings& cards = o.sound_cards;
-    if (cards.sound_blaster != pc::SoundBlasterModel::none && cards.ultrasound &&
-        cards.sound_blaster_wiring.io_port == cards.ultrasound_wiring.io_port) {
-        char port[8];
-        std::snprintf(port, sizeof port, "%X", cards.sound_blaster_wiring.io_port);
-        result.error = std::string("the Sound Blaster and the Gravis Ultrasound cannot both be at port ") + port;
-    }
+    result.error = read_command_line(arguments, result.options);
+    if (result.error.empty()) result.error = check_rules(result.options);
     return result;
 }
 
@@ -268,90 +611,12 @@ pc::MachineSettings machine_settings(const HostOptions& o) {
 }
 
 std::string help_text() {
-    return R"(Usage: korvax [OPTION]...
-Runs the Korvax intro on its own emulated PC: a VGA, a BIOS, DOS, the timer
-chips and a sound card. The intro asks which sound card to use, then plays
-from the data files KORVAX.001 to KORVAX.005 in the DOS current directory.
-
-Host:
-  --headless           run with no window and no audio device, on a virtual
-                       clock that moves only while the program waits; the same
-                       input gives the same output, byte for byte
-  --test-picture       show a test card (colour bars, a grey ramp, a white
-                       frame in mode 13h) instead of the intro, until a key
-  --keys LIST          (headless) keys typed at emulated times, as
-                       TIME:KEY[,TIME:KEY...] with TIME in seconds since
-                       power-on, for instance 2.5:space,61:esc
-                       KEY is one of: space esc enter backspace tab up down
-                       left right home end pgup pgdn insert delete, a letter
-                       a-z, a digit 0-9, or f1-f10
-  --idle-escape SECS   (headless) when the program waits for a key and the
-                       key list is used up, Escape is typed after this many
-                       seconds of emulated time (default 10)
-  --time-limit SECS    (headless) stop the run once emulated time reaches
-                       this (default 1800); every headless run ends by itself
-
-Sound cards (fitted in the emulated PC; the intro's dialog must name one as
-it is wired, or it gets no answer from it):
-  --sound-blaster MODEL
-                       sb (a Sound Blaster 2.0: 8-bit mono), sbpro (a Sound
-                       Blaster Pro: 8-bit stereo), sb16 (a Sound Blaster 16:
-                       16-bit stereo) or none (default sb16)
-  --sb-port HEX        its I/O port, 210 to 280 in steps of 10 (default 220)
-  --sb-irq N           its interrupt line: 2, 3, 5, 7, 10, 11, 12 or 15
-                       (default 5)
-  --sb-dma N           its DMA channel: 0, 1 or 3 (default 1)
-  --ultrasound yes|no  a Gravis Ultrasound with 1 MiB of memory (default yes)
-  --gus-port HEX       its I/O port (default 240)
-  --gus-irq N          its interrupt line (default 11)
-  --gus-dma N          its DMA channel (default 3; the intro's sound kit
-                       does not use it)
-The PC speaker is always heard. In the window the sound plays on the audio
-device at 48000 Hz, about 50 ms behind the picture.
-
-Audio capture:
-  --wav FILE           write what is heard (the card and the speaker, mixed
-                       at 48000 Hz, 16-bit stereo) to FILE; headless, the same
-                       input gives the same file, sample for sample
-  --audio-stats        (window) at the end, say on standard error how the
-                       audio device fared: frames played, underruns, and
-                       frames of silence played for them
-
-Capture (every frame is the picture the VGA scans out at a vertical retrace):
-  --frame-log FILE     one line per frame: its number, the emulated time in
-                       milliseconds, width, height, a 64-bit hash of its RGB
-                       pixels (FNV-1a, hexadecimal), the display start address
-                       (hexadecimal) and the pel panning
-  --screenshot TIME:FILE.png
-                       save the frame on screen at TIME seconds of emulated
-                       time; may be given more than once
-  --frames DIR         save every frame as DIR/frame-NNNNNN.png
-
-Machine:
-  --far-heap KIB       free conventional memory for the far heap, in KiB
-                       (default 560, at most 591)
-  --dir DIR            the folder that is the DOS current directory; nothing
-                       outside it is read or written (default: the folder
-                       korvax is started in when it holds a data file,
-                       otherwise the per-user folder $XDG_DATA_HOME/korvax,
-                       ~/.local/share/korvax by default, with a copy of the
-                       data files installed with korvax)
-  --rtc "YYYY-MM-DD HH:MM:SS"
-                       what the battery-backed clock reads at power-on
-                       (default: the host's local time; headless: 1995-09-01
-                       20:00:00); the host's own clock is never changed
-
-  -h, --help           show this text and exit
-
-Without --headless the intro runs in a window: Alt+Enter toggles
-fullscreen, closing the window ends the run. The console dialog can be
-answered in the window or on standard input. Exit status: the program's own
-(0 after the normal end, 1 after a setup, sound or loading failure), 1 when
-no data files are found, 2 for bad options, 3 when a headless run reaches
-its time limit, 69 when no window can be opened, 70 when the emulated PC
-stops on a fault, 73 when the per-user folder cannot be made or written.
-See korvax(6) for more.
-)";
+    HostOptions unused;
+    CLI::App app(program_description, "korvax");
+    declare_options(app, unused);
+    app.footer(help_footer);
+    app.formatter(std::make_shared<HelpLayout>());
+    return app.help();
 }
 
 }  // namespace host

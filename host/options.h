@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,13 +36,33 @@ struct HostOptions {
     bool audio_stats = false;
 };
 
+// One option of the table that the command line is read with and --help is
+// made from.
+struct OptionRow {
+    std::string group;       // the heading --help lists it under
+    std::string name;        // "--sb-port"
+    std::string short_name;  // "-h", or empty
+    std::string form;        // how its value is written in --help ("HEX"); empty for a flag
+    std::string help;
+    bool help_gives_default = true;  // --help adds the value show() gives for the default options
+    // Takes one value (a flag's is empty) into the options; returns what is wrong with it, or empty.
+    std::function<std::string(HostOptions&, const std::string& value)> set;
+    // The value as the option would be written, empty when there is none; absent for a flag
+    // and for an option whose values add up (--keys, --screenshot).
+    std::function<std::string(const HostOptions&)> show;
+};
+
+// Every option korvax takes, in the order --help lists them.
+const std::vector<OptionRow>& option_table();
+
 struct ParseResult {
     HostOptions options;
     std::string error;  // empty when the arguments were good
 };
 
 ParseResult parse_options(const std::vector<std::string>& arguments);
-// "2.5:space,61:esc": keys typed at emulated times in seconds.
+// "2.5:space,61:esc": keys typed at emulated times in seconds. The error says
+// what is wrong after the option's name ("entry 'x' ...").
 std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text, std::string& error);
 std::string help_text();
 

@@ -12,6 +12,7 @@
 #include "pc/chips/system_control_port.h"
 #include "pc/core/audio_bus.h"
 #include "pc/core/fault.h"
+#include "pc/core/interrupt_vectors.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/sound/sound_blaster.h"
@@ -143,8 +144,7 @@ void Machine::enable() {
 }
 
 void Machine::interrupt(uint8_t vector) {
-    const FarPtr handler =
-        memory_.read_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)));
+    const FarPtr handler = memory_.read_far(interrupt_vector::slot(vector));
     FlagRestore restore(interrupt_flag_);
     interrupt_flag_ = false;
     call_far(handler);

@@ -7,10 +7,6 @@ namespace korvax {
 Palette fade_work_palette{};
 
 namespace {
-constexpr uint16_t input_status_port = 0x3DA;
-constexpr uint16_t dac_read_index_port = 0x3C7;
-constexpr uint16_t dac_write_index_port = 0x3C8;
-constexpr uint16_t dac_data_port = 0x3C9;
 constexpr uint8_t vertical_retrace_bit = 0x08;
 constexpr int fade_steps = 64;
 
@@ -21,13 +17,13 @@ void wait_retraces(pc::Machine& m, int count) {
 }
 
 void write_entry(pc::Machine& m, int e, const uint8_t* rgb) {
-    m.outp(dac_write_index_port, static_cast<uint8_t>(e));
-    for (int c = 0; c < 3; ++c) m.outp(dac_data_port, rgb[c]);
+    m.outp(pc::ports::vga_dac_write_index, static_cast<uint8_t>(e));
+    for (int c = 0; c < 3; ++c) m.outp(pc::ports::vga_dac_data, rgb[c]);
 }
 
 void read_entry(pc::Machine& m, int e, uint8_t* rgb) {
-    m.outp(dac_read_index_port, static_cast<uint8_t>(e));
-    for (int c = 0; c < 3; ++c) rgb[c] = m.inp(dac_data_port);
+    m.outp(pc::ports::vga_dac_read_index, static_cast<uint8_t>(e));
+    for (int c = 0; c < 3; ++c) rgb[c] = m.inp(pc::ports::vga_dac_data);
 }
 
 // One half of a range fade's step: each entry's components moved by `step`,
@@ -39,7 +35,7 @@ void fade_half(pc::Machine& m, int from, int to, Step step) {
         for (int c = 0; c < 3; ++c) {
             uint8_t& component = fade_work_palette[static_cast<size_t>(e * 3 + c)];
             step(e * 3 + c, component);
-            m.outp(dac_data_port, component);
+            m.outp(pc::ports::vga_dac_data, component);
         }
     }
     m.enable();
@@ -51,7 +47,7 @@ void fade_range(pc::Machine& m, int first, int count, Step step_for) {
     for (int i = 0; i < fade_steps; ++i) {
         auto step = step_for(i);
         vga_wait_retrace(m);
-        m.outp(dac_write_index_port, static_cast<uint8_t>(first));
+        m.outp(pc::ports::vga_dac_write_index, static_cast<uint8_t>(first));
         fade_half(m, first, middle, step);
         vga_wait_retrace(m);
         fade_half(m, std::max(first, middle), first + count, step);
@@ -60,9 +56,9 @@ void fade_range(pc::Machine& m, int first, int count, Step step_for) {
 }  // namespace
 
 void vga_wait_retrace(pc::Machine& m) {
-    while ((m.inp(input_status_port) & vertical_retrace_bit) != 0) {
+    while ((m.inp(pc::ports::vga_input_status_1) & vertical_retrace_bit) != 0) {
     }
-    while ((m.inp(input_status_port) & vertical_retrace_bit) == 0) {
+    while ((m.inp(pc::ports::vga_input_status_1) & vertical_retrace_bit) == 0) {
     }
 }
 

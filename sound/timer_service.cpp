@@ -5,12 +5,7 @@ namespace korvax {
 namespace {
 constexpr uint32_t pit_input_hz = 1'193'182;
 constexpr uint8_t pit_channel0_square_wave = 0x36;  // channel 0, low then high byte, mode 3, binary
-constexpr uint16_t pit_control_port = 0x43;
-constexpr uint16_t pit_channel0_port = 0x40;
-constexpr uint16_t pic_command_port = 0x20;
-constexpr uint8_t end_of_interrupt = 0x20;
-constexpr uint8_t timer_vector = 0x08;
-constexpr uint16_t full_count_step = 0xFFFF;  // the full count of 65536, one short
+constexpr uint16_t full_count_step = 0xFFFF;        // the full count of 65536, one short
 
 // The service's record in the program's data segment.
 namespace field {
@@ -30,9 +25,9 @@ void put16(pc::Machine& m, uint16_t at, uint16_t value) { m.memory().write16(sta
 
 void program_pit(pc::Machine& m, uint16_t count) {
     m.disable();  // the control byte and both count bytes go out as one unit
-    m.outp(pit_control_port, pit_channel0_square_wave);
-    m.outp(pit_channel0_port, static_cast<uint8_t>(count));
-    m.outp(pit_channel0_port, static_cast<uint8_t>(count >> 8));
+    m.outp(pc::ports::pit_control, pit_channel0_square_wave);
+    m.outp(pc::ports::pit_channel0, static_cast<uint8_t>(count));
+    m.outp(pc::ports::pit_channel0, static_cast<uint8_t>(count >> 8));
     m.enable();
 }
 
@@ -53,7 +48,7 @@ void timer_interrupt(pc::Machine& m) {
         // The old handler acknowledges the interrupt controller itself.
         m.call_far_as_interrupt(memory.read_far(s + field::old_timer_vector));
     } else {
-        m.outp(pic_command_port, end_of_interrupt);
+        m.outp(pc::ports::pic_master_command, pc::pic_command::end_of_interrupt);
     }
 }
 }  // namespace
@@ -62,9 +57,10 @@ void timer_start(pc::Machine& m) {
     if (get16(m, field::timer_installed) != 0) return;
     pc::Memory& memory = m.memory();
     memory.write_far(state(m) + field::timer_callback, m.program_routine("timer_empty_callback", [] {}));
-    memory.write_far(state(m) + field::old_timer_vector, pc::dos_get_vector(m, timer_vector));
+    memory.write_far(state(m) + field::old_timer_vector, pc::dos_get_vector(m, pc::interrupt_vector::timer));
     put16(m, field::callback_busy, 0);
-    pc::dos_set_vector(m, timer_vector, m.program_routine("timer_interrupt", [&m] { timer_interrupt(m); }));
+    pc::dos_set_vector(m, pc::interrupt_vector::timer,
+                       m.program_routine("timer_interrupt", [&m] { timer_interrupt(m); }));
     program_pit(m, 0);
     put16(m, field::timer_step, full_count_step);
     put16(m, field::timer_installed, static_cast<uint16_t>(get16(m, field::timer_installed) + 1));
@@ -85,24 +81,24 @@ void timer_set_callback(pc::Machine& m, pc::FarPtr routine) {
 void timer_stop(pc::Machine& m) {
     if (get16(m, field::timer_installed) == 0) return;
     program_pit(m, 0);
-    pc::dos_set_vector(m, timer_vector, m.memory().read_far(state(m) + field::old_timer_vector));
+    pc::dos_set_vector(m, pc::interrupt_vector::timer, m.memory().read_far(state(m) + field::old_timer_vector));
     put16(m, field::timer_installed, static_cast<uint16_t>(get16(m, field::timer_installed) - 1));
 }
 
 void restore_dos_time(pc::Machine& m) {
     // The clock runs in BCD and 24-hour mode.
     auto read_clock = [&m](uint8_t index) {
-        m.outp(0x70, index);
-        const uint8_t bcd = m.inp(0x71);
+        m.outp(pc::ports::rtc_index, index);
+        const uint8_t bcd = m.inp(pc::ports::rtc_data);
         return (bcd >> 4) * 10 + (bcd & 0x0F);
     };
-    const int seconds = read_clock(0);
-    const int minutes = read_clock(2);
-    const int hours = read_clock(4);
+    const int seconds = read_clock(pc::rtc_register::seconds);
+    const int minutes = read_clock(pc::rtc_register::minutes);
+    const int hours = read_clock(pc::rtc_register::hours);
     pc::dos_set_time(m, {hours, minutes, seconds, 0});
-    const int day = read_clock(7);
-    const int month = read_clock(8);
-    const int year = read_clock(9);
+    const int day = read_clock(pc::rtc_register::day);
+    const int month = read_clock(pc::rtc_register::month);
+    const int year = read_clock(pc::rtc_register::year);
     pc::dos_set_date(m, 1900 + year, month, day);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "pc/core/far_ptr.h"
+#include "soundkit/setup_record.h"
 
 namespace pc {
 class Machine;
@@ -25,21 +26,12 @@ enum class MemoryType : uint16_t {
 
 // The card the kit is started with, as the setup record gives it.
 struct CardSettings {
-    uint8_t card_type = 0;  // 0 none, 1 SB, 2 SB high-speed mono, 3 SB Pro, 4 SB16, 5 GUS; above 5 none
+    uint8_t card_type = 0;  // a card_type value; any other is none
     uint16_t io_port = 0;
     uint8_t irq = 0;
     uint8_t dma_channel = 0;
     uint16_t mix_rate_hz = 0;
 };
-
-namespace card_type {
-constexpr uint8_t none = 0;
-constexpr uint8_t sound_blaster = 1;
-constexpr uint8_t sound_blaster_high_speed = 2;
-constexpr uint8_t sound_blaster_pro = 3;
-constexpr uint8_t sound_blaster_16 = 4;
-constexpr uint8_t ultrasound = 5;
-}  // namespace card_type
 
 CardSettings read_card_settings(pc::Memory& memory, pc::FarPtr setup_record);
 

@@ -26,8 +26,6 @@ public:
     void end_of_interrupt(pc::Machine& m) const;
 
 private:
-    static uint8_t vector_of(int irq);
-
     int irq_ = -1;
     pc::FarPtr old_vector_;
     bool was_masked_ = true;

@@ -50,8 +50,6 @@ public:
     void stop_music();
     int play_sample(int voice, pc::FarPtr sample);
 
-    // The cards' own interrupts do the kit's work: the poll has none left.
-    void poll() {}
     // The player and mixer while the kit mixes in software, for tools and tests; null otherwise.
     Engine* engine() { return started() ? driver_->engine() : nullptr; }
     CardDriver* driver() { return driver_.get(); }

@@ -2,6 +2,10 @@
 
 #include "soundkit/mixer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace soundkit {
 
 namespace {
@@ -19,7 +23,18 @@ uint8_t to_unsigned8(int32_t value) {
 
 template <>
 void write_output<Signed16Stereo>(std::span<const int32_t> accumulator, int16_t* out) {
-    for (size_t i = 0; i < accumulator.size(); ++i) out[i] = to_signed16(accumulator[i]);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight at a time: the pack saturates to 16 bits as the clamp does.
+    for (; i + 8 <= accumulator.size(); i += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(accumulator.data() + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(accumulator.data() + i + 4));
+        const __m128i packed =
+            _mm_packs_epi32(_mm_srai_epi32(low, accumulator_shift_16), _mm_srai_epi32(high, accumulator_shift_16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+#endif
+    for (; i < accumulator.size(); ++i) out[i] = to_signed16(accumulator[i]);
 }
 
 template <>

@@ -11,10 +11,11 @@ namespace soundkit::simd {
 
 bool available() { return __builtin_cpu_supports("ssse3"); }
 
-__attribute__((target("ssse3"))) uint32_t mix_stereo(const int8_t* data, uint32_t end, uint64_t& position,
-                                                     uint64_t step, int32_t* out, uint32_t frames, int32_t left,
-                                                     int32_t right) {
-    constexpr uint64_t max_step = uint64_t{4} << 32;  // four frames then span at most 13 bytes
+namespace {
+constexpr uint64_t max_step = uint64_t{4} << 32;  // four frames then span at most 13 bytes
+
+__attribute__((target("ssse3"))) uint32_t mix4(const int8_t* data, uint32_t end, uint64_t& position, uint64_t step,
+                                               int32_t* out, uint32_t frames, int32_t left, int32_t right) {
     if (step >= max_step) return 0;
     const __m128i gains = _mm_setr_epi16(static_cast<int16_t>(left), 0, static_cast<int16_t>(right), 0,
                                          static_cast<int16_t>(left), 0, static_cast<int16_t>(right), 0);
@@ -55,10 +56,91 @@ __attribute__((target("ssse3"))) uint32_t mix_stereo(const int8_t* data, uint32_
     return done;
 }
 
+// The same as the SSSE3 loop in each 128-bit lane: the low lane mixes frames
+// 0-3 from its own 16-byte window, the high lane frames 4-7 from another.
+__attribute__((target("avx2"))) uint32_t mix8(const int8_t* data, uint32_t end, uint64_t& position, uint64_t step,
+                                              int32_t* out, uint32_t frames, int32_t left, int32_t right) {
+    if (step >= max_step) return 0;
+    const auto l = static_cast<int16_t>(left);
+    const auto r = static_cast<int16_t>(right);
+    const __m256i gains = _mm256_setr_epi16(l, 0, r, 0, l, 0, r, 0, l, 0, r, 0, l, 0, r, 0);
+    const auto s = static_cast<int64_t>(step);
+    const __m256i steps01 = _mm256_set_epi64x(s, 0, s, 0);
+    const __m256i steps23 = _mm256_set_epi64x(3 * s, 2 * s, 3 * s, 2 * s);
+    const __m256i word_select =
+        _mm256_setr_epi8(0, -128, 1, -128, 0, -128, 1, -128, 0, -128, 1, -128, 0, -128, 1, -128, 0, -128, 1, -128, 0,
+                         -128, 1, -128, 0, -128, 1, -128, 0, -128, 1, -128);
+    const __m256i odd_words = _mm256_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1);
+    const __m256i weight_a = _mm256_setr_epi16(256, 0, 256, 0, 256, 0, 256, 0, 256, 0, 256, 0, 256, 0, 256, 0);
+    uint64_t p = position;
+    uint32_t done = 0;
+    for (; done + 8 <= frames; done += 8, p += 8 * step) {
+        const uint64_t q = p + 4 * step;
+        const auto low_index = static_cast<uint32_t>(p >> 32);
+        const auto high_index = static_cast<uint32_t>(q >> 32);
+        if (high_index + 16 > end) break;
+        const __m256i base =
+            _mm256_set_epi64x(static_cast<int64_t>(q & 0xFFFFFFFFu), static_cast<int64_t>(q & 0xFFFFFFFFu),
+                              static_cast<int64_t>(p & 0xFFFFFFFFu), static_cast<int64_t>(p & 0xFFFFFFFFu));
+        const __m256 r01 = _mm256_castsi256_ps(_mm256_add_epi64(base, steps01));
+        const __m256 r23 = _mm256_castsi256_ps(_mm256_add_epi64(base, steps23));
+        const __m256i offsets = _mm256_castps_si256(_mm256_shuffle_ps(r01, r23, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m256i fractions =
+            _mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(r01, r23, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+        const __m256i spread = _mm256_or_si256(offsets, _mm256_slli_epi32(offsets, 16));
+        const __m256i select = _mm256_add_epi8(spread, word_select);
+        const __m256i window = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + low_index))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + high_index)), 1);
+        const __m256i ab = _mm256_srai_epi16(_mm256_slli_epi16(_mm256_shuffle_epi8(window, select), 8), 8);
+        const __m256i aa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(ab, 0xA0), 0xA0);
+        const __m256i a_and_delta = _mm256_sub_epi16(ab, _mm256_and_si256(aa, odd_words));
+        const __m256i samples =
+            _mm256_madd_epi16(a_and_delta, _mm256_or_si256(weight_a, _mm256_slli_epi32(fractions, 16)));
+        // Per lane: frames 0-1 and 2-3 (4-5 and 6-7 above), put back in order below.
+        const __m256i first = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi32(samples, samples), gains), 5);
+        const __m256i second = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi32(samples, samples), gains), 5);
+        __m256i* o = reinterpret_cast<__m256i*>(out + 2 * done);
+        const __m256i frames_0_3 = _mm256_permute2x128_si256(first, second, 0x20);
+        const __m256i frames_4_7 = _mm256_permute2x128_si256(first, second, 0x31);
+        _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), frames_0_3));
+        _mm256_storeu_si256(o + 1, _mm256_add_epi32(_mm256_loadu_si256(o + 1), frames_4_7));
+    }
+    position = p;
+    return done;
+}
+
+}  // namespace
+
+uint32_t mix_stereo_ssse3(const int8_t* data, uint32_t end, uint64_t& position, uint64_t step, int32_t* out,
+                          uint32_t frames, int32_t left, int32_t right) {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3 ? mix4(data, end, position, step, out, frames, left, right) : 0;
+}
+
+uint32_t mix_stereo_avx2(const int8_t* data, uint32_t end, uint64_t& position, uint64_t step, int32_t* out,
+                         uint32_t frames, int32_t left, int32_t right) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? mix8(data, end, position, step, out, frames, left, right) : 0;
+}
+
+uint32_t mix_stereo(const int8_t* data, uint32_t end, uint64_t& position, uint64_t step, int32_t* out, uint32_t frames,
+                    int32_t left, int32_t right) {
+    const uint32_t wide = mix_stereo_avx2(data, end, position, step, out, frames, left, right);
+    return wide +
+           mix_stereo_ssse3(data, end, position, step, out + 2 * static_cast<size_t>(wide), frames - wide, left, right);
+}
+
 #else
 
 bool available() { return false; }
 
+uint32_t mix_stereo_ssse3(const int8_t*, uint32_t, uint64_t&, uint64_t, int32_t*, uint32_t, int32_t, int32_t) {
+    return 0;
+}
+uint32_t mix_stereo_avx2(const int8_t*, uint32_t, uint64_t&, uint64_t, int32_t*, uint32_t, int32_t, int32_t) {
+    return 0;
+}
 uint32_t mix_stereo(const int8_t*, uint32_t, uint64_t&, uint64_t, int32_t*, uint32_t, int32_t, int32_t) { return 0; }
 
 #endif

@@ -50,9 +50,12 @@ Row PatternReader::row(pc::Memory& memory, int row, int channels) const {
         if (flags & pattern_block::event_instrument) e.instrument = next();
         if (flags & pattern_block::event_volume) e.volume = next();
         if (flags & pattern_block::event_command) {
-            e.command = next();
-            e.parameter = next();
-            if (e.command > 0x0F) e.command = e.parameter = 0;  // not a command of the set
+            const uint8_t command = next();
+            const uint8_t parameter = next();
+            if (command <= effect_number(Effect::set_speed)) {  // others are not commands of the set
+                e.command = static_cast<Effect>(command);
+                e.parameter = parameter;
+            }
         }
         const int channel = flags & pattern_block::event_channel_mask;
         if (channel >= channels) continue;

@@ -5,6 +5,7 @@
 
 #include "pc/core/far_ptr.h"
 #include "pc/core/memory.h"
+#include "soundkit/effects.h"
 
 // Reading a pattern block in place: a 16-bit length N that counts itself,
 // then 64 rows of events, each row closed by a 0 byte. Nothing is read at or
@@ -17,13 +18,18 @@ constexpr uint8_t no_volume = 0xFF;
 
 // One channel's event in a row; 0 means "none" for note and instrument.
 struct Event {
-    uint8_t note = 0;            // 1-96
-    uint8_t instrument = 0;      // 1-based
-    uint8_t volume = no_volume;  // 0-64 when given
-    uint8_t command = 0;
+    uint8_t note = 0;                   // 1-96
+    uint8_t instrument = 0;             // 1-based
+    uint8_t volume = no_volume;         // 0-64 when given
+    Effect command = Effect::arpeggio;  // with parameter 0: none
     uint8_t parameter = 0;
 
-    bool empty() const { return note == 0 && instrument == 0 && volume == no_volume && command == 0 && parameter == 0; }
+    bool empty() const {
+        return note == 0 && instrument == 0 && volume == no_volume && command == Effect::arpeggio && parameter == 0;
+    }
+    // For command E: which extended command, and its argument.
+    ExtendedEffect extended() const { return extended_effect(parameter); }
+    uint8_t extended_argument() const { return parameter & 0x0F; }
 };
 
 using Row = std::array<Event, max_channels>;

@@ -30,6 +30,12 @@ int oscillator_value(uint8_t waveform, uint8_t position, uint8_t sign_position) 
     }
 }
 
+// A vibrato or tremolo command keeps the speed or depth that its parameter leaves at 0.
+void set_oscillator(Channel::Oscillator& oscillator, uint8_t parameter) {
+    if (parameter & 0x0F) oscillator.command = static_cast<uint8_t>((oscillator.command & 0xF0) | (parameter & 0x0F));
+    if (parameter & 0xF0) oscillator.command = static_cast<uint8_t>((oscillator.command & 0x0F) | (parameter & 0xF0));
+}
+
 int signed_nibble(uint8_t value) { return (value & 8) ? (value & 15) - 16 : value & 15; }
 
 int32_t clamp_to_notes(int32_t period, uint16_t rate) {
@@ -75,17 +81,17 @@ void Player::play_event(Channel& ch, int index) {
         tick_zero_effects(ch, index);
         return;
     }
-    const uint8_t extended = e.command == 0xE ? e.parameter >> 4 : 0xFF;
-    if (extended == 0x5) ch.rate_hz = finetune_rate(signed_nibble(e.parameter));
-    if (e.command == 0x3 || e.command == 0x5) {
+    const bool extended = e.command == Effect::extended;
+    if (extended && e.extended() == ExtendedEffect::finetune) ch.rate_hz = finetune_rate(signed_nibble(e.parameter));
+    if (e.command == Effect::tone_portamento || e.command == Effect::tone_portamento_volume_slide) {
         set_tone_portamento(ch);
         tick_zero_effects(ch, index);
         return;
     }
     // ProTracker applies a sample offset before the note starts and once more after.
-    if (e.command == 0x9) tick_zero_effects(ch, index);
+    if (e.command == Effect::sample_offset) tick_zero_effects(ch, index);
     ch.period = note_period(e.note, ch.rate_hz);
-    if (extended == 0xD) {
+    if (extended && e.extended() == ExtendedEffect::note_delay) {
         tick_zero_effects(ch, index);
         return;
     }
@@ -99,136 +105,153 @@ void Player::play_event(Channel& ch, int index) {
 void Player::tick_zero_effects(Channel& ch, int index) {
     const uint8_t p = ch.event.parameter;
     switch (ch.event.command) {
-    case 0x8:
+    case Effect::arpeggio:
+    case Effect::portamento_up:
+    case Effect::portamento_down:
+    case Effect::tone_portamento:
+    case Effect::vibrato:
+    case Effect::tone_portamento_volume_slide:
+    case Effect::vibrato_volume_slide:
+    case Effect::tremolo:
+    case Effect::volume_slide:
+        set_voice_period(ch, index, ch.period);
+        break;
+    case Effect::balance:
         ch.balance = p;
         voices_.set_balance(index, p);
         set_voice_period(ch, index, ch.period);
         break;
-    case 0x9:
+    case Effect::sample_offset:
         sample_offset(ch);
         break;
-    case 0xB:
+    case Effect::position_jump:
         order_ = p - 1;  // the next position steps on to it
         flow_.break_row = 0;
         flow_.position_jump = true;
         break;
-    case 0xC:
+    case Effect::set_volume:
         ch.volume = std::min<uint8_t>(p, max_volume);
         break;
-    case 0xD: {
+    case Effect::pattern_break: {
         const int row = (p >> 4) * 10 + (p & 15);
         flow_.break_row = row > 63 ? 0 : row;
         flow_.position_jump = true;
         break;
     }
-    case 0xE:
+    case Effect::extended:
         extended_effects(ch, index);
         break;
-    case 0xF:
+    case Effect::set_speed:
         set_speed(p);
-        break;
-    default:
-        set_voice_period(ch, index, ch.period);
         break;
     }
 }
 
 void Player::run_effects(Channel& ch, int index) {
     const uint8_t p = ch.event.parameter;
-    if (ch.event.command == 0 && p == 0) {
-        set_voice_period(ch, index, ch.period);
-        return;
-    }
     switch (ch.event.command) {
-    case 0x0:
-        arpeggio(ch, index);
+    case Effect::arpeggio:
+        if (p == 0) {
+            set_voice_period(ch, index, ch.period);
+        } else {
+            arpeggio(ch, index);
+        }
         break;
-    case 0x1:
+    case Effect::portamento_up:
         portamento(ch, index, -p);
         break;
-    case 0x2:
+    case Effect::portamento_down:
         portamento(ch, index, p);
         break;
-    case 0x3:
+    case Effect::tone_portamento:
         if (p != 0) ch.porta.speed = p;
         tone_portamento(ch, index);
         break;
-    case 0x4:
-        if (p & 0x0F) ch.vibrato.command = static_cast<uint8_t>((ch.vibrato.command & 0xF0) | (p & 0x0F));
-        if (p & 0xF0) ch.vibrato.command = static_cast<uint8_t>((ch.vibrato.command & 0x0F) | (p & 0xF0));
+    case Effect::vibrato:
+        set_oscillator(ch.vibrato, p);
         vibrato(ch, index);
         break;
-    case 0x5:
+    case Effect::tone_portamento_volume_slide:
         tone_portamento(ch, index);
         volume_slide(ch);
         break;
-    case 0x6:
+    case Effect::vibrato_volume_slide:
         vibrato(ch, index);
         volume_slide(ch);
         break;
-    case 0xE:
+    case Effect::tremolo:
+        set_voice_period(ch, index, ch.period);
+        set_oscillator(ch.tremolo, p);
+        tremolo(ch);
+        break;
+    case Effect::volume_slide:
+        set_voice_period(ch, index, ch.period);
+        volume_slide(ch);
+        break;
+    case Effect::extended:
         extended_effects(ch, index);
         break;
-    default:
+    case Effect::balance:
+    case Effect::sample_offset:
+    case Effect::position_jump:
+    case Effect::set_volume:
+    case Effect::pattern_break:
+    case Effect::set_speed:
         set_voice_period(ch, index, ch.period);
-        if (ch.event.command == 0x7) {
-            if (p & 0x0F) ch.tremolo.command = static_cast<uint8_t>((ch.tremolo.command & 0xF0) | (p & 0x0F));
-            if (p & 0xF0) ch.tremolo.command = static_cast<uint8_t>((ch.tremolo.command & 0x0F) | (p & 0xF0));
-            tremolo(ch);
-        }
-        if (ch.event.command == 0xA) volume_slide(ch);
         break;
     }
 }
 
 void Player::extended_effects(Channel& ch, int index) {
-    const uint8_t x = ch.event.parameter & 0x0F;
+    const uint8_t x = ch.event.extended_argument();
     const bool first_tick = counter_ == 0;
-    switch (ch.event.parameter >> 4) {
-    case 0x1:
+    switch (ch.event.extended()) {
+    case ExtendedEffect::fine_portamento_up:
         if (first_tick) portamento(ch, index, -x);
         break;
-    case 0x2:
+    case ExtendedEffect::fine_portamento_down:
         if (first_tick) portamento(ch, index, x);
         break;
-    case 0x3:
+    case ExtendedEffect::glissando:
         ch.porta.glissando = x != 0;
         break;
-    case 0x4:
+    case ExtendedEffect::vibrato_waveform:
         ch.vibrato.waveform = x;
         break;
-    case 0x5:
+    case ExtendedEffect::finetune:
         ch.rate_hz = finetune_rate(signed_nibble(x));
         break;
-    case 0x6:
+    case ExtendedEffect::pattern_loop:
         if (first_tick) pattern_loop(ch);
         break;
-    case 0x7:
+    case ExtendedEffect::tremolo_waveform:
         ch.tremolo.waveform = x;
         break;
-    case 0x9:
+    case ExtendedEffect::retrigger:
         retrigger(ch, index);
         break;
-    case 0xA:
+    case ExtendedEffect::fine_volume_up:
         if (first_tick) ch.volume = static_cast<uint8_t>(std::min(ch.volume + x, max_volume));
         break;
-    case 0xB:
+    case ExtendedEffect::fine_volume_down:
         if (first_tick) ch.volume = static_cast<uint8_t>(std::max(ch.volume - x, 0));
         break;
-    case 0xC:
+    case ExtendedEffect::note_cut:
         if (counter_ == x) ch.volume = 0;
         break;
-    case 0xD:
+    case ExtendedEffect::note_delay:
         if (counter_ == x && ch.event.note != 0) {
             trigger(ch, index);
             set_voice_period(ch, index, ch.period);
         }
         break;
-    case 0xE:
+    case ExtendedEffect::pattern_delay:
         if (first_tick && flow_.delay_left == 0) flow_.delay = x + 1;
         break;
-    default:
-        break;  // E0x filter, E8x, EFx: nothing to do here
+    case ExtendedEffect::filter:
+    case ExtendedEffect::unused:
+    case ExtendedEffect::invert_loop:
+        break;
     }
 }
 
@@ -314,7 +337,7 @@ void Player::sample_offset(Channel& ch) {
 }
 
 void Player::pattern_loop(Channel& ch) {
-    const uint8_t x = ch.event.parameter & 0x0F;
+    const uint8_t x = ch.event.extended_argument();
     if (x == 0) {
         ch.loop_row = static_cast<uint8_t>(row_);
         return;
@@ -329,7 +352,7 @@ void Player::pattern_loop(Channel& ch) {
 }
 
 void Player::retrigger(Channel& ch, int index) {
-    const uint8_t x = ch.event.parameter & 0x0F;
+    const uint8_t x = ch.event.extended_argument();
     if (x == 0) return;
     if (counter_ == 0 && ch.event.note != 0) return;  // the note itself just started it
     if (counter_ % x != 0) return;

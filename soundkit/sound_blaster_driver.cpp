@@ -1,9 +1,11 @@
 #include "soundkit/sound_blaster_driver.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace soundkit {
 
@@ -33,12 +35,8 @@ constexpr uint8_t mixer_output_control = 0x0E;
 constexpr uint8_t mixer_stereo = 0x02;
 
 // The first DMA controller.
-constexpr uint16_t dma_single_mask = 0x0A;
-constexpr uint16_t dma_mode = 0x0B;
-constexpr uint16_t dma_clear_flip_flop = 0x0C;
 constexpr uint8_t dma_mask_on = 0x04;
 constexpr uint8_t dma_auto_init_read = 0x58;  // single transfers, auto-initialised, memory to card
-constexpr uint16_t dma_page_ports[4] = {0x87, 0x83, 0x81, 0x82};
 
 constexpr uint16_t buffer_bytes = 4096;  // two halves
 constexpr uint32_t halves_per_second = 100;
@@ -151,15 +149,15 @@ void SoundBlasterDriver::program_dma() {
     const uint8_t channel = settings_.dma_channel;
     const uint32_t linear = buffer_.linear();
     const uint16_t count = static_cast<uint16_t>(2 * half_frames_ * bytes_per_frame() - 1);
-    m_.outp(dma_single_mask, dma_mask_on | channel);
-    m_.outp(dma_clear_flip_flop, 0);
-    m_.outp(dma_mode, dma_auto_init_read | channel);
-    m_.outp(static_cast<uint16_t>(2 * channel), static_cast<uint8_t>(linear));
-    m_.outp(static_cast<uint16_t>(2 * channel), static_cast<uint8_t>(linear >> 8));
-    m_.outp(dma_page_ports[channel], static_cast<uint8_t>(linear >> 16));
-    m_.outp(static_cast<uint16_t>(2 * channel + 1), static_cast<uint8_t>(count));
-    m_.outp(static_cast<uint16_t>(2 * channel + 1), static_cast<uint8_t>(count >> 8));
-    m_.outp(dma_single_mask, channel);
+    m_.outp(pc::ports::dma_single_mask, dma_mask_on | channel);
+    m_.outp(pc::ports::dma_clear_flip_flop, 0);
+    m_.outp(pc::ports::dma_mode, dma_auto_init_read | channel);
+    m_.outp(pc::ports::dma_address(channel), static_cast<uint8_t>(linear));
+    m_.outp(pc::ports::dma_address(channel), static_cast<uint8_t>(linear >> 8));
+    m_.outp(pc::ports::dma_page[channel], static_cast<uint8_t>(linear >> 16));
+    m_.outp(pc::ports::dma_count(channel), static_cast<uint8_t>(count));
+    m_.outp(pc::ports::dma_count(channel), static_cast<uint8_t>(count >> 8));
+    m_.outp(pc::ports::dma_single_mask, channel);
 }
 
 bool SoundBlasterDriver::start_dsp() {
@@ -188,26 +186,29 @@ bool SoundBlasterDriver::start_dsp() {
 }
 
 void SoundBlasterDriver::fill_half(int half) {
-    std::vector<int32_t> mixed(2 * static_cast<size_t>(half_frames_));
-    engine_->render(mixed);
+    mixed_.resize(2 * static_cast<size_t>(half_frames_));
+    engine_->render(mixed_);
     const uint32_t bytes = half_frames_ * bytes_per_frame();
     const std::span<uint8_t> out = m_.memory().ram(buffer_ + static_cast<int32_t>(half * bytes), bytes);
     switch (format_) {
     case Format::unsigned8_mono:
-        write_output<Unsigned8Mono>(mixed, out.data());
+        write_output<Unsigned8Mono>(mixed_, out.data());
         break;
     case Format::unsigned8_stereo:
-        write_output<Unsigned8Stereo>(mixed, out.data());
+        write_output<Unsigned8Stereo>(mixed_, out.data());
         break;
-    case Format::signed16_stereo: {
-        std::vector<int16_t> words(mixed.size());
-        write_output<Signed16Stereo>(mixed, words.data());
-        for (size_t i = 0; i < words.size(); ++i) {
-            out[2 * i] = static_cast<uint8_t>(words[i]);
-            out[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(words[i]) >> 8);
+    case Format::signed16_stereo:
+        words_.resize(mixed_.size());
+        write_output<Signed16Stereo>(mixed_, words_.data());
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out.data(), words_.data(), out.size());
+        } else {
+            for (size_t i = 0; i < words_.size(); ++i) {
+                out[2 * i] = static_cast<uint8_t>(words_[i]);
+                out[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(words_[i]) >> 8);
+            }
         }
         break;
-    }
     }
 }
 
@@ -231,7 +232,7 @@ void SoundBlasterDriver::stop(pc::Machine& m) {
         m.outp(base + mixer_index, mixer_output_control);
         m.outp(base + mixer_data, static_cast<uint8_t>(m.inp(base + mixer_data) & ~mixer_stereo));
     }
-    m.outp(dma_single_mask, dma_mask_on | settings_.dma_channel);
+    m.outp(pc::ports::dma_single_mask, dma_mask_on | settings_.dma_channel);
     irq_.release(m);
     running_ = false;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "soundkit/card_driver.h"
 #include "soundkit/engine.h"
@@ -63,6 +64,8 @@ private:
     IrqLine irq_;
     int next_half_ = 0;
     bool running_ = false;
+    std::vector<int32_t> mixed_;  // one half, as the mixer adds it up
+    std::vector<int16_t> words_;  // one half of 16-bit output
 };
 
 }  // namespace soundkit

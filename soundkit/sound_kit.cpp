@@ -41,12 +41,8 @@ int sound_kit_free_sample(pc::Machine& m, pc::FarPtr sample) {
     return shielded(m, [&](Kit& kit) { return kit.free_sample(sample); });
 }
 
-void sound_kit_poll(pc::Machine& m) {
-    shielded(m, [](Kit& kit) {
-        kit.poll();
-        return 0;
-    });
-}
+// The cards' own interrupts mix and tick the music: the poll has nothing left to do.
+void sound_kit_poll(pc::Machine&) {}
 
 void sound_kit_setup_voices(pc::Machine& m, uint16_t count, uint16_t amplification) {
     shielded(m, [&](Kit& kit) {

@@ -33,8 +33,6 @@ public:
     void stop(pc::Machine& m) override;
     Music* music() override { return &music_; }
 
-    const UltrasoundMemory& card_memory() const { return memory_; }
-
 private:
     bool probe();
     uint32_t measure_memory();

@@ -1,10 +1,16 @@
 // dsmf-play: a module played once through its order list by the intro's
-// loader and sound kit, headless, into a WAV file and a trace of its ticks.
+// loader and sound kit, headless, into a WAV file and a trace of its ticks,
+// both written as the song plays.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +37,71 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+// An output written beside its place under a name of its own and put in
+// place only when the run succeeds: a failed run leaves the file that was
+// there before as it was.
+class PendingFile {
+public:
+    explicit PendingFile(std::filesystem::path target) : target_(std::move(target)) {}
+    ~PendingFile() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Makes the file; false when the folder cannot hold it.
+    bool create() {
+        std::string pattern = target_.string() + ".XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) return false;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);  // as a file made with fopen would be
+        ::close(fd);
+        path_ = pattern;
+        return true;
+    }
+    const std::filesystem::path& path() const { return path_; }
+    bool commit() {
+        if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
+        path_.clear();
+        return true;
+    }
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path path_;
+};
+
+// The song into the files asked for, as it plays.
+class FileSink final : public korvax::module_render::Sink {
+public:
+    tools::WaveWriter wav;
+    std::FILE* trace_file = nullptr;
+    bool trace_failed = false;
+
+    ~FileSink() override {
+        if (trace_file != nullptr) std::fclose(trace_file);
+    }
+    void audio(std::span<const int16_t> samples) override {
+        if (wav.is_open()) wav.write(samples);
+    }
+    void trace(std::string_view lines) override {
+        if (trace_file != nullptr && !trace_failed) {
+            trace_failed = std::fwrite(lines.data(), 1, lines.size(), trace_file) != lines.size();
+        }
+    }
+    bool close_trace() {
+        if (trace_file == nullptr) return !trace_failed;
+        const bool closed = std::fclose(trace_file) == 0;
+        trace_file = nullptr;
+        return closed && !trace_failed;
+    }
+};
+
+int cannot_write(const std::string& path) {
+    std::cerr << "dsmf-play: cannot write " << path << "\n";
+    return 1;
 }
 }  // namespace
 
@@ -74,29 +141,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    PendingFile wav_file(wav);
+    PendingFile trace_file(trace);
+    FileSink sink;
+    if (!wav.empty() && !(wav_file.create() && sink.wav.open(wav_file.path(), options.rate_hz))) {
+        return cannot_write(wav);
+    }
+    if (!trace.empty()) {
+        if (trace_file.create()) sink.trace_file = std::fopen(trace_file.path().c_str(), "w");
+        if (sink.trace_file == nullptr) return cannot_write(trace);
+    }
     options.trace = !trace.empty();
-    const korvax::module_render::Result result = korvax::module_render::render(bytes, options);
-    if (!result.ok) {
-        std::cerr << "dsmf-play: " << module << ": " << result.error << "\n";
+    const korvax::module_render::Played played = korvax::module_render::play(bytes, options, sink);
+    if (!played.ok) {
+        std::cerr << "dsmf-play: " << module << ": " << played.error << "\n";
         return 1;
     }
-    const double seconds = static_cast<double>(result.audio.size()) / 2 / options.rate_hz;
+    const double seconds = static_cast<double>(played.frames) / options.rate_hz;
     std::cerr << "dsmf-play: " << module << ": " << seconds << " seconds"
-              << (result.came_round ? "" : ", cut off: the song does not come round") << "\n";
-    if (!wav.empty()) {
-        std::vector<uint8_t> data(result.audio.size() * 2);
-        for (size_t i = 0; i < result.audio.size(); ++i) {
-            data[2 * i] = static_cast<uint8_t>(result.audio[i]);
-            data[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(result.audio[i]) >> 8);
-        }
-        if (!write_file(wav, tools::wave_file(options.rate_hz, 2, 16, data))) {
-            std::cerr << "dsmf-play: cannot write " << wav << "\n";
-            return 1;
-        }
-    }
-    if (!trace.empty() && !write_file(trace, std::vector<uint8_t>(result.trace.begin(), result.trace.end()))) {
-        std::cerr << "dsmf-play: cannot write " << trace << "\n";
-        return 1;
-    }
+              << (played.came_round ? "" : ", cut off: the song does not come round") << "\n";
+    if (sink.wav.is_open() && !(sink.wav.close() && wav_file.commit())) return cannot_write(wav);
+    if (!trace.empty() && !(sink.close_trace() && trace_file.commit())) return cannot_write(trace);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "soundkit/effects.h"
 #include "soundkit/period.h"
 #include "soundkit/records.h"
 #include "tools/sound/dsmf_writer.h"
@@ -114,19 +115,22 @@ tools::dsmf::Pattern pattern_of(std::span<const uint8_t> cells, int channels, Pa
             const size_t at = (static_cast<size_t>(r) * static_cast<size_t>(channels) + static_cast<size_t>(c)) * 4;
             const uint8_t instrument = static_cast<uint8_t>((cells[at] & 0xF0) | (cells[at + 2] >> 4));
             const uint16_t period = static_cast<uint16_t>((cells[at] & 0x0F) << 8 | cells[at + 1]);
-            const uint8_t command = cells[at + 2] & 0x0F;
+            const auto command = static_cast<soundkit::Effect>(cells[at + 2] & 0x0F);
             const uint8_t parameter = cells[at + 3];
             bool exact = true;
             const int note = note_of_period(period, exact);
             if (!exact) ++counts.off_table;
-            if (command == 0x8) ++counts.balance;
-            if (command == 0xE && (parameter >> 4) == 0xF) ++counts.invert_loop;
+            if (command == soundkit::Effect::balance) ++counts.balance;
+            if (command == soundkit::Effect::extended &&
+                soundkit::extended_effect(parameter) == soundkit::ExtendedEffect::invert_loop) {
+                ++counts.invert_loop;
+            }
             tools::dsmf::Event event;
             event.channel = static_cast<uint8_t>(c);
             event.note = static_cast<uint8_t>(note);
             event.instrument = instrument;
             event.parameter = parameter;
-            if (command != 0 || parameter != 0) event.command = command;
+            if (command != soundkit::Effect::arpeggio || parameter != 0) event.command = effect_number(command);
             if (note != 0 || instrument != 0 || event.command) pattern.rows[static_cast<size_t>(r)].push_back(event);
         }
     }

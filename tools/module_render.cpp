@@ -1,6 +1,9 @@
 #include "tools/module_render.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -21,19 +24,48 @@ constexpr const char* dos_name = "MODULE.DSM";
 constexpr int polls_per_second = 70;
 
 // Nothing to type and nowhere to print: the run is the kit's alone. What
-// the Sound Blaster 16 plays is kept as it comes, in the card's own format.
+// the Sound Blaster 16 plays goes on to the sink as it comes, from the
+// song's first frame up to where it comes round.
 class CardListener final : public pc::HostLink {
 public:
+    explicit CardListener(Sink& sink) : sink_(sink) {}
+
     void console_write(std::string_view) override {}
     int console_read() override { return -1; }
     void diagnostic(std::string_view) override {}
     bool wants_audio() const override { return true; }
     void audio(const pc::AudioBlock& block) override {
-        if (block.source == pc::AudioSource::sound_blaster)
-            bytes.insert(bytes.end(), block.bytes.begin(), block.bytes.end());
+        if (block.source != pc::AudioSource::sound_blaster) return;
+        const uint64_t first = heard_;
+        heard_ += block.bytes.size() / frame_bytes;
+        const uint64_t from = std::max(first, start_frame);
+        const uint64_t to = std::min(heard_, end_frame);
+        if (from >= to) return;
+        const std::span<const uint8_t> bytes =
+            block.bytes.subspan((from - first) * frame_bytes, (to - from) * frame_bytes);
+        samples_.resize(bytes.size() / 2);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(samples_.data(), bytes.data(), bytes.size());
+        } else {
+            for (size_t i = 0; i < samples_.size(); ++i) {
+                samples_[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+            }
+        }
+        sink_.audio(samples_);
     }
 
-    std::vector<uint8_t> bytes;
+    // Frames the card has played since the kit started.
+    uint64_t heard() const { return heard_; }
+
+    uint64_t start_frame = 0;
+    uint64_t end_frame = UINT64_MAX;
+
+private:
+    static constexpr uint64_t frame_bytes = 4;  // 16-bit stereo
+
+    Sink& sink_;
+    uint64_t heard_ = 0;
+    std::vector<int16_t> samples_;
 };
 
 // A folder of its own for the run, removed afterwards.
@@ -82,10 +114,23 @@ void append_trace(std::string& trace, const soundkit::Player& player) {
         trace += line;
     }
 }
+
+// Keeps the whole song.
+class Collector final : public Sink {
+public:
+    explicit Collector(Result& result) : result_(result) {}
+    void audio(std::span<const int16_t> samples) override {
+        result_.audio.insert(result_.audio.end(), samples.begin(), samples.end());
+    }
+    void trace(std::string_view lines) override { result_.trace += lines; }
+
+private:
+    Result& result_;
+};
 }  // namespace
 
-Result render(const std::vector<uint8_t>& module_file, const Options& options) {
-    Result result;
+Played play(const std::vector<uint8_t>& module_file, const Options& options, Sink& sink) {
+    Played result;
     RunDirectory dir;
     if (dir.path().empty()) {
         result.error = "cannot make a folder to run in";
@@ -97,12 +142,12 @@ Result render(const std::vector<uint8_t>& module_file, const Options& options) {
     pc::MachineSettings settings;
     settings.dos_directory = dir.path();
     pc::VirtualClock clock;
-    CardListener host;
+    CardListener host(sink);
     pc::Machine m(settings, clock, host);
 
     namespace sr = soundkit::setup_record;
     const pc::FarPtr setup = m.program_data("setup", sr::size_bytes);
-    m.memory().write8(setup + sr::card_type, 4);  // Sound Blaster 16
+    m.memory().write8(setup + sr::card_type, soundkit::card_type::sound_blaster_16);
     m.memory().write16(setup + sr::io_port, 0x220);
     m.memory().write8(setup + sr::irq, settings.sound_cards.sound_blaster_wiring.irq);
     m.memory().write8(setup + sr::dma_channel, settings.sound_cards.sound_blaster_wiring.dma_channel);
@@ -122,16 +167,21 @@ Result render(const std::vector<uint8_t>& module_file, const Options& options) {
     soundkit::sound_kit_set_music_volume(m, options.music_volume);
 
     soundkit::Engine& engine = *m.library<soundkit::Kit>().engine();
-    uint64_t end_frame = 0;
+    std::string lines;
     engine.set_tick_observer([&](const soundkit::Player& player) {
         if (player.looped() && !result.came_round) {
             result.came_round = true;
-            end_frame = engine.frame_clock();
+            // The kit mixes ahead of the card: no frame past this one has reached the sink yet.
+            host.end_frame = engine.frame_clock();
         }
-        if (options.trace && !result.came_round) append_trace(result.trace, player);
+        if (options.trace && !result.came_round) {
+            lines.clear();
+            append_trace(lines, player);
+            sink.trace(lines);
+        }
     });
     // The card plays the frames in the order the kit mixed them, from the kit's start; the song begins here.
-    const uint64_t start_frame = engine.frame_clock();
+    host.start_frame = engine.frame_clock();
     if (soundkit::sound_kit_play_music(m, module) != 0) {
         result.error = "the order list has nothing to play";
     } else {
@@ -141,21 +191,29 @@ Result render(const std::vector<uint8_t>& module_file, const Options& options) {
             if (at_ps > limit_ps) break;
             m.wait_until(at_ps);
             soundkit::sound_kit_poll(m);
-            if (result.came_round && host.bytes.size() >= end_frame * 4) break;
+            if (result.came_round && host.heard() >= host.end_frame) break;
         }
-        std::vector<uint8_t>& bytes = host.bytes;
-        if (result.came_round) bytes.resize(std::min<size_t>(bytes.size(), end_frame * 4));
-        bytes.erase(bytes.begin(),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(bytes.size(), start_frame * 4)));
-        result.audio.resize(bytes.size() / 2);
-        for (size_t i = 0; i < result.audio.size(); ++i) {
-            result.audio[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        }
+        const uint64_t heard = std::min(host.heard(), host.end_frame);
+        result.frames = heard > host.start_frame ? heard - host.start_frame : 0;
         result.ok = true;
     }
     soundkit::sound_kit_stop_music(m);
     free_module(m, module);
     soundkit::sound_kit_done(m);
+    return result;
+}
+
+Result render(const std::vector<uint8_t>& module_file, const Options& options) {
+    Result result;
+    Collector collector(result);
+    const Played played = play(module_file, options, collector);
+    result.ok = played.ok;
+    result.error = played.error;
+    result.came_round = played.came_round;
+    if (!result.ok) {
+        result.audio.clear();
+        result.trace.clear();
+    }
     return result;
 }
 

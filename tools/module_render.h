@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Plays a module once through its order list on an emulated PC of its own,
@@ -16,6 +18,25 @@ struct Options {
     double max_seconds = 30 * 60.0;  // a song that never comes round is cut here
 };
 
+// Where the song goes as it plays, a block at a time.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // The next stereo frames, left first.
+    virtual void audio(std::span<const int16_t> samples) = 0;
+    // The next "order row tick channel instrument period volume balance" lines, when tracing.
+    virtual void trace(std::string_view lines) = 0;
+};
+
+struct Played {
+    bool ok = false;
+    std::string error;
+    uint64_t frames = 0;      // up to where the song comes round
+    bool came_round = false;  // false: cut at max_seconds
+};
+
+Played play(const std::vector<uint8_t>& module_file, const Options& options, Sink& sink);
+
 struct Result {
     bool ok = false;
     std::string error;
@@ -24,6 +45,7 @@ struct Result {
     bool came_round = false;     // false: cut at max_seconds
 };
 
+// The whole song in memory.
 Result render(const std::vector<uint8_t>& module_file, const Options& options);
 
 }  // namespace korvax::module_render

@@ -3,16 +3,21 @@
 #include <functional>
 #include <string>
 
+#include "pc/core/bios_data_area.h"
+#include "pc/core/interrupt_vectors.h"
+#include "pc/core/port_map.h"
 #include "pc/machine.h"
 
 namespace pc {
 
 namespace {
-FarPtr bda(uint16_t offset) { return {memory_map::bios_data_segment, offset}; }
+namespace bda = bios_data_area;
+
+constexpr uint16_t irq_defaults_offset = 0xE800;  // in the BIOS ROM, 16 bytes a line
 
 uint16_t next_slot(uint16_t offset) {
     offset = static_cast<uint16_t>(offset + 2);
-    return offset >= memory_map::bda_keyboard_buffer_end ? memory_map::bda_keyboard_buffer : offset;
+    return offset >= bda::keyboard_buffer_end ? bda::keyboard_buffer : offset;
 }
 }  // namespace
 
@@ -23,41 +28,41 @@ Bios::Bios(Machine& machine) : machine_(machine) {
 
     Memory& memory = machine_.memory();
     for (int vector = 0; vector < 256; ++vector) {
-        memory.write_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)),
-                         return_address);
+        memory.write_far(interrupt_vector::slot(static_cast<uint8_t>(vector)), return_address);
     }
-    memory.write_far(FarPtr(memory_map::interrupt_table_segment, 0x08 * 4), timer_handler_address);
+    memory.write_far(interrupt_vector::slot(interrupt_vector::timer), timer_handler_address);
     install_irq_defaults();
 
-    memory.write16(bda(memory_map::bda_keyboard_head), memory_map::bda_keyboard_buffer);
-    memory.write16(bda(memory_map::bda_keyboard_tail), memory_map::bda_keyboard_buffer);
+    memory.write16(bda::at(bda::keyboard_head), bda::keyboard_buffer);
+    memory.write16(bda::at(bda::keyboard_tail), bda::keyboard_buffer);
 }
 
-FarPtr Bios::irq_default_address(int irq) { return FarPtr(0xF000, static_cast<uint16_t>(0xE800 + irq * 0x10)); }
+FarPtr Bios::irq_default_address(int irq) {
+    return FarPtr(memory_map::bios_rom_segment, static_cast<uint16_t>(irq_defaults_offset + irq * 0x10));
+}
 
 void Bios::install_irq_defaults() {
     CodeRegistry& code = machine_.code();
     Memory& memory = machine_.memory();
-    auto set_vector = [&](int vector, FarPtr handler) {
-        memory.write_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)), handler);
+    auto set_vector = [&](uint8_t vector, FarPtr handler) {
+        memory.write_far(interrupt_vector::slot(vector), handler);
     };
     for (int irq = 1; irq < 16; ++irq) {
         if (irq == 2) continue;  // the cascade: its requests arrive as IRQ 9
-        const int vector = irq < 8 ? 0x08 + irq : 0x70 + irq - 8;
         std::function<void()> handler = [this, irq] { unexpected_irq(irq); };
-        if (irq == 1) handler = [this] { machine_.outp(0x20, 0x20); };
+        if (irq == 1) handler = [this] { machine_.outp(ports::pic_master_command, pic_command::end_of_interrupt); };
         // What a card wired to IRQ 2 raises: acknowledged on the slave, then
         // handed to the IRQ 2 vector, where a program written for a PC/XT hooks it.
         if (irq == 9)
             handler = [this] {
-                machine_.outp(0xA0, 0x20);
-                machine_.interrupt(0x0A);
+                machine_.outp(ports::pic_slave_command, pic_command::end_of_interrupt);
+                machine_.interrupt(interrupt_vector::irq2);
             };
         const FarPtr address = irq_default_address(irq);
         code.place(address, "bios.irq" + std::to_string(irq), std::move(handler));
-        set_vector(vector, address);
+        set_vector(interrupt_vector::of_irq(irq), address);
     }
-    set_vector(0x0A, irq_default_address(2));
+    set_vector(interrupt_vector::irq2, irq_default_address(2));
     code.place(irq_default_address(2), "bios.irq2", [this] { unexpected_irq(2); });
 }
 
@@ -65,22 +70,23 @@ void Bios::install_irq_defaults() {
 // and block the lines below it, and the controller is acknowledged.
 void Bios::unexpected_irq(int irq) {
     if (irq >= 8) {
-        machine_.outp(0xA1, static_cast<uint8_t>(machine_.inp(0xA1) | 1u << (irq - 8)));
-        machine_.outp(0xA0, 0x20);
+        machine_.outp(ports::pic_slave_data,
+                      static_cast<uint8_t>(machine_.inp(ports::pic_slave_data) | 1u << (irq - 8)));
+        machine_.outp(ports::pic_slave_command, pic_command::end_of_interrupt);
     } else {
-        machine_.outp(0x21, static_cast<uint8_t>(machine_.inp(0x21) | 1u << irq));
+        machine_.outp(ports::pic_master_data, static_cast<uint8_t>(machine_.inp(ports::pic_master_data) | 1u << irq));
     }
-    machine_.outp(0x20, 0x20);
+    machine_.outp(ports::pic_master_command, pic_command::end_of_interrupt);
 }
 
-uint32_t Bios::tick_count() { return machine_.memory().read32(bda(memory_map::bda_tick_count)); }
+uint32_t Bios::tick_count() { return machine_.memory().read32(bda::at(bda::tick_count)); }
 
-void Bios::set_tick_count(uint32_t ticks) { machine_.memory().write32(bda(memory_map::bda_tick_count), ticks); }
+void Bios::set_tick_count(uint32_t ticks) { machine_.memory().write32(bda::at(bda::tick_count), ticks); }
 
 bool Bios::take_midnight_flag() {
     Memory& memory = machine_.memory();
-    const bool passed = memory.read8(bda(memory_map::bda_midnight_flag)) != 0;
-    memory.write8(bda(memory_map::bda_midnight_flag), 0);
+    const bool passed = memory.read8(bda::at(bda::midnight_flag)) != 0;
+    memory.write8(bda::at(bda::midnight_flag), 0);
     return passed;
 }
 
@@ -88,36 +94,36 @@ void Bios::timer_interrupt() {
     uint32_t ticks = tick_count() + 1;
     if (ticks >= ticks_per_day) {
         ticks = 0;
-        machine_.memory().write8(bda(memory_map::bda_midnight_flag), 1);
+        machine_.memory().write8(bda::at(bda::midnight_flag), 1);
     }
     set_tick_count(ticks);
-    machine_.interrupt(0x1C);  // the user timer hook
-    machine_.outp(0x20, 0x20);
+    machine_.interrupt(interrupt_vector::user_timer);
+    machine_.outp(ports::pic_master_command, pic_command::end_of_interrupt);
 }
 
 bool Bios::push_key(uint16_t key_word) {
     Memory& memory = machine_.memory();
-    const uint16_t tail = memory.read16(bda(memory_map::bda_keyboard_tail));
+    const uint16_t tail = memory.read16(bda::at(bda::keyboard_tail));
     const uint16_t next = next_slot(tail);
-    if (next == memory.read16(bda(memory_map::bda_keyboard_head))) return false;
-    memory.write16(bda(tail), key_word);
-    memory.write16(bda(memory_map::bda_keyboard_tail), next);
+    if (next == memory.read16(bda::at(bda::keyboard_head))) return false;
+    memory.write16(bda::at(tail), key_word);
+    memory.write16(bda::at(bda::keyboard_tail), next);
     return true;
 }
 
 std::optional<uint16_t> Bios::peek_key() {
     Memory& memory = machine_.memory();
-    const uint16_t head = memory.read16(bda(memory_map::bda_keyboard_head));
-    if (head == memory.read16(bda(memory_map::bda_keyboard_tail))) return std::nullopt;
-    return memory.read16(bda(head));
+    const uint16_t head = memory.read16(bda::at(bda::keyboard_head));
+    if (head == memory.read16(bda::at(bda::keyboard_tail))) return std::nullopt;
+    return memory.read16(bda::at(head));
 }
 
 std::optional<uint16_t> Bios::pop_key() {
     const auto key = peek_key();
     if (key) {
         Memory& memory = machine_.memory();
-        const uint16_t head = memory.read16(bda(memory_map::bda_keyboard_head));
-        memory.write16(bda(memory_map::bda_keyboard_head), next_slot(head));
+        const uint16_t head = memory.read16(bda::at(bda::keyboard_head));
+        memory.write16(bda::at(bda::keyboard_head), next_slot(head));
     }
     return key;
 }

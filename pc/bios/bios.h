@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "pc/core/far_ptr.h"
+#include "pc/core/memory_map.h"
 
 namespace pc {
 
@@ -14,8 +15,8 @@ class Machine;
 // area, and the keyboard buffer behind interrupt 16h.
 class Bios {
 public:
-    static constexpr FarPtr timer_handler_address{0xF000, 0xFEA5};
-    static constexpr FarPtr return_address{0xF000, 0xFF53};  // a bare iret
+    static constexpr FarPtr timer_handler_address{memory_map::bios_rom_segment, 0xFEA5};
+    static constexpr FarPtr return_address{memory_map::bios_rom_segment, 0xFF53};  // a bare iret
     static constexpr uint32_t ticks_per_day = 0x1800B0;
 
     explicit Bios(Machine& machine);

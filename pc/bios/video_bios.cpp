@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "pc/bios/rom_fonts.h"
+#include "pc/core/bios_data_area.h"
+#include "pc/core/bios_fonts.h"
+#include "pc/core/interrupt_vectors.h"
+#include "pc/core/port_map.h"
 #include "pc/dos/console.h"
 #include "pc/machine.h"
 #include "pc/vga/text_screen.h"
@@ -62,6 +66,22 @@ constexpr ModeRegisters graphics_320x200{
 
 using Rgb = std::array<uint8_t, 3>;
 
+namespace bda = bios_data_area;
+
+constexpr uint8_t keep_memory = 0x80;  // in the mode number: video memory is not cleared
+constexpr uint8_t sequencer_synchronous_reset = 0x01;
+constexpr uint8_t sequencer_running = 0x03;
+constexpr uint8_t all_planes = 0x0F;
+constexpr uint8_t font_plane = 0x04;          // plane 2 holds the text fonts
+constexpr uint8_t planar_memory_mode = 0x06;  // more than 64 KiB, odd/even off, chain-4 off
+constexpr uint8_t crtc_write_protect = 0x80;  // of vertical retrace end
+constexpr uint8_t attribute_palette_to_display = 0x20;
+constexpr uint16_t text_cells = 0x4000;  // the 32 KiB at B8000h
+constexpr uint16_t blank_cell = 0x0720;  // a space, light grey on black
+
+// Planar access to the planes at A0000h: write mode 0, no set/reset, every bit.
+constexpr std::array<uint8_t, VgaGraphics::register_count> planar_graphics{0, 0, 0, 0, 0, 0x00, 0x05, 0x0F, 0xFF};
+
 // The 64 colours of the EGA's rgbRGB wiring: bits 0-2 at two thirds, bits 3-5 at one third.
 Rgb ega_color(int i) {
     auto level = [&](int high, int low) {
@@ -74,6 +94,38 @@ std::array<Rgb, 256> text_palette() {
     std::array<Rgb, 256> p{};
     for (int i = 0; i < 256; ++i) p[i] = ega_color(i & 63);
     return p;
+}
+
+// Hue 0-23 of the colour wheel (six sectors of four steps, from red) at a value and saturation.
+Rgb wheel_color(int hue, double value, double saturation) {
+    const double h = hue / 4.0;
+    const int sector = static_cast<int>(h);
+    const double f = h - sector;
+    const double lo = value * (1 - saturation);
+    const double down = value * (1 - saturation * f);
+    const double up = value * (1 - saturation * (1 - f));
+    double r = value, g = up, b = lo;
+    switch (sector) {
+    case 1:
+        r = down, g = value, b = lo;
+        break;
+    case 2:
+        r = lo, g = value, b = up;
+        break;
+    case 3:
+        r = lo, g = down, b = value;
+        break;
+    case 4:
+        r = up, g = lo, b = value;
+        break;
+    case 5:
+        r = value, g = lo, b = down;
+        break;
+    default:
+        break;
+    }
+    return {static_cast<uint8_t>(std::lround(r)), static_cast<uint8_t>(std::lround(g)),
+            static_cast<uint8_t>(std::lround(b))};
 }
 
 // Mode 13h's colours: the sixteen standard colours, a grey ramp, a wheel of
@@ -90,52 +142,106 @@ std::array<Rgb, 256> graphics_palette() {
     int e = 32;
     for (double value : values) {
         for (double saturation : saturations) {
-            for (int hue = 0; hue < 24; ++hue) {
-                const double h = hue / 4.0;  // six sectors of four steps
-                const int sector = static_cast<int>(h);
-                const double f = h - sector;
-                const double lo = value * (1 - saturation);
-                const double down = value * (1 - saturation * f);
-                const double up = value * (1 - saturation * (1 - f));
-                double r = value, g = up, b = lo;
-                switch (sector) {
-                case 1:
-                    r = down, g = value, b = lo;
-                    break;
-                case 2:
-                    r = lo, g = value, b = up;
-                    break;
-                case 3:
-                    r = lo, g = down, b = value;
-                    break;
-                case 4:
-                    r = up, g = lo, b = value;
-                    break;
-                case 5:
-                    r = value, g = lo, b = down;
-                    break;
-                default:
-                    break;
-                }
-                p[e++] = {static_cast<uint8_t>(std::lround(r)), static_cast<uint8_t>(std::lround(g)),
-                          static_cast<uint8_t>(std::lround(b))};
-            }
+            for (int hue = 0; hue < 24; ++hue) p[e++] = wheel_color(hue, value, saturation);
         }
     }
     return p;
 }
 
-FarPtr bda(uint16_t offset) { return {memory_map::bios_data_segment, offset}; }
-
 void write_indexed(PortBus& bus, uint16_t port, uint8_t index, uint8_t value) {
     bus.write8(port, index);
     bus.write8(static_cast<uint16_t>(port + 1), value);
+}
+
+void write_sequencer(PortBus& bus, uint8_t index, uint8_t value) {
+    write_indexed(bus, ports::vga_sequencer_index, index, value);
+}
+
+// The clock and the sequencer's registers, written while the sequencer is held in reset.
+void program_sequencer(PortBus& bus, const ModeRegisters& r) {
+    write_sequencer(bus, VgaSequencer::reset, sequencer_synchronous_reset);
+    bus.write8(ports::vga_misc_output_write, r.misc);
+    write_sequencer(bus, VgaSequencer::clocking_mode, r.sequencer[0]);
+    write_sequencer(bus, VgaSequencer::map_mask, all_planes);
+    write_sequencer(bus, VgaSequencer::character_map_select, r.sequencer[2]);
+    write_sequencer(bus, VgaSequencer::memory_mode, planar_memory_mode);  // while video memory is loaded
+    write_sequencer(bus, VgaSequencer::reset, sequencer_running);
+}
+
+// The write protect of registers 0-7 is lifted first, so that every register takes its value.
+void program_crtc(PortBus& bus, const ModeRegisters& r) {
+    write_indexed(bus, ports::vga_crtc_index, VgaCrtc::vertical_retrace_end,
+                  static_cast<uint8_t>(r.crtc[VgaCrtc::vertical_retrace_end] & ~crtc_write_protect));
+    for (int i = 0; i < VgaCrtc::register_count; ++i) {
+        write_indexed(bus, ports::vga_crtc_index, static_cast<uint8_t>(i), r.crtc[static_cast<size_t>(i)]);
+    }
+}
+
+void program_graphics(PortBus& bus, const std::array<uint8_t, VgaGraphics::register_count>& registers) {
+    for (int i = 0; i < VgaGraphics::register_count; ++i) {
+        write_indexed(bus, ports::vga_graphics_index, static_cast<uint8_t>(i), registers[static_cast<size_t>(i)]);
+    }
+}
+
+// With planar access to all four planes at A0000h the planes are cleared and
+// a text mode's font is loaded; then the mode's own addressing is set up.
+void load_planes(PortBus& bus, Memory& memory, const ModeRegisters& r, bool clear) {
+    program_graphics(bus, planar_graphics);
+    if (clear) memory.fill(FarPtr(memory_map::graphics_segment, 0), 0, VgaMemory::plane_bytes);
+    if (r.mode == text_80x25.mode) {  // the 8 x 16 set into plane 2, 32 bytes a character
+        write_sequencer(bus, VgaSequencer::map_mask, font_plane);
+        for (int c = 0; c < 256; ++c) {
+            const std::span<const uint8_t> glyph(&rom_fonts::font_8x16[static_cast<size_t>(c * 16)], 16);
+            memory.write_block(FarPtr(memory_map::graphics_segment, static_cast<uint16_t>(c * 32)), glyph);
+        }
+    }
+    write_sequencer(bus, VgaSequencer::map_mask, r.sequencer[1]);
+    write_sequencer(bus, VgaSequencer::memory_mode, r.sequencer[3]);
+    program_graphics(bus, r.graphics);
+}
+
+void clear_text(Memory& memory) {
+    for (uint16_t cell = 0; cell < text_cells; ++cell) {
+        memory.write16(FarPtr(memory_map::text_segment, static_cast<uint16_t>(cell * 2)), blank_cell);
+    }
+}
+
+void program_attribute(PortBus& bus, const ModeRegisters& r) {
+    bus.read8(ports::vga_input_status_1);  // the attribute flip-flop to "index"
+    for (int i = 0; i < VgaAttribute::register_count; ++i) {
+        bus.write8(ports::vga_attribute, static_cast<uint8_t>(i));
+        bus.write8(ports::vga_attribute, r.attribute[static_cast<size_t>(i)]);
+    }
+    bus.write8(ports::vga_attribute, attribute_palette_to_display);
+}
+
+void load_palette(PortBus& bus, const std::array<Rgb, 256>& palette) {
+    bus.write8(ports::vga_pel_mask, 0xFF);
+    bus.write8(ports::vga_dac_write_index, 0);
+    for (const Rgb& entry : palette) {
+        for (uint8_t component : entry) bus.write8(ports::vga_dac_data, component);
+    }
+}
+
+// The video state in the BIOS data area, where programs and the BIOS's own services read it.
+void record_mode(Memory& memory, const ModeRegisters& r) {
+    memory.write8(bda::at(bda::video_mode), r.mode);
+    memory.write16(bda::at(bda::screen_columns), r.columns);
+    memory.write16(bda::at(bda::page_size_bytes), r.page_bytes);
+    memory.write16(bda::at(bda::page_start), 0);
+    memory.fill(bda::at(bda::cursor_positions), 0, bda::cursor_position_count * 2);
+    memory.write16(bda::at(bda::cursor_shape),
+                   static_cast<uint16_t>(r.crtc[VgaCrtc::cursor_start] << 8 | r.crtc[VgaCrtc::cursor_end]));
+    memory.write8(bda::at(bda::active_page), 0);
+    memory.write16(bda::at(bda::crtc_port), ports::vga_crtc_index);
+    memory.write8(bda::at(bda::last_row), static_cast<uint8_t>(r.rows - 1));
+    memory.write16(bda::at(bda::char_height), r.char_height);
 }
 }  // namespace
 
 VideoBios::VideoBios(Machine& machine) : machine_(machine), text_screen_(std::make_unique<TextScreen>(machine)) {
     install_rom();
-    set_mode(0x03);  // the power-on mode
+    set_mode(text_80x25.mode);  // the power-on mode
 }
 
 VideoBios::~VideoBios() { machine_.console().set_screen(nullptr); }
@@ -154,109 +260,58 @@ void VideoBios::install_rom() {
     memory.load_rom(base + font_8x16_offset, rom_fonts::font_8x16);
     const auto* notice = reinterpret_cast<const uint8_t*>(rom_fonts::notice);
     memory.load_rom(base + notice_offset, {notice, std::strlen(rom_fonts::notice) + 1});
-    // The graphics characters of interrupt 43h and the upper half of the 8 x 8 set at 1Fh.
-    memory.write_far(FarPtr(memory_map::interrupt_table_segment, 0x43 * 4), FarPtr(rom_segment, font_8x8_offset));
-    memory.write_far(FarPtr(memory_map::interrupt_table_segment, 0x1F * 4), FarPtr(rom_segment, font_8x8_upper_offset));
+    memory.write_far(interrupt_vector::slot(interrupt_vector::graphics_font), FarPtr(rom_segment, font_8x8_offset));
+    memory.write_far(interrupt_vector::slot(interrupt_vector::font_8x8_upper),
+                     FarPtr(rom_segment, font_8x8_upper_offset));
 }
 
-uint8_t VideoBios::mode() const { return machine_.memory().read8(bda(0x49)); }
+uint8_t VideoBios::mode() const { return machine_.memory().read8(bda::at(bda::video_mode)); }
 
 void VideoBios::set_mode(uint8_t requested) {
-    const uint8_t number = requested & 0x7F;
-    const bool clear = (requested & 0x80) == 0;
-    const ModeRegisters* r = number == 0x03 ? &text_80x25 : number == 0x13 ? &graphics_320x200 : nullptr;
+    const auto number = static_cast<uint8_t>(requested & ~keep_memory);
+    const bool clear = (requested & keep_memory) == 0;
+    const ModeRegisters* r = number == text_80x25.mode         ? &text_80x25
+                             : number == graphics_320x200.mode ? &graphics_320x200
+                                                               : nullptr;
     if (r == nullptr) return;
     PortBus& bus = machine_.bus();
     Memory& memory = machine_.memory();
+    const bool text = r == &text_80x25;
 
-    write_indexed(bus, Vga::sequencer_port, VgaSequencer::reset, 0x01);
-    bus.write8(Vga::misc_output_write_port, r->misc);
-    write_indexed(bus, Vga::sequencer_port, VgaSequencer::clocking_mode, r->sequencer[0]);
-    write_indexed(bus, Vga::sequencer_port, VgaSequencer::map_mask, 0x0F);
-    write_indexed(bus, Vga::sequencer_port, VgaSequencer::character_map_select, r->sequencer[2]);
-    write_indexed(bus, Vga::sequencer_port, VgaSequencer::memory_mode, 0x06);  // planar while loading
-    write_indexed(bus, Vga::sequencer_port, VgaSequencer::reset, 0x03);
-
-    write_indexed(bus, Vga::crtc_port, VgaCrtc::vertical_retrace_end, r->crtc[VgaCrtc::vertical_retrace_end] & 0x7F);
-    for (int i = 0; i < VgaCrtc::register_count; ++i) {
-        write_indexed(bus, Vga::crtc_port, static_cast<uint8_t>(i), r->crtc[static_cast<size_t>(i)]);
-    }
-
-    // Planar access to all four planes at A0000h while memory is prepared.
-    const std::array<uint8_t, VgaGraphics::register_count> loading{0, 0, 0, 0, 0, 0x00, 0x05, 0x0F, 0xFF};
-    for (int i = 0; i < VgaGraphics::register_count; ++i) {
-        write_indexed(bus, Vga::graphics_port, static_cast<uint8_t>(i), loading[static_cast<size_t>(i)]);
-    }
-    if (clear) memory.fill(FarPtr(0xA000, 0), 0, 0x10000);
-    if (number == 0x03) {  // the 8 x 16 set into plane 2, 32 bytes a character
-        write_indexed(bus, Vga::sequencer_port, VgaSequencer::map_mask, 0x04);
-        for (int c = 0; c < 256; ++c) {
-            const std::span<const uint8_t> glyph(&rom_fonts::font_8x16[static_cast<size_t>(c * 16)], 16);
-            memory.write_block(FarPtr(0xA000, static_cast<uint16_t>(c * 32)), glyph);
-        }
-    }
-    write_indexed(bus, Vga::sequencer_port, VgaSequencer::map_mask, r->sequencer[1]);
-    write_indexed(bus, Vga::sequencer_port, VgaSequencer::memory_mode, r->sequencer[3]);
-    for (int i = 0; i < VgaGraphics::register_count; ++i) {
-        write_indexed(bus, Vga::graphics_port, static_cast<uint8_t>(i), r->graphics[static_cast<size_t>(i)]);
-    }
-    if (clear && number == 0x03) {
-        for (uint16_t cell = 0; cell < 0x4000; ++cell) memory.write16(FarPtr(0xB800, cell * 2), 0x0720);
-    }
-
-    bus.read8(Vga::input_status_port);  // the attribute flip-flop to "index"
-    for (int i = 0; i < VgaAttribute::register_count; ++i) {
-        bus.write8(Vga::attribute_port, static_cast<uint8_t>(i));
-        bus.write8(Vga::attribute_port, r->attribute[static_cast<size_t>(i)]);
-    }
-    bus.write8(Vga::attribute_port, 0x20);  // the palette back to the display
-
-    const std::array<Rgb, 256> palette = number == 0x03 ? text_palette() : graphics_palette();
-    bus.write8(0x3C6, 0xFF);
-    bus.write8(Vga::dac_write_index_port, 0);
-    for (const Rgb& entry : palette) {
-        for (uint8_t component : entry) bus.write8(Vga::dac_data_port, component);
-    }
-
-    memory.write8(bda(0x49), number);
-    memory.write16(bda(0x4A), r->columns);
-    memory.write16(bda(0x4C), r->page_bytes);
-    memory.write16(bda(0x4E), 0);
-    memory.fill(bda(0x50), 0, 16);  // the cursors of the eight pages
-    memory.write16(bda(0x60),
-                   static_cast<uint16_t>(r->crtc[VgaCrtc::cursor_start] << 8 | r->crtc[VgaCrtc::cursor_end]));
-    memory.write8(bda(0x62), 0);
-    memory.write16(bda(0x63), Vga::crtc_port);
-    memory.write8(bda(0x84), static_cast<uint8_t>(r->rows - 1));
-    memory.write16(bda(0x85), r->char_height);
-
-    machine_.console().set_screen(number == 0x03 ? text_screen_.get() : nullptr);
+    program_sequencer(bus, *r);
+    program_crtc(bus, *r);
+    load_planes(bus, memory, *r, clear);
+    if (clear && text) clear_text(memory);
+    program_attribute(bus, *r);
+    load_palette(bus, text ? text_palette() : graphics_palette());
+    record_mode(memory, *r);
+    machine_.console().set_screen(text ? text_screen_.get() : nullptr);
 }
 
 BiosFontInfo VideoBios::font_info(uint8_t selector) {
     Memory& memory = machine_.memory();
-    BiosFontInfo info{FarPtr(), memory.read16(bda(0x85)), memory.read8(bda(0x84))};
+    BiosFontInfo info{FarPtr(), memory.read16(bda::at(bda::char_height)), memory.read8(bda::at(bda::last_row))};
     switch (selector) {
-    case 0x00:
-        info.glyphs = memory.read_far(FarPtr(0, 0x1F * 4));
+    case bios_font::vector_1f_font:
+        info.glyphs = memory.read_far(interrupt_vector::slot(interrupt_vector::font_8x8_upper));
         break;
-    case 0x01:
-        info.glyphs = memory.read_far(FarPtr(0, 0x43 * 4));
+    case bios_font::vector_43_font:
+        info.glyphs = memory.read_far(interrupt_vector::slot(interrupt_vector::graphics_font));
         break;
-    case 0x02:
+    case bios_font::rom_8x14:
         info.glyphs = FarPtr(rom_segment, font_8x14_offset);
         break;
-    case 0x03:
+    case bios_font::rom_8x8:
         info.glyphs = FarPtr(rom_segment, font_8x8_offset);
         break;
-    case 0x04:
+    case bios_font::rom_8x8_upper:
         info.glyphs = FarPtr(rom_segment, font_8x8_upper_offset);
         break;
-    case 0x05:
-    case 0x07:
+    case bios_font::rom_9x14_alternates:
+    case bios_font::rom_9x16_alternates:
         info.glyphs = FarPtr(rom_segment, no_alternates_offset);
         break;
-    case 0x06:
+    case bios_font::rom_8x16:
         info.glyphs = FarPtr(rom_segment, font_8x16_offset);
         break;
     default:

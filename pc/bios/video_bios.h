@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "pc/core/far_ptr.h"
+#include "pc/core/memory_map.h"
 
 namespace pc {
 
@@ -22,7 +23,7 @@ struct BiosFontInfo {
 // screen that DOS's console writes to while text mode is on.
 class VideoBios {
 public:
-    static constexpr uint16_t rom_segment = 0xC000;
+    static constexpr uint16_t rom_segment = memory_map::video_rom_segment;
     static constexpr uint16_t font_8x8_offset = 0x1000;        // 128 characters
     static constexpr uint16_t font_8x8_upper_offset = 0x1400;  // characters 128-255: blank
     static constexpr uint16_t font_8x14_offset = 0x2000;

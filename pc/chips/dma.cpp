@@ -1,38 +1,35 @@
 #include "pc/chips/dma.h"
 
+#include <algorithm>
+
+#include "pc/core/far_ptr.h"
 #include "pc/core/memory.h"
+#include "pc/core/port_map.h"
 
 namespace pc {
 
 namespace {
-// Registers of the controller, at ports 08h-0Fh.
-constexpr uint16_t status_command = 0x08;  // read: status; write: command
-constexpr uint16_t request = 0x09;
-constexpr uint16_t single_mask = 0x0A;
-constexpr uint16_t mode_register = 0x0B;
-constexpr uint16_t clear_flip_flop = 0x0C;
-constexpr uint16_t master_clear_port = 0x0D;  // write; a read gives the temporary register
-constexpr uint16_t clear_masks = 0x0E;
-constexpr uint16_t all_masks = 0x0F;
-
-constexpr uint16_t page_ports[Dma::channel_count] = {0x87, 0x83, 0x81, 0x82};
+constexpr uint8_t single_mask_set = 0x04;  // else the channel's mask is cleared
+constexpr uint8_t channel_bits = 0x03;     // of the mask and mode registers
+constexpr uint8_t all_channels = 0x0F;
 }  // namespace
 
 Dma::Dma(PortBus& bus, Memory& memory) : bus_(bus), memory_(memory) {
-    bus_.attach(0x00, all_masks, *this);
-    bus_.attach(0x81, 0x83, *this);
-    bus_.attach(0x87, 0x87, *this);
+    bus_.attach(ports::dma_channel_registers, ports::dma_all_masks, *this);
+    for (const uint16_t page : ports::dma_page) bus_.attach(page, page, *this);
 }
 
 Dma::~Dma() { bus_.detach(*this); }
 
 int Dma::page_channel(uint16_t port) {
     for (int channel = 0; channel < channel_count; ++channel) {
-        if (page_ports[channel] == port) return channel;
+        if (ports::dma_page[channel] == port) return channel;
     }
     return -1;
 }
 
+// Moves whole runs: up to the end of the count, of the 64 KiB page, or of
+// the device's buffer, whichever comes first, each as one block read.
 DmaFetch Dma::fetch(int channel, std::span<uint8_t> out) {
     DmaFetch result;
     if (channel < 0 || channel >= channel_count) return result;
@@ -41,10 +38,25 @@ DmaFetch Dma::fetch(int channel, std::span<uint8_t> out) {
         return result;
     }
     const bool down = c.mode & mode_decrement;
+    // The page's low four bits reach the first megabyte; the address wraps inside the page.
+    const auto segment = static_cast<uint16_t>((c.page & 0x0F) << 12);
     while (result.bytes < out.size()) {
-        out[result.bytes++] = memory_.read_linear(static_cast<uint32_t>(c.page) << 16 | c.address);
-        c.address = static_cast<uint16_t>(down ? c.address - 1 : c.address + 1);
-        if (c.count-- != 0) continue;
+        const uint32_t left_in_count = static_cast<uint32_t>(c.count) + 1;
+        const uint32_t left_in_page = down ? static_cast<uint32_t>(c.address) + 1 : 0x10000u - c.address;
+        const auto run =
+            static_cast<uint32_t>(std::min<size_t>({out.size() - result.bytes, left_in_count, left_in_page}));
+        const std::span<uint8_t> piece = out.subspan(result.bytes, run);
+        if (down) {
+            memory_.read_block(FarPtr(segment, static_cast<uint16_t>(c.address - (run - 1))), piece);
+            std::reverse(piece.begin(), piece.end());
+            c.address = static_cast<uint16_t>(c.address - run);
+        } else {
+            memory_.read_block(FarPtr(segment, c.address), piece);
+            c.address = static_cast<uint16_t>(c.address + run);
+        }
+        result.bytes += run;
+        c.count = static_cast<uint16_t>(c.count - run);
+        if (run < left_in_count) continue;
         // The count has passed zero: terminal count.
         result.terminal_count = true;
         status_ |= static_cast<uint8_t>(1u << channel);
@@ -76,23 +88,23 @@ void Dma::master_clear() {
     high_byte_next_ = false;
     command_ = 0;
     status_ = 0;
-    mask_ = 0x0F;
+    mask_ = all_channels;
 }
 
 uint8_t Dma::read8(uint16_t port) {
     if (const int channel = page_channel(port); channel >= 0) return channels_[channel].page;
-    if (port < status_command) {
+    if (port < ports::dma_status_command) {
         const Channel& c = channels_[port / 2];
         return read_word_half(port & 1 ? c.count : c.address);
     }
     switch (port) {
-    case status_command: {
+    case ports::dma_status_command: {
         const uint8_t status = status_;
         status_ = 0;
         return status;
     }
-    case all_masks:
-        return static_cast<uint8_t>(0xF0 | mask_);
+    case ports::dma_all_masks:
+        return static_cast<uint8_t>(~all_channels | mask_);
     default:
         return 0xFF;
     }
@@ -103,7 +115,7 @@ void Dma::write8(uint16_t port, uint8_t value) {
         channels_[channel].page = value;
         return;
     }
-    if (port < status_command) {
+    if (port < ports::dma_status_command) {
         Channel& c = channels_[port / 2];
         if (port & 1) {
             write_word_half(c.base_count, c.count, value);
@@ -112,31 +124,31 @@ void Dma::write8(uint16_t port, uint8_t value) {
         }
         return;
     }
-    const int channel = value & 3;
+    const int channel = value & channel_bits;
     const auto bit = static_cast<uint8_t>(1u << channel);
     switch (port) {
-    case status_command:
+    case ports::dma_status_command:
         command_ = value;
         break;
-    case request:  // software requests: no device here needs them
+    case ports::dma_request:  // software requests: no device here needs them
         break;
-    case single_mask:
-        mask_ = (value & 0x04) ? static_cast<uint8_t>(mask_ | bit) : static_cast<uint8_t>(mask_ & ~bit);
+    case ports::dma_single_mask:
+        mask_ = (value & single_mask_set) ? static_cast<uint8_t>(mask_ | bit) : static_cast<uint8_t>(mask_ & ~bit);
         break;
-    case mode_register:
-        channels_[channel].mode = static_cast<uint8_t>(value & ~3);
+    case ports::dma_mode:
+        channels_[channel].mode = static_cast<uint8_t>(value & ~channel_bits);
         break;
-    case clear_flip_flop:
+    case ports::dma_clear_flip_flop:
         high_byte_next_ = false;
         break;
-    case master_clear_port:
+    case ports::dma_master_clear:
         master_clear();
         break;
-    case clear_masks:
+    case ports::dma_clear_masks:
         mask_ = 0;
         break;
-    case all_masks:
-        mask_ = value & 0x0F;
+    case ports::dma_all_masks:
+        mask_ = value & all_channels;
         break;
     default:
         break;

@@ -43,7 +43,6 @@ public:
     bool auto_initialise(int channel) const { return channels_[channel].mode & mode_auto_init; }
     uint8_t mode(int channel) const { return channels_[channel].mode; }
     uint8_t page(int channel) const { return channels_[channel].page; }
-    uint16_t current_address(int channel) const { return channels_[channel].address; }
     uint16_t current_count(int channel) const { return channels_[channel].count; }
 
     uint8_t read8(uint16_t port) override;

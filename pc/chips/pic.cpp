@@ -1,21 +1,43 @@
 #include "pc/chips/pic.h"
 
+#include "pc/core/interrupt_vectors.h"
+#include "pc/core/port_map.h"
+
 namespace pc {
 
 namespace {
 constexpr int cascade_input = 2;
-}
+
+// Command port: ICW1, or an OCW2 or OCW3 by bits 3-4.
+constexpr uint8_t icw1 = 0x10;
+constexpr uint8_t icw1_needs_icw4 = 0x01;
+constexpr uint8_t ocw3_mask = 0x18;
+constexpr uint8_t ocw3 = 0x08;
+constexpr uint8_t ocw3_set_read = 0x02;  // bit 0 then picks the in-service register
+constexpr uint8_t ocw3_read_isr = 0x01;
+constexpr int ocw2_kind_shift = 5;
+constexpr int ocw2_non_specific_eoi = 1;
+constexpr int ocw2_specific_eoi = 3;
+constexpr uint8_t ocw2_line = 0x07;
+constexpr uint8_t icw2_vector_base = 0xF8;
+
+// As the BIOS leaves them: timer, keyboard and cascade open on the master;
+// on the slave the real-time clock and IRQ 9, where cards wired to IRQ 2
+// arrive; every other card line closed.
+constexpr uint8_t master_power_on_mask = 0xB8;
+constexpr uint8_t slave_power_on_mask = 0xFC;
+
+int chip_of(uint16_t port) { return port == ports::pic_slave_command || port == ports::pic_slave_data ? 1 : 0; }
+bool data_port(uint16_t port) { return port == ports::pic_master_data || port == ports::pic_slave_data; }
+}  // namespace
 
 Pic::Pic(PortBus& bus) : bus_(bus) {
-    bus_.attach(0x20, 0x21, *this);
-    bus_.attach(0xA0, 0xA1, *this);
-    chips_[0].vector_base = 0x08;
-    chips_[1].vector_base = 0x70;
-    // As the BIOS leaves them: timer, keyboard and cascade open on the master;
-    // on the slave the real-time clock and IRQ 9, where cards wired to IRQ 2
-    // arrive; every other card line closed.
-    chips_[0].imr = 0xB8;
-    chips_[1].imr = 0xFC;
+    bus_.attach(ports::pic_master_command, ports::pic_master_data, *this);
+    bus_.attach(ports::pic_slave_command, ports::pic_slave_data, *this);
+    chips_[0].vector_base = interrupt_vector::master_irq_base;
+    chips_[1].vector_base = interrupt_vector::slave_irq_base;
+    chips_[0].imr = master_power_on_mask;
+    chips_[1].imr = slave_power_on_mask;
     update_deliverable();
 }
 
@@ -66,37 +88,36 @@ std::optional<uint8_t> Pic::acknowledge() {
 }
 
 void Pic::command(Chip& chip, uint8_t value) {
-    if (value & 0x10) {  // ICW1 starts initialisation
+    if (value & icw1) {  // starts initialisation
         chip.imr = 0;
         chip.isr = 0;
         chip.irr = 0;
         chip.read_isr = false;
-        chip.expect_icw4 = value & 0x01;
+        chip.expect_icw4 = value & icw1_needs_icw4;
         chip.init_step = 2;
         return;
     }
-    if ((value & 0x18) == 0x08) {  // OCW3
-        if (value & 0x02) chip.read_isr = value & 0x01;
+    if ((value & ocw3_mask) == ocw3) {
+        if (value & ocw3_set_read) chip.read_isr = value & ocw3_read_isr;
         return;
     }
-    // OCW2
-    const int kind = value >> 5;
-    if (kind == 1) {  // non-specific end of interrupt: the highest priority in service
+    const int kind = value >> ocw2_kind_shift;
+    if (kind == ocw2_non_specific_eoi) {  // the highest priority in service
         for (int line = 0; line < 8; ++line) {
             if (chip.isr & (1u << line)) {
                 chip.isr &= static_cast<uint8_t>(~(1u << line));
                 break;
             }
         }
-    } else if (kind == 3) {  // specific end of interrupt
-        chip.isr &= static_cast<uint8_t>(~(1u << (value & 7)));
+    } else if (kind == ocw2_specific_eoi) {
+        chip.isr &= static_cast<uint8_t>(~(1u << (value & ocw2_line)));
     }
 }
 
 void Pic::data(Chip& chip, uint8_t value) {
     switch (chip.init_step) {
     case 2:
-        chip.vector_base = value & 0xF8;
+        chip.vector_base = value & icw2_vector_base;
         chip.init_step = 3;
         return;
     case 3:
@@ -111,14 +132,14 @@ void Pic::data(Chip& chip, uint8_t value) {
 }
 
 uint8_t Pic::read8(uint16_t port) {
-    Chip& chip = chips_[port >= 0xA0 ? 1 : 0];
-    if (port & 1) return chip.imr;
+    Chip& chip = chips_[chip_of(port)];
+    if (data_port(port)) return chip.imr;
     return chip.read_isr ? chip.isr : chip.irr;
 }
 
 void Pic::write8(uint16_t port, uint8_t value) {
-    Chip& chip = chips_[port >= 0xA0 ? 1 : 0];
-    if (port & 1) {
+    Chip& chip = chips_[chip_of(port)];
+    if (data_port(port)) {
         data(chip, value);
     } else {
         command(chip, value);

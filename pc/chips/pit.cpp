@@ -1,12 +1,12 @@
 #include "pc/chips/pit.h"
 
 #include "pc/core/clock.h"
+#include "pc/core/port_map.h"
 #include "pc/machine.h"
 
 namespace pc {
 
 namespace {
-constexpr uint16_t control_port = 0x43;
 constexpr uint32_t refresh_count = 18;  // what the BIOS gives channel 1: a refresh every 15 us
 }  // namespace
 
@@ -16,7 +16,7 @@ Pit::Pit(Machine& machine) : machine_(machine) {
     channels_[1].count = refresh_count;
     channels_[2].gate = false;  // port 61h starts with the speaker's gate closed
     channels_[2].counting = false;
-    machine_.bus().attach(0x40, control_port, *this);
+    machine_.bus().attach(ports::pit_channel0, ports::pit_control, *this);
 }
 
 Pit::~Pit() { machine_.bus().detach(*this); }
@@ -182,8 +182,8 @@ void Pit::set_gate(int channel, bool high) {
 }
 
 uint8_t Pit::read8(uint16_t port) {
-    if (port == control_port) return 0xFF;
-    Channel& c = channels_[port - 0x40];
+    if (port == ports::pit_control) return 0xFF;
+    Channel& c = channels_[port - ports::pit_channel0];
     const uint16_t value = c.latched ? c.latch : current_count(c);
     uint8_t result = 0;
     switch (c.access) {
@@ -204,11 +204,11 @@ uint8_t Pit::read8(uint16_t port) {
 }
 
 void Pit::write8(uint16_t port, uint8_t value) {
-    if (port == control_port) {
+    if (port == ports::pit_control) {
         control(value);
         return;
     }
-    const int index = port - 0x40;
+    const int index = port - ports::pit_channel0;
     Channel& c = channels_[index];
     switch (c.access) {
     case Access::low:

@@ -1,6 +1,7 @@
 #include "pc/chips/rtc.h"
 
 #include "pc/core/clock.h"
+#include "pc/core/port_map.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -8,19 +9,7 @@ namespace pc {
 namespace {
 using namespace std::chrono;
 
-// Register indexes.
-constexpr uint8_t seconds_register = 0x00;
-constexpr uint8_t minutes_register = 0x02;
-constexpr uint8_t hours_register = 0x04;
-constexpr uint8_t weekday_register = 0x06;
-constexpr uint8_t day_register = 0x07;
-constexpr uint8_t month_register = 0x08;
-constexpr uint8_t year_register = 0x09;
-constexpr uint8_t register_a = 0x0A;
-constexpr uint8_t register_b = 0x0B;
-constexpr uint8_t register_c = 0x0C;
-constexpr uint8_t register_d = 0x0D;
-constexpr uint8_t century_register = 0x32;
+constexpr uint8_t nmi_mask = 0x80;  // of the index port
 
 constexpr uint8_t a_update_in_progress = 0x80;
 constexpr uint8_t a_power_on = 0x26;  // 32.768 kHz time base, 1024 Hz periodic rate
@@ -33,8 +22,8 @@ constexpr uint8_t hour_pm = 0x80;
 constexpr int64_t update_warning_ps = 244 * ps_per_us;
 
 bool time_register(uint8_t index) {
-    return index == seconds_register || index == minutes_register || index == hours_register ||
-           (index >= weekday_register && index <= year_register) || index == century_register;
+    return index == rtc_register::seconds || index == rtc_register::minutes || index == rtc_register::hours ||
+           (index >= rtc_register::weekday && index <= rtc_register::year) || index == rtc_register::century;
 }
 
 CivilTime civil(sys_seconds t) {
@@ -62,10 +51,10 @@ std::optional<sys_seconds> from_civil(const CivilTime& t) {
 
 Rtc::Rtc(Machine& machine, const CivilTime& power_on) : machine_(machine), base_ps_(machine.now_ps()) {
     base_ = from_civil(power_on).value_or(sys_seconds{});
-    ram_[register_a] = a_power_on;
-    ram_[register_b] = b_24_hour;  // BCD, 24-hour, as the BIOS sets it
-    ram_[register_d] = d_valid_ram;
-    machine_.bus().attach(0x70, 0x71, *this);
+    ram_[rtc_register::status_a] = a_power_on;
+    ram_[rtc_register::status_b] = b_24_hour;  // BCD, 24-hour, as the BIOS sets it
+    ram_[rtc_register::status_d] = d_valid_ram;
+    machine_.bus().attach(ports::rtc_index, ports::rtc_data, *this);
 }
 
 Rtc::~Rtc() { machine_.bus().detach(*this); }
@@ -78,12 +67,12 @@ Rtc::Seconds Rtc::current() const {
 CivilTime Rtc::now() { return civil(current()); }
 
 uint8_t Rtc::encode(int value) const {
-    if (ram_[register_b] & b_binary) return static_cast<uint8_t>(value);
+    if (ram_[rtc_register::status_b] & b_binary) return static_cast<uint8_t>(value);
     return static_cast<uint8_t>((value / 10) << 4 | value % 10);
 }
 
 int Rtc::decode(uint8_t value) const {
-    if (ram_[register_b] & b_binary) return value;
+    if (ram_[rtc_register::status_b] & b_binary) return value;
     return (value >> 4) * 10 + (value & 0x0F);
 }
 
@@ -94,31 +83,32 @@ int64_t Rtc::next_second_ps(int64_t now_ps) const {
 uint8_t Rtc::read_register(uint8_t index) {
     const CivilTime t = now();
     switch (index) {
-    case seconds_register:
+    case rtc_register::seconds:
         return encode(t.second);
-    case minutes_register:
+    case rtc_register::minutes:
         return encode(t.minute);
-    case hours_register: {
-        if (ram_[register_b] & b_24_hour) return encode(t.hour);
+    case rtc_register::hours: {
+        if (ram_[rtc_register::status_b] & b_24_hour) return encode(t.hour);
         const int twelve = t.hour % 12 == 0 ? 12 : t.hour % 12;
         return static_cast<uint8_t>(encode(twelve) | (t.hour >= 12 ? hour_pm : 0));
     }
-    case weekday_register:
+    case rtc_register::weekday:
         return encode(static_cast<int>(weekday(floor<days>(current())).c_encoding()) + 1);  // Sunday is 1
-    case day_register:
+    case rtc_register::day:
         return encode(t.day);
-    case month_register:
+    case rtc_register::month:
         return encode(t.month);
-    case year_register:
+    case rtc_register::year:
         return encode(t.year % 100);
-    case century_register:
+    case rtc_register::century:
         return encode(t.year / 100);
-    case register_a: {
+    case rtc_register::status_a: {
         const int64_t now_ps = machine_.now_ps();
         const bool updating = !halted_ && next_second_ps(now_ps) - now_ps <= update_warning_ps;
-        return static_cast<uint8_t>((ram_[register_a] & ~a_update_in_progress) | (updating ? a_update_in_progress : 0));
+        return static_cast<uint8_t>((ram_[rtc_register::status_a] & ~a_update_in_progress) |
+                                    (updating ? a_update_in_progress : 0));
     }
-    case register_c:
+    case rtc_register::status_c:
         return 0;  // no interrupt flags: the clock raises none
     default:
         return ram_[index];
@@ -128,25 +118,25 @@ uint8_t Rtc::read_register(uint8_t index) {
 void Rtc::set_field(uint8_t index, int value) {
     CivilTime t = now();
     switch (index) {
-    case seconds_register:
+    case rtc_register::seconds:
         t.second = value;
         break;
-    case minutes_register:
+    case rtc_register::minutes:
         t.minute = value;
         break;
-    case hours_register:
+    case rtc_register::hours:
         t.hour = value;
         break;
-    case day_register:
+    case rtc_register::day:
         t.day = value;
         break;
-    case month_register:
+    case rtc_register::month:
         t.month = value;
         break;
-    case year_register:
+    case rtc_register::year:
         t.year = t.year / 100 * 100 + value;
         break;
-    case century_register:
+    case rtc_register::century:
         t.year = value * 100 + t.year % 100;
         break;
     default:
@@ -165,7 +155,7 @@ void Rtc::set_field(uint8_t index, int value) {
 void Rtc::write_register(uint8_t index, uint8_t value) {
     if (time_register(index)) {
         int decoded = 0;
-        if (index == hours_register && !(ram_[register_b] & b_24_hour)) {
+        if (index == rtc_register::hours && !(ram_[rtc_register::status_b] & b_24_hour)) {
             const int twelve = decode(value & ~hour_pm) % 12;
             decoded = twelve + (value & hour_pm ? 12 : 0);
         } else {
@@ -175,10 +165,10 @@ void Rtc::write_register(uint8_t index, uint8_t value) {
         return;
     }
     switch (index) {
-    case register_a:
-        ram_[register_a] = value & ~a_update_in_progress;
+    case rtc_register::status_a:
+        ram_[rtc_register::status_a] = value & ~a_update_in_progress;
         return;
-    case register_b:
+    case rtc_register::status_b:
         if ((value & b_set) && !halted_) {
             base_ = current();
             halted_ = true;
@@ -186,10 +176,10 @@ void Rtc::write_register(uint8_t index, uint8_t value) {
             base_ps_ = machine_.now_ps();
             halted_ = false;
         }
-        ram_[register_b] = value;
+        ram_[rtc_register::status_b] = value;
         return;
-    case register_c:
-    case register_d:
+    case rtc_register::status_c:
+    case rtc_register::status_d:
         return;  // read-only
     default:
         ram_[index] = value;
@@ -197,21 +187,21 @@ void Rtc::write_register(uint8_t index, uint8_t value) {
 }
 
 uint8_t Rtc::read8(uint16_t port) {
-    if (port == 0x70) return 0xFF;  // the index port is write-only
+    if (port == ports::rtc_index) return 0xFF;  // write-only
     return read_register(index_);
 }
 
 void Rtc::write8(uint16_t port, uint8_t value) {
-    if (port == 0x70) {
-        index_ = value & 0x7F;
+    if (port == ports::rtc_index) {
+        index_ = static_cast<uint8_t>(value & ~nmi_mask);
         return;
     }
     write_register(index_, value);
 }
 
 int64_t Rtc::next_change_ps(uint16_t port, int64_t now_ps) {
-    if (port == 0x70 || halted_) return never_ps;
-    if (index_ == register_a) {
+    if (port == ports::rtc_index || halted_) return never_ps;
+    if (index_ == rtc_register::status_a) {
         const int64_t next = next_second_ps(now_ps);
         return next - now_ps <= update_warning_ps ? next : next - update_warning_ps;
     }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "pc/core/port_map.h"
 #include "pc/machine.h"
 
 namespace pc {
 
-SystemControlPort::SystemControlPort(Machine& machine) : machine_(machine) { machine_.bus().attach(port, port, *this); }
+SystemControlPort::SystemControlPort(Machine& machine) : machine_(machine) {
+    machine_.bus().attach(ports::system_control, ports::system_control, *this);
+}
 
 SystemControlPort::~SystemControlPort() { machine_.bus().detach(*this); }
 

@@ -15,7 +15,6 @@ class Machine;
 // 1's period), and bit 5, the output of timer channel 2.
 class SystemControlPort final : public PortDevice {
 public:
-    static constexpr uint16_t port = 0x61;
     static constexpr uint8_t timer2_gate = 0x01;
     static constexpr uint8_t speaker_data = 0x02;
 

@@ -22,8 +22,7 @@ FarHeap::FarHeap(uint16_t end_segment, uint32_t usable_bytes) {
     const uint32_t data_paragraphs = usable_bytes / paragraph_bytes;
     const uint32_t total = data_paragraphs + 1;
     if (total > end_segment) throw MachineFault("far heap larger than conventional memory");
-    first_segment_ = static_cast<uint16_t>(end_segment - total);
-    arenas_.push_back({first_segment_, data_paragraphs, true});
+    arenas_.push_back({static_cast<uint16_t>(end_segment - total), data_paragraphs, true});
 }
 
 FarPtr FarHeap::allocate(uint32_t size_bytes) {

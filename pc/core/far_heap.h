@@ -27,7 +27,6 @@ public:
     // The sum of all free space, headers not counted.
     uint32_t total_free_bytes() const;
     uint32_t blocks_in_use() const;
-    uint16_t first_segment() const { return first_segment_; }
 
 private:
     struct Arena {
@@ -38,7 +37,6 @@ private:
 
     std::vector<Arena>::iterator find_block(FarPtr block);
 
-    uint16_t first_segment_;
     std::vector<Arena> arenas_;  // in address order, covering the heap exactly
 };
 

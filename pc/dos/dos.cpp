@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "pc/bios/bios.h"
+#include "pc/core/interrupt_vectors.h"
 #include "pc/dos/console.h"
 #include "pc/machine.h"
 
@@ -63,14 +64,11 @@ Dos::~Dos() {
     }
 }
 
-FarPtr Dos::get_vector(uint8_t vector) {
-    return machine_.memory().read_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)));
-}
+FarPtr Dos::get_vector(uint8_t vector) { return machine_.memory().read_far(interrupt_vector::slot(vector)); }
 
 void Dos::set_vector(uint8_t vector, FarPtr handler) {
     // DOS writes the vector with interrupts off, so no interrupt sees half of it.
-    machine_.memory().write_far(FarPtr(memory_map::interrupt_table_segment, static_cast<uint16_t>(vector * 4)),
-                                handler);
+    machine_.memory().write_far(interrupt_vector::slot(vector), handler);
 }
 
 void Dos::advance_date_past_midnight() {

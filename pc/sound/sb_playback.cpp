@@ -67,14 +67,14 @@ uint32_t SbPlayback::fetch(uint8_t* out, uint32_t bytes) {
 int SbPlayback::play_until(int64_t until_ps) {
     int block_ends = 0;
     const uint32_t bps = transfer_.bytes_per_slot;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = slots_;
     while (running()) {
         const uint64_t due = clock_.frames_before(until_ps);
         if (next_slot_ >= due) break;
         // No further than the slot that ends the block, so that the block end is seen in its place.
         const uint64_t to_block_end = std::max<uint64_t>((block_left_ + bps - 1) / bps, 1);
         const uint64_t slots = std::min({due - next_slot_, to_block_end, max_slots_at_once});
-        bytes.assign(slots * bps, 0);
+        bytes.resize(slots * bps);  // what the DMA does not bring, hear() fills with silence
         const uint32_t got = fetch(bytes.data(), std::min<uint32_t>(static_cast<uint32_t>(slots * bps), block_left_));
         block_left_ -= got;
         if (bus_.listening()) {

@@ -67,6 +67,7 @@ private:
     SampleClock clock_;  // slots of the current run, from its start
     uint64_t next_slot_ = 0;
     uint32_t block_left_ = 0;       // bytes
+    std::vector<uint8_t> slots_;    // the slots of one step of play_until, kept to spare an allocation each
     std::vector<uint8_t> pending_;  // frames for the host, the last perhaps not whole yet
     uint64_t pending_first_slot_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "pc/core/card_wiring.h"
+
 namespace pc {
 
 enum class SoundBlasterModel : uint8_t {
@@ -9,13 +11,6 @@ enum class SoundBlasterModel : uint8_t {
     sound_blaster_2,    // DSP 2.01: 8-bit mono, normal and high-speed DMA
     sound_blaster_pro,  // DSP 3.02 and a mixer: 8-bit stereo, interleaved
     sound_blaster_16,   // DSP 4.05: 16-bit stereo as well
-};
-
-// How a card is jumpered: its I/O base, interrupt line and DMA channel.
-struct CardWiring {
-    uint16_t io_port = 0;
-    uint8_t irq = 0;
-    uint8_t dma_channel = 0;
 };
 
 // The sound cards fitted in the PC, as the host's options give them.

@@ -21,9 +21,7 @@ struct UltrasoundVoice {
     // Voice control bits.
     static constexpr uint8_t stopped = 0x01;
     static constexpr uint8_t stop = 0x02;
-    static constexpr uint8_t sixteen_bit_data = 0x04;
     static constexpr uint8_t loop = 0x08;
-    static constexpr uint8_t backwards = 0x40;
 
     uint8_t control = stopped | stop;
     uint16_t frequency = 0;

@@ -3,43 +3,42 @@
 #include <algorithm>
 #include <vector>
 
+#include "pc/core/bios_data_area.h"
+#include "pc/core/port_map.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"
 
 namespace pc {
 
 namespace {
-constexpr uint16_t text_segment = 0xB800;
-constexpr uint16_t bda_columns = 0x4A;
-constexpr uint16_t bda_cursor = 0x50;  // page 0: column, then row
-constexpr uint16_t bda_last_row = 0x84;
+namespace bda = bios_data_area;
 
-FarPtr bda(uint16_t offset) { return {memory_map::bios_data_segment, offset}; }
+using memory_map::text_segment;
 }  // namespace
 
-int TextScreen::columns() const { return std::max<int>(1, machine_.memory().read16(bda(bda_columns))); }
+int TextScreen::columns() const { return std::max<int>(1, machine_.memory().read16(bda::at(bda::screen_columns))); }
 
-int TextScreen::rows() const { return machine_.memory().read8(bda(bda_last_row)) + 1; }
+int TextScreen::rows() const { return machine_.memory().read8(bda::at(bda::last_row)) + 1; }
 
 TextScreen::Cursor TextScreen::cursor() const {
     Memory& memory = machine_.memory();
-    return {memory.read8(bda(bda_cursor + 1)), memory.read8(bda(bda_cursor))};
+    return {memory.read8(bda::at(bda::cursor_positions + 1)), memory.read8(bda::at(bda::cursor_positions))};
 }
 
 void TextScreen::set_cursor(Cursor c) {
     Memory& memory = machine_.memory();
-    memory.write8(bda(bda_cursor), static_cast<uint8_t>(c.column));
-    memory.write8(bda(bda_cursor + 1), static_cast<uint8_t>(c.row));
+    memory.write8(bda::at(bda::cursor_positions), static_cast<uint8_t>(c.column));
+    memory.write8(bda::at(bda::cursor_positions + 1), static_cast<uint8_t>(c.row));
 }
 
 // The CRT controller's cursor location, written as the BIOS does, its index port given back.
 void TextScreen::show_cursor(Cursor c) {
     PortBus& bus = machine_.bus();
-    const uint8_t index = bus.read8(Vga::crtc_port);
+    const uint8_t index = bus.read8(ports::vga_crtc_index);
     const auto location = static_cast<uint16_t>(c.row * columns() + c.column);
-    bus.write16(Vga::crtc_port, static_cast<uint16_t>((location >> 8) << 8 | VgaCrtc::cursor_location_high));
-    bus.write16(Vga::crtc_port, static_cast<uint16_t>((location & 0xFF) << 8 | VgaCrtc::cursor_location_low));
-    bus.write8(Vga::crtc_port, index);
+    bus.write16(ports::vga_crtc_index, static_cast<uint16_t>((location >> 8) << 8 | VgaCrtc::cursor_location_high));
+    bus.write16(ports::vga_crtc_index, static_cast<uint16_t>((location & 0xFF) << 8 | VgaCrtc::cursor_location_low));
+    bus.write8(ports::vga_crtc_index, index);
 }
 
 void TextScreen::scroll_up() {

@@ -1,15 +1,15 @@
 #include "pc/vga/vga.h"
 
-#include "pc/core/memory_map.h"
+#include "pc/core/port_map.h"
 #include "pc/machine.h"
 #include "pc/vga/vga_scanout.h"
 
 namespace pc {
 
 Vga::Vga(Machine& machine) : machine_(machine), memory_(sequencer_, graphics_) {
-    machine_.bus().attach(0x3C0, 0x3CF, *this);
-    machine_.bus().attach(crtc_port, crtc_port + 1, *this);
-    machine_.bus().attach(input_status_port, input_status_port, *this);
+    machine_.bus().attach(ports::vga_attribute, ports::vga_graphics_data, *this);
+    machine_.bus().attach(ports::vga_crtc_index, ports::vga_crtc_data, *this);
+    machine_.bus().attach(ports::vga_input_status_1, ports::vga_input_status_1, *this);
     machine_.memory().map_video_window(&memory_);
     raster_.start(VgaTiming::from_registers(misc_output_, sequencer_, crtc_), machine_.now_ps());
     next_retrace_ps_ = raster_.next_retrace_ps(machine_.now_ps());
@@ -24,35 +24,35 @@ Vga::~Vga() {
 
 uint8_t Vga::read8(uint16_t port) {
     switch (port) {
-    case 0x3C0:  // attribute address
+    case ports::vga_attribute:
         return attribute_.read_index();
-    case 0x3C1:  // attribute data
+    case ports::vga_attribute_read:
         return attribute_.read_data();
-    case 0x3C2:  // input status 0
+    case ports::vga_input_status_0:
         return 0x00;
-    case 0x3C4:  // sequencer address
+    case ports::vga_sequencer_index:
         return sequencer_.index();
-    case 0x3C5:  // sequencer data
+    case ports::vga_sequencer_data:
         return sequencer_.read();
-    case 0x3C6:  // pel mask
+    case ports::vga_pel_mask:
         return dac_.pel_mask();
-    case 0x3C7:  // DAC state
+    case ports::vga_dac_state:
         return dac_.state();
-    case 0x3C8:  // DAC write address
+    case ports::vga_dac_write_index:
         return dac_.write_index();
-    case 0x3C9:  // DAC data
+    case ports::vga_dac_data:
         return dac_.read_data();
-    case 0x3CC:  // miscellaneous output, read back
+    case ports::vga_misc_output_read:
         return misc_output_;
-    case 0x3CE:  // graphics address
+    case ports::vga_graphics_index:
         return graphics_.index();
-    case 0x3CF:  // graphics data
+    case ports::vga_graphics_data:
         return graphics_.read();
-    case 0x3D4:  // CRT controller address
+    case ports::vga_crtc_index:
         return crtc_.index();
-    case 0x3D5:  // CRT controller data
+    case ports::vga_crtc_data:
         return crtc_.read();
-    case 0x3DA:  // input status 1
+    case ports::vga_input_status_1:
         attribute_.reset_flip_flop();
         return raster_.status(machine_.now_ps());
     default:
@@ -62,47 +62,47 @@ uint8_t Vga::read8(uint16_t port) {
 
 void Vga::write8(uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x3C0:  // attribute address or data
+    case ports::vga_attribute:  // address or data, in turn
         attribute_.write(value);
         registers_changed_ = true;
         break;
-    case 0x3C2:  // miscellaneous output
+    case ports::vga_misc_output_write:
         misc_output_ = value;
         retime();
         break;
-    case 0x3C4:  // sequencer address
+    case ports::vga_sequencer_index:
         sequencer_.set_index(value);
         break;
-    case 0x3C5:  // sequencer data
+    case ports::vga_sequencer_data:
         react(sequencer_.write(value));
         break;
-    case 0x3C6:  // pel mask
+    case ports::vga_pel_mask:
         dac_.set_pel_mask(value);
         registers_changed_ = true;
         break;
-    case 0x3C7:  // DAC read address
+    case ports::vga_dac_read_index:
         dac_.set_read_index(value);
         break;
-    case 0x3C8:  // DAC write address
+    case ports::vga_dac_write_index:
         dac_.set_write_index(value);
         break;
-    case 0x3C9:  // DAC data
+    case ports::vga_dac_data:
         dac_.write_data(value);
         registers_changed_ = true;
         break;
-    case 0x3CE:  // graphics address
+    case ports::vga_graphics_index:
         graphics_.set_index(value);
         break;
-    case 0x3CF:  // graphics data
+    case ports::vga_graphics_data:
         react(graphics_.write(value));
         break;
-    case 0x3D4:  // CRT controller address
+    case ports::vga_crtc_index:
         crtc_.set_index(value);
         break;
-    case 0x3D5:  // CRT controller data
+    case ports::vga_crtc_data:
         react(crtc_.write(value));
         break;
-    default:  // 3DAh written is feature control: nothing on this card
+    default:  // feature control at the input status port: nothing on this card
         break;
     }
 }
@@ -130,7 +130,7 @@ void Vga::retime() {
 }
 
 int64_t Vga::next_change_ps(uint16_t port, int64_t now_ps) {
-    if (port == input_status_port) return raster_.next_status_change_ps(now_ps);
+    if (port == ports::vga_input_status_1) return raster_.next_status_change_ps(now_ps);
     return now_ps;
 }
 

@@ -23,16 +23,6 @@ class Machine;
 // picture the registers describe.
 class Vga final : public PortDevice, public TimedDevice {
 public:
-    static constexpr uint16_t attribute_port = 0x3C0;
-    static constexpr uint16_t misc_output_write_port = 0x3C2;
-    static constexpr uint16_t sequencer_port = 0x3C4;
-    static constexpr uint16_t dac_read_index_port = 0x3C7;
-    static constexpr uint16_t dac_write_index_port = 0x3C8;
-    static constexpr uint16_t dac_data_port = 0x3C9;
-    static constexpr uint16_t graphics_port = 0x3CE;
-    static constexpr uint16_t crtc_port = 0x3D4;
-    static constexpr uint16_t input_status_port = 0x3DA;
-
     explicit Vga(Machine& machine);
     ~Vga() override;
     Vga(const Vga&) = delete;

@@ -26,7 +26,6 @@ public:
     uint8_t read_index() const { return index_ | (palette_address_source_ ? 0x20 : 0); }
     uint8_t read_data() const { return index_ < register_count ? regs_[index_] : 0x00; }
     void reset_flip_flop() { expect_data_ = false; }
-    bool expects_data() const { return expect_data_; }
 
     uint8_t reg(uint8_t r) const { return regs_[r]; }
     uint8_t pel_panning() const { return regs_[horizontal_pel_panning] & 0x0F; }
@@ -35,7 +34,6 @@ public:
     bool graphics() const { return (regs_[mode_control] & 0x01) != 0; }
     bool line_graphics() const { return (regs_[mode_control] & 0x04) != 0; }
     bool blink() const { return (regs_[mode_control] & 0x08) != 0; }
-    bool pixel_panning_resets_at_split() const { return (regs_[mode_control] & 0x20) != 0; }
     bool color_256() const { return (regs_[mode_control] & 0x40) != 0; }
     // A 4-bit colour through the palette registers and colour select to a DAC index.
     uint8_t dac_index(uint8_t color) const;

@@ -37,7 +37,6 @@ public:
     bool host_odd_even() const { return (regs_[graphics_mode] & 0x10) != 0; }
     bool color_256() const { return (regs_[graphics_mode] & 0x40) != 0; }
     bool graphics() const { return (regs_[miscellaneous] & 0x01) != 0; }
-    bool chain_odd_even() const { return (regs_[miscellaneous] & 0x02) != 0; }
     // The part of A0000h-BFFFFh where the planes answer, as linear addresses.
     uint32_t window_first() const;
     uint32_t window_size() const;

@@ -43,24 +43,18 @@ int64_t VgaRaster::time_of_dot(int64_t dot) const {
     return origin_ps_ + ps;
 }
 
-uint8_t VgaRaster::status(int64_t now_ps) const {
+void VgaRaster::refill(int64_t now_ps) {
     const VgaTiming& t = timing_;
-    const int64_t in_frame = dots_at(now_ps) % t.frame_dots();
-    const int64_t line = in_frame / t.line_dots;
-    const int64_t x = in_frame % t.line_dots;
-    const bool displaying = line < t.display_lines && x < t.display_dots;
-    const bool retrace = line >= t.retrace_start && line < t.retrace_end;
-    return static_cast<uint8_t>((displaying ? 0 : 0x01) | (retrace ? 0x08 : 0));
-}
-
-int64_t VgaRaster::next_status_change_ps(int64_t now_ps) const {
-    const VgaTiming& t = timing_;
-    const int64_t dots = dots_at(now_ps);
+    // A poll that slept to the last edge wakes on that edge's dot.
+    const int64_t dots = now_ps == span_.until_ps && span_.until_dot >= 0 ? span_.until_dot : dots_at(now_ps);
     const int64_t frame = dots - dots % t.frame_dots();
     const int64_t line = (dots - frame) / t.line_dots;
     const int64_t line_start = frame + line * t.line_dots;
     const int64_t x = dots - line_start;
     const int64_t next_frame = frame + t.frame_dots();
+
+    const bool displaying = line < t.display_lines && x < t.display_dots;
+    const bool retrace = line >= t.retrace_start && line < t.retrace_end;
 
     int64_t display_edge = next_frame;  // bit 0
     if (line < t.display_lines) {
@@ -80,7 +74,10 @@ int64_t VgaRaster::next_status_change_ps(int64_t now_ps) const {
             retrace_edge = next_frame + t.retrace_start * t.line_dots;
         }
     }
-    return time_of_dot(std::min(display_edge, retrace_edge));
+    span_.from_ps = now_ps;
+    span_.until_dot = std::min(display_edge, retrace_edge);
+    span_.until_ps = time_of_dot(span_.until_dot);
+    span_.status = static_cast<uint8_t>((displaying ? 0 : 0x01) | (retrace ? 0x08 : 0));
 }
 
 int64_t VgaRaster::next_retrace_ps(int64_t now_ps) const {

@@ -33,28 +33,50 @@ struct VgaTiming {
     friend bool operator==(const VgaTiming&, const VgaTiming&) = default;
 };
 
-// Where the beam is, and when the status bits next change.
+// Where the beam is, and when the status bits next change. A program polls
+// input status 1 far more often than its bits change, so the bits and their
+// next edge are kept for the stretch of time over which they hold: a poll
+// inside it costs one comparison, and a poll that wakes at an edge works out
+// the raster position once for both.
 class VgaRaster {
 public:
     void start(const VgaTiming& timing, int64_t origin_ps) {
         timing_ = timing;
         origin_ps_ = origin_ps;
+        span_ = Span{};
     }
     const VgaTiming& timing() const { return timing_; }
 
     // Input status 1: bit 0 set outside the displayed area, bit 3 during the vertical retrace.
-    uint8_t status(int64_t now_ps) const;
+    uint8_t status(int64_t now_ps) { return span_at(now_ps).status; }
     // The first moment after now at which bit 0 or bit 3 changes.
-    int64_t next_status_change_ps(int64_t now_ps) const;
+    int64_t next_status_change_ps(int64_t now_ps) { return span_at(now_ps).until_ps; }
     // The start of the first vertical retrace after now.
     int64_t next_retrace_ps(int64_t now_ps) const;
 
 private:
+    // The status bits hold from from_ps up to until_ps, the time of dot until_dot; empty before the first poll.
+    struct Span {
+        int64_t from_ps = 0;
+        int64_t until_ps = 0;
+        int64_t until_dot = -1;
+        uint8_t status = 0;
+    };
+
+    const Span& span_at(int64_t now_ps) {
+        // One unsigned comparison covers both ends: a time before from_ps wraps to a huge distance.
+        if (static_cast<uint64_t>(now_ps - span_.from_ps) >= static_cast<uint64_t>(span_.until_ps - span_.from_ps)) {
+            refill(now_ps);
+        }
+        return span_;
+    }
+    void refill(int64_t now_ps);
     int64_t dots_at(int64_t ps) const;
     int64_t time_of_dot(int64_t dot) const;
 
     VgaTiming timing_;
     int64_t origin_ps_ = 0;
+    Span span_;
 };
 
 }  // namespace pc

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "driver/entry.h"
+#include "pc/core/card_wiring.h"
 #include "support/korvax_object.h"
 #include "support/test_machine.h"
 
@@ -63,6 +65,33 @@ TEST(SoundSetup, AsksTheFirstQuestionOnlyForNoSound) {
     std::string printed;
     setup_file_after("0\n", &printed);
     EXPECT_EQ(printed, source_menu);
+}
+
+// The port, IRQ and DMA menus list what a card can be wired to: line N names entry N.
+TEST(SoundSetup, TheWiringMenusListTheCardWiringTable) {
+    std::string printed;
+    setup_file_after("1\n0\n0\n0\n0\n", &printed);
+    const auto entries = [](const auto& choices, const char* format) {
+        std::string text;
+        for (size_t i = 0; i < choices.size(); ++i) {
+            char value[8];
+            std::snprintf(value, sizeof value, format, static_cast<unsigned>(choices[i]));
+            text += std::to_string(i) + ". " + value + "\n";
+        }
+        return text;
+    };
+    const struct {
+        const char* title;
+        std::string entries;
+    } menus[] = {
+        {"Select I/O Port...", entries(pc::card_wiring::io_ports, "%X")},
+        {"Select IRQ...", entries(pc::card_wiring::irqs, "%u")},
+        {"Select DMA Channel...", entries(pc::card_wiring::dma_channels, "%u")},
+    };
+    for (const auto& menu : menus) {
+        EXPECT_NE(printed.find("\n" + std::string(menu.title) + "\n\n" + menu.entries + ">"), std::string::npos)
+            << menu.title;
+    }
 }
 
 TEST(SoundSetup, AnAnswerOutsideTheMenuOrNotANumberAsksAgain) {

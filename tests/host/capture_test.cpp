@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/frame_capture.h"
+#include "host/frame_files.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "pc/bios/rom_fonts.h"
@@ -114,6 +115,45 @@ TEST(HeadlessCapture, FrameLogLinesGiveTimeSizeHashStartAndPanning) {
     f.start_address = 0x4B00;
     f.pel_panning = 2;
     EXPECT_EQ(host::frame_log_line(f), "12 171.234567 320 240 0123456789abcdef 4B00 2\n");
+}
+
+pc::Frame numbered_frame(uint64_t number, uint64_t revision, uint8_t shade) {
+    pc::Frame f;
+    f.number = number;
+    f.revision = revision;
+    f.width = 8;
+    f.height = 4;
+    f.rgb.resize(8 * 4 * 3);
+    for (size_t i = 0; i < f.rgb.size(); ++i) f.rgb[i] = static_cast<uint8_t>(shade + i * 7);
+    return f;
+}
+
+TEST(HeadlessCapture, FramesThatRepeatAreTheSameFileAndAnotherRunReplacesThemAll) {
+    test::TempDir dir;
+    const auto file = [&](uint64_t n) { return dir.path() / "frames" / host::FrameFiles::file_name(n); };
+    std::string error;
+    host::FrameFiles first(dir.path() / "frames");
+    const pc::Frame shown[] = {numbered_frame(0, 1, 10), numbered_frame(1, 1, 10), numbered_frame(2, 2, 90),
+                               numbered_frame(3, 2, 90)};
+    for (const pc::Frame& f : shown) ASSERT_TRUE(first.save(f, error)) << error;
+    for (const pc::Frame& f : shown) {
+        const Picture p = read_png(file(f.number));
+        EXPECT_EQ(p.width, 8);
+        EXPECT_EQ(p.rgb, f.rgb) << "frame " << f.number;
+    }
+    EXPECT_EQ(slurp(file(1)), slurp(file(0)));
+    EXPECT_EQ(slurp(file(3)), slurp(file(2)));
+
+    // Frame 1 may share its file with frame 0: a new run's frame 1 must not show through frame 0.
+    host::FrameFiles second(dir.path() / "frames");
+    ASSERT_TRUE(second.save(numbered_frame(0, 1, 10), error)) << error;
+    ASSERT_TRUE(second.save(numbered_frame(1, 2, 50), error)) << error;
+    EXPECT_EQ(read_png(file(0)).rgb, numbered_frame(0, 1, 10).rgb);
+    EXPECT_EQ(read_png(file(1)).rgb, numbered_frame(1, 2, 50).rgb);
+    EXPECT_EQ(read_png(file(3)).rgb, numbered_frame(3, 2, 90).rgb);
+
+    pc::Frame empty;
+    EXPECT_FALSE(second.save(empty, error));
 }
 
 TEST(HeadlessCapture, OptionsTakeScreenshotsAtTimesAndRefuseBadOnes) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
+
 #include "pc/core/clock.h"
 #include "pc/sound/sound_cards.h"
 
@@ -104,12 +108,103 @@ TEST(HostOptions, TheSoundCardsAreFittedAsTheOptionsSay) {
     EXPECT_TRUE(host::parse_options({"--gus-port", "220", "--sound-blaster", "none"}).error.empty());
 }
 
+// One line naming the option and what it needs; the first bad value is the one said.
+TEST(HostOptions, ABadOptionIsSaidByNameWithWhatItNeeds) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--headless", "--keys"}, "--keys needs a value"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--audio-stats="}, "--audio-stats takes no value"},
+        // An empty value after '=' is the value, not a reason to take the next argument.
+        {{"--wav=", "--headless"}, "--wav needs a file name"},
+        {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
+        {{"--help", "--bogus"}, "unknown option '--bogus'"},
+        {{"--"}, "unknown option '--'"},
+        {{"--sb-irq", "4"}, "--sb-irq needs an interrupt line 2, 3, 5, 7, 10, 11, 12 or 15, not '4'"},
+        {{"--gus-port=290"}, "--gus-port needs a port from 210 to 280 in steps of 10 (hexadecimal), not '290'"},
+        {{"--far-heap", "1000", "--far-heap", "100"}, "--far-heap needs a size in KiB from 0 to 591, not '1000'"},
+        {{"--keys", "1:a", "--keys", "2:hyperspace"},
+         "--keys entry '2:hyperspace' names no key this host knows (see --help)"},
+        {{"--sb-port", "230", "--gus-port", "0x230"},
+         "the Sound Blaster and the Gravis Ultrasound cannot both be at port 230"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::parse_options(c.arguments).error, c.error) << c.arguments[0];
+
+    // A later value overrides an earlier one; a value is whatever follows its option.
+    const auto later = host::parse_options({"--far-heap", "100", "--far-heap=200", "--dir", "--wav=", "--wav", "-h"});
+    ASSERT_TRUE(later.error.empty()) << later.error;
+    EXPECT_EQ(later.options.far_heap_kib, 200u);
+    EXPECT_EQ(later.options.directory, "--wav=");
+    EXPECT_EQ(later.options.wav_file, "-h");
+    EXPECT_FALSE(later.options.help);
+}
+
+// What an option shows of its value reads back as the same value.
+TEST(HostOptions, EveryShownValueReadsBack) {
+    const auto given = host::parse_options({"--idle-escape", "2.5", "--sound-blaster", "sb", "--sb-port", "270",
+                                            "--ultrasound", "no", "--gus-irq", "2", "--wav", "a b.wav", "--rtc",
+                                            "2001-02-03 04:05:06", "--far-heap", "0", "--dir", "some dir"});
+    ASSERT_TRUE(given.error.empty()) << given.error;
+    for (const host::HostOptions& options : {host::HostOptions{}, given.options}) {
+        for (const host::OptionRow& row : host::option_table()) {
+            if (!row.show || row.show(options).empty()) continue;
+            host::HostOptions read_back;
+            EXPECT_EQ(row.set(read_back, row.show(options)), "") << row.name;
+            EXPECT_EQ(row.show(read_back), row.show(options)) << row.name;
+        }
+    }
+}
+
 TEST(HostOptions, TheHelpNamesEveryOption) {
     const std::string help = host::help_text();
     for (const char* option : {"--headless", "--keys", "--idle-escape", "--time-limit", "--far-heap", "--dir", "--rtc",
                                "--help", "--sound-blaster", "--sb-port", "--sb-irq", "--sb-dma", "--ultrasound",
                                "--gus-port", "--gus-irq", "--gus-dma", "--wav", "--audio-stats"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    for (const host::OptionRow& row : host::option_table()) {
+        EXPECT_NE(help.find(" " + row.name + (row.form.empty() ? "" : " " + row.form)), std::string::npos) << row.name;
+    }
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// The README's option table lists every option --help lists, with its value, and no other.
+TEST(HostOptions, TheReadmeListsEveryOption) {
+    std::ifstream readme(KORVAX_README);
+    ASSERT_TRUE(readme) << KORVAX_README;
+    std::vector<std::string> option_cells;  // the first cell of each row
+    std::string line;
+    while (std::getline(readme, line) && line != "| Option | What it does |") {
+    }
+    while (std::getline(readme, line) && line.starts_with("|")) {
+        if (line.starts_with("| `")) option_cells.push_back(line.substr(0, line.find(" | ")));
+    }
+    ASSERT_FALSE(option_cells.empty()) << "no option table in the README";
+    const auto listed = [&option_cells](const std::string& option) {
+        for (const std::string& cell : option_cells) {
+            if (cell.find("`" + option + "`") != std::string::npos) return true;
+        }
+        return false;
+    };
+    std::set<std::string> names;
+    for (const host::OptionRow& row : host::option_table()) {
+        std::string form;  // a Markdown table writes '|' as "\|"
+        for (char c : row.form) form += c == '|' ? std::string("\\|") : std::string(1, c);
+        const std::string written = form.empty() ? row.name : row.name + " " + form;
+        EXPECT_TRUE(listed(written)) << written;
+        names.insert(row.name);
+        if (row.short_name.empty()) continue;
+        EXPECT_TRUE(listed(row.short_name)) << row.short_name;
+        names.insert(row.short_name);
+    }
+    for (const std::string& cell : option_cells) {
+        for (size_t at = cell.find("`-"); at != std::string::npos; at = cell.find("`-", at + 1)) {
+            const std::string name = cell.substr(at + 1, cell.find_first_of(" `", at + 1) - at - 1);
+            EXPECT_TRUE(names.count(name)) << "the README lists " << name;
+        }
     }
 }
 

@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 expected=(bin/korvax bin/mod2dsmf bin/dsmf-play bin/png2pcx bin/korvax-obj2object bin/korvax-object-preview
   share/man/man6/korvax.6 share/applications/korvax.desktop
   share/doc/korvax/LICENSE share/doc/korvax/copyright share/doc/korvax/clean-8x8.txt
-  share/doc/korvax/terminus-font.txt)
+  share/doc/korvax/terminus-font.txt share/doc/korvax/cli11.txt)
 for n in 1 2 3 4 5; do expected+=(share/korvax/KORVAX.00$n); done
 for size in 32 48 64 128; do expected+=(share/icons/hicolor/${size}x$size/apps/korvax.png); done
 for file in "${expected[@]}"; do [ -f "$prefix/$file" ] || fail "the install lacks $file"; done

@@ -51,7 +51,8 @@ TEST(ReportError, SetsTextModeBeforeTheBeepAndWritesOnTheClearedScreen) {
     EXPECT_EQ(mode_during_beep, 0x03);
     EXPECT_EQ(test::screen_row(m, 0), "An error occured opening a file... error occured in object constructor");
     EXPECT_EQ(test::screen_row(m, 1), "");
-    EXPECT_EQ(m.memory().read8(pc::FarPtr(0x40, 0x50)), 70);  // the cursor stays after the last character
+    EXPECT_EQ(m.memory().read8(pc::bios_data_area::at(pc::bios_data_area::cursor_positions)),
+              70);  // the cursor's column: after the last character
 }
 
 TEST(ReportError, BeepsTwoTonesOnTheSpeakerBeforeAnyText) {

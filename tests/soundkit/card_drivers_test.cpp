@@ -24,6 +24,7 @@
 #include "support/test_machine.h"
 
 namespace {
+using soundkit::Effect;
 
 using pc::FarPtr;
 using pc::SoundBlasterModel;
@@ -313,9 +314,9 @@ TEST(CardDrivers, TheUltrasoundPlaysTheMusicOnItsVoicesAtTheirRate) {
         module.channels = voices;
         module.instruments = {{.data = test::square_wave(32, 32), .looped = true, .loop_start = 0, .loop_end = 32}};
         module.patterns = {{{.note = 49, .instrument = 1},
-                            {.row = 2, .command = 0xC, .parameter = 0},
+                            {.row = 2, .command = Effect::set_volume, .parameter = 0},
                             {.row = 8, .note = 49, .instrument = 1},
-                            {.row = 10, .command = 0xC, .parameter = 0}}};
+                            {.row = 10, .command = Effect::set_volume, .parameter = 0}}};
         t.dir.write("SONG.DSM", module.dsmf());
         ASSERT_EQ(init(m, {5, 0x240, 11, 3}), 0);
         const FarPtr music = korvax::load_module(m, "SONG.DSM", 0);

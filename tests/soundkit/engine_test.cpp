@@ -9,6 +9,7 @@
 #include "support/test_machine.h"
 
 namespace {
+using soundkit::Effect;
 
 using test::Cell;
 
@@ -45,7 +46,8 @@ TEST(Engine, TicksFallOnExactFramesWhateverTheBlockSize) {
     // Tempo 125 is 50 ticks a second, 882 frames at 44.1 kHz; F40 (tempo 64) on row 1 makes
     // ticks of 1722.7 frames from the row's second tick on.
     for (size_t block : {1u, 37u, 882u, 4096u}) {
-        Played played(two_rows({{.note = 49, .instrument = 1}, {.row = 1, .command = 0xF, .parameter = 0x40}}));
+        Played played(
+            two_rows({{.note = 49, .instrument = 1}, {.row = 1, .command = Effect::set_speed, .parameter = 0x40}}));
         ASSERT_TRUE(played.engine.play_music(played.module));
         played.render_frames(44100, block);
         const auto& at = played.tick_frames;
@@ -60,8 +62,8 @@ TEST(Engine, TicksFallOnExactFramesWhateverTheBlockSize) {
 
 TEST(Engine, EffectHoldsItsVoiceUntilTheMusicStartsANoteThere) {
     const std::vector<Cell> cells = {{.channel = 15, .note = 49, .instrument = 1},
-                                     {.row = 1, .channel = 15, .command = 0xA, .parameter = 0x0F},
-                                     {.row = 2, .channel = 15, .command = 0xA, .parameter = 0x0F},
+                                     {.row = 1, .channel = 15, .command = Effect::volume_slide, .parameter = 0x0F},
+                                     {.row = 2, .channel = 15, .command = Effect::volume_slide, .parameter = 0x0F},
                                      {.row = 4, .channel = 15, .note = 49, .instrument = 1}};
     for (bool music_takes_it_back : {false, true}) {
         Played played(two_rows(cells, 16));

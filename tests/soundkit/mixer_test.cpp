@@ -185,31 +185,48 @@ TEST(Mixer, ForgettingASampleStopsItsVoicesAtOnce) {
     EXPECT_EQ(render(mixer, 10)[0], 0);
 }
 
-// Four frames at a time give the plain loop's samples, bit for bit.
-TEST(Mixer, FourFramesAtATimeMatchTheFormula) {
-    if (!soundkit::simd::available()) GTEST_SKIP() << "no SSSE3";
+// Four and eight frames at a time give the plain loop's samples, bit for bit.
+TEST(Mixer, FramesMixedAtATimeMatchTheFormula) {
+    using Mix = uint32_t (*)(const int8_t*, uint32_t, uint64_t&, uint64_t, int32_t*, uint32_t, int32_t, int32_t);
+    struct Way {
+        const char* name;
+        Mix mix;
+        bool supported;
+        uint32_t frames_at_once;
+    };
+    const bool ssse3 = __builtin_cpu_supports("ssse3");
+    const Way ways[] = {{"SSSE3", soundkit::simd::mix_stereo_ssse3, ssse3, 4},
+                        {"AVX2", soundkit::simd::mix_stereo_avx2, __builtin_cpu_supports("avx2") != 0, 8},
+                        {"both", soundkit::simd::mix_stereo, ssse3, 4}};
     std::mt19937 random(3);
     std::vector<int8_t> data(4096);
     for (int8_t& b : data) b = static_cast<int8_t>(random());
-    for (double step_bytes : {0.05, 0.3, 0.999, 1.7, 3.99, 4.5}) {
-        const uint64_t step = static_cast<uint64_t>(step_bytes * 4294967296.0) + 977;
-        const uint64_t start = (uint64_t{17} << 32) + 0x9E3779B9u;
-        std::vector<int32_t> fast(2 * 700, 0);
-        uint64_t position = start;
-        const uint32_t done =
-            soundkit::simd::mix_stereo(data.data(), 2000, position, step, fast.data(), 700, 16256, -9000);
-        EXPECT_EQ(done == 0, step_bytes >= 4) << step_bytes;
-        EXPECT_EQ(done % 4, 0u);
-        uint64_t p = start;
-        for (uint32_t k = 0; k < done; ++k, p += step) {
-            const int32_t a = data[p >> 32];
-            const int32_t b = data[(p >> 32) + 1];
-            const int32_t sample = a * 256 + (b - a) * static_cast<int32_t>((p >> 24) & 0xFF);
-            ASSERT_EQ(fast[2 * k], (sample * 16256) >> 5) << step_bytes << " frame " << k;
-            ASSERT_EQ(fast[2 * k + 1], (sample * -9000) >> 5) << step_bytes << " frame " << k;
+    for (const Way& way : ways) {
+        if (!way.supported) continue;
+        for (double step_bytes : {0.05, 0.3, 0.999, 1.7, 3.99, 4.5}) {
+            SCOPED_TRACE(std::string(way.name) + " at " + std::to_string(step_bytes) + " bytes a frame");
+            const uint64_t step = static_cast<uint64_t>(step_bytes * 4294967296.0) + 977;
+            const uint64_t start = (uint64_t{17} << 32) + 0x9E3779B9u;
+            std::vector<int32_t> fast(2 * 700, 0);
+            uint64_t position = start;
+            const uint32_t done = way.mix(data.data(), 2000, position, step, fast.data(), 700, 16256, -9000);
+            EXPECT_EQ(done == 0, step_bytes >= 4);
+            EXPECT_EQ(done % way.frames_at_once, 0u);
+            uint64_t p = start;
+            for (uint32_t k = 0; k < done; ++k, p += step) {
+                const int32_t a = data[p >> 32];
+                const int32_t b = data[(p >> 32) + 1];
+                const int32_t sample = a * 256 + (b - a) * static_cast<int32_t>((p >> 24) & 0xFF);
+                ASSERT_EQ(fast[2 * k], (sample * 16256) >> 5) << "frame " << k;
+                ASSERT_EQ(fast[2 * k + 1], (sample * -9000) >> 5) << "frame " << k;
+            }
+            EXPECT_TRUE(std::all_of(fast.begin() + 2 * done, fast.end(), [](int32_t v) { return v == 0; }));
+            EXPECT_EQ(position, p);
+            EXPECT_LE((position >> 32) + 12, 2000u + 16);  // stopped before its window left the pass
+            if (step_bytes < 0.5) {  // far from the pass's end: less than one round is left for the plain loop
+                EXPECT_GT(done + way.frames_at_once, 700u);
+            }
         }
-        EXPECT_EQ(position, p);
-        EXPECT_LE((position >> 32) + 12, 2000u + 16);  // stopped before its window left the pass
     }
 }
 

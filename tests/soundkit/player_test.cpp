@@ -14,6 +14,9 @@
 #include "support/test_machine.h"
 
 namespace {
+using soundkit::Effect;
+using soundkit::extended_parameter;
+using soundkit::ExtendedEffect;
 
 using test::Cell;
 
@@ -71,58 +74,75 @@ TEST_P(PlayerTicks, FollowProTrackersRules) {
 // Note 49 is ProTracker's C-2, period 428; instrument 1 has volume 48.
 const TickCase tick_cases[] = {
     {"ArpeggioChord",
-     {{.note = 49, .instrument = 1, .command = 0x0, .parameter = 0x47}},
+     {{.note = 49, .instrument = 1, .command = Effect::arpeggio, .parameter = 0x47}},
      0,
      {428, 339, 285, 428, 339, 285},
      {}},
     // One step past B-3 is period 0; two steps is C-1 one finetune up.
     {"ArpeggioPastProTrackersTop",
-     {{.note = 72, .instrument = 1, .command = 0x0, .parameter = 0x12}},
+     {{.note = 72, .instrument = 1, .command = Effect::arpeggio, .parameter = 0x12}},
      0,
      {113, 0, 850, 113, 0, 850},
      {}},
     {"ArpeggioAboveProTrackersRange",
-     {{.note = 80, .instrument = 1, .command = 0x0, .parameter = 0x0C}},
+     {{.note = 80, .instrument = 1, .command = Effect::arpeggio, .parameter = 0x0C}},
      0,
      {71, 71, 35, 71, 71, 35},
      {}},
     {"PortamentoUpStopsAtNote96",
-     {{.note = 90, .instrument = 1, .command = 0x1, .parameter = 0x20}},
+     {{.note = 90, .instrument = 1, .command = Effect::portamento_up, .parameter = 0x20}},
      0,
      {40, 28, 28, 28, 28, 28},
      {}},
     {"PortamentoDownStopsAtNote1",
-     {{.note = 2, .instrument = 1, .command = 0x2, .parameter = 0xFF}},
+     {{.note = 2, .instrument = 1, .command = Effect::portamento_down, .parameter = 0xFF}},
      0,
      {6464, 6719, 6848, 6848, 6848, 6848},
      {}},
     // The ramp rises from 0 over the first half cycle, then jumps to the bottom.
     {"VibratoRamp",
-     {{.note = 49, .instrument = 1, .command = 0xE, .parameter = 0x41}, {.row = 1, .command = 0x4, .parameter = 0x88}},
+     {{.note = 49,
+       .instrument = 1,
+       .command = Effect::extended,
+       .parameter = extended_parameter(ExtendedEffect::vibrato_waveform, 1)},
+      {.row = 1, .command = Effect::vibrato, .parameter = 0x88}},
      1,
      {428, 428, 432, 436, 440, 413},
      {}},
     // A row with an E command writes no period: the last vibrato tick's bend stays.
     {"ECommandRowKeepsTheBend",
-     {{.note = 49, .instrument = 1, .command = 0x4, .parameter = 0x48}, {.row = 1, .command = 0xE, .parameter = 0xA1}},
+     {{.note = 49, .instrument = 1, .command = Effect::vibrato, .parameter = 0x48},
+      {.row = 1, .command = Effect::extended, .parameter = extended_parameter(ExtendedEffect::fine_volume_up, 1)}},
      0,
      {428, 428, 434, 439, 442, 443, 443, 443, 443, 443, 443, 443},
      {48, 48, 48, 48, 48, 48, 49, 49, 49, 49, 49, 49}},
     // ProTracker's tremolo ramp takes its direction from the vibrato's position.
     {"TremoloRampFollowsTheVibrato",
-     {{.note = 49, .instrument = 1, .command = 0xE, .parameter = 0x71}, {.row = 1, .command = 0x7, .parameter = 0x88}},
+     {{.note = 49,
+       .instrument = 1,
+       .command = Effect::extended,
+       .parameter = extended_parameter(ExtendedEffect::tremolo_waveform, 1)},
+      {.row = 1, .command = Effect::tremolo, .parameter = 0x88}},
      1,
      {428, 428, 428, 428, 428, 428},
      {48, 48, 56, 64, 64, 48}},
     {"GlissandoPlaysTheNoteAtOrAbove",
-     {{.note = 49, .instrument = 1, .command = 0xE, .parameter = 0x31},
-      {.row = 1, .note = 56, .command = 0x3, .parameter = 0x06}},
+     {{.note = 49,
+       .instrument = 1,
+       .command = Effect::extended,
+       .parameter = extended_parameter(ExtendedEffect::glissando, 1)},
+      {.row = 1, .note = 56, .command = Effect::tone_portamento, .parameter = 6}},
      1,
      {428, 404, 404, 404, 404, 381},
      {}},
     // The delayed note's instrument (rate 22050, volume 20) counts from tick 0.
     {"NoteDelayTakesItsInstrumentAtOnce",
-     {{.note = 49, .instrument = 1}, {.row = 1, .note = 51, .instrument = 3, .command = 0xE, .parameter = 0xD3}},
+     {{.note = 49, .instrument = 1},
+      {.row = 1,
+       .note = 51,
+       .instrument = 3,
+       .command = Effect::extended,
+       .parameter = extended_parameter(ExtendedEffect::note_delay, 3)}},
      1,
      {428, 428, 428, 145, 145, 145},
      {20, 20, 20, 20, 20, 20}},
@@ -132,12 +152,19 @@ const TickCase tick_cases[] = {
      {428, 428, 428, 428, 428, 428, 428, 428, 428, 428, 428, 428, 428},
      {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 64}},
     {"FinetuneSetsTheRate",
-     {{.note = 49, .instrument = 1, .command = 0xE, .parameter = 0x57}},
+     {{.note = 49,
+       .instrument = 1,
+       .command = Effect::extended,
+       .parameter = extended_parameter(ExtendedEffect::finetune, 7)}},
      0,
      {407, 407, 407, 407, 407, 407},
      {}},
     {"CutAndFineVolume",
-     {{.note = 49, .instrument = 1, .command = 0xE, .parameter = 0xA8}, {.row = 1, .command = 0xE, .parameter = 0xC3}},
+     {{.note = 49,
+       .instrument = 1,
+       .command = Effect::extended,
+       .parameter = extended_parameter(ExtendedEffect::fine_volume_up, 8)},
+      {.row = 1, .command = Effect::extended, .parameter = extended_parameter(ExtendedEffect::note_cut, 3)}},
      0,
      {},
      {56, 56, 56, 56, 56, 56, 56, 56, 56, 0, 0, 0}},
@@ -147,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Effects, PlayerTicks, testing::ValuesIn(tick_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Player, SampleOffsetMovesTheStartTwice) {
-    PlayedModule run(tiny_module({{.note = 49, .instrument = 2, .command = 0x9, .parameter = 0x04},
+    PlayedModule run(tiny_module({{.note = 49, .instrument = 2, .command = Effect::sample_offset, .parameter = 4},
                                   {.row = 1, .note = 49},
                                   {.row = 2, .note = 49, .instrument = 2}}));
     for (int k = 0; k < 18; ++k) run.player.tick();
@@ -168,8 +195,11 @@ TEST(Player, InstrumentWithoutNoteChangesVolumeAtOnceAndSampleAtTheLoop) {
 }
 
 TEST(Player, RetriggerAndBalance) {
-    PlayedModule run(tiny_module({{.note = 49, .instrument = 1, .command = 0xE, .parameter = 0x92},
-                                  {.row = 1, .command = 0x8, .parameter = 0x30}}));
+    PlayedModule run(tiny_module({{.note = 49,
+                                   .instrument = 1,
+                                   .command = Effect::extended,
+                                   .parameter = extended_parameter(ExtendedEffect::retrigger, 2)},
+                                  {.row = 1, .command = Effect::balance, .parameter = 0x30}}));
     for (int k = 0; k < 7; ++k) run.player.tick();
     EXPECT_EQ(run.voices.starts.size(), 3u);  // the note, then ticks 2 and 4
     EXPECT_EQ(run.voices.voices[0].balance, 0x30);

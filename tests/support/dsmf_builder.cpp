@@ -44,7 +44,7 @@ std::vector<uint8_t> Module::dsmf() const {
             e.note = c.note;
             e.instrument = c.instrument;
             if (c.volume >= 0) e.volume = static_cast<uint8_t>(c.volume);
-            if (c.command >= 0) e.command = static_cast<uint8_t>(c.command);
+            if (c.command) e.command = soundkit::effect_number(*c.command);
             e.parameter = c.parameter;
             pattern.rows[static_cast<size_t>(c.row)].push_back(e);
         }

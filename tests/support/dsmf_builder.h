@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
+#include "soundkit/effects.h"
 
 // Tiny modules for the player's tests: written as DSMF bytes, and placed
 // into a machine's far memory as the records the kit plays from.
@@ -27,7 +29,7 @@ struct Cell {
     uint8_t note = 0;        // 0: none
     uint8_t instrument = 0;  // 0: none
     int volume = -1;         // -1: none
-    int command = -1;        // -1: none
+    std::optional<soundkit::Effect> command = std::nullopt;
     uint8_t parameter = 0;
 };
 

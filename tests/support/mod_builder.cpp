@@ -50,7 +50,7 @@ std::vector<uint8_t> Mod::bytes() const {
             const uint16_t period = protracker_period(c.note);
             pattern[at] = static_cast<uint8_t>((c.sample & 0xF0) | (period >> 8));
             pattern[at + 1] = static_cast<uint8_t>(period);
-            pattern[at + 2] = static_cast<uint8_t>((c.sample & 0x0F) << 4 | (c.command & 0x0F));
+            pattern[at + 2] = static_cast<uint8_t>((c.sample & 0x0F) << 4 | soundkit::effect_number(c.command));
             pattern[at + 3] = c.parameter;
         }
         out.insert(out.end(), pattern.begin(), pattern.end());

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "soundkit/effects.h"
+
 // Tiny ProTracker (M.K.) modules for the tests: what mod2dsmf reads and a
 // reference player plays.
 namespace test {
@@ -21,7 +23,7 @@ struct ModCell {
     int channel = 0;
     std::string note;  // "C-2" (ProTracker's octaves 1-3), empty for none
     uint8_t sample = 0;
-    uint8_t command = 0;
+    soundkit::Effect command = soundkit::Effect::arpeggio;
     uint8_t parameter = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "support/test_machine.h"
 
 namespace {
+using soundkit::Effect;
 
 int run(const std::string& command) {
     const int status = std::system(command.c_str());
@@ -28,7 +31,7 @@ test::Module two_rows() {
         {.data = test::square_wave(64, 16), .volume = 40, .looped = true, .loop_start = 0, .loop_end = 64}};
     module.patterns = {{{.note = 49, .instrument = 1},
                         {.row = 1, .channel = 1, .note = 61, .instrument = 1},
-                        {.row = 1, .command = 0xB, .parameter = 0}}};
+                        {.row = 1, .command = Effect::position_jump, .parameter = 0}}};
     return module;
 }
 
@@ -73,6 +76,19 @@ TEST(DsmfPlay, HelpAndErrors) {
     EXPECT_EQ(run(tool + " '" + (dir.path() / "not.dsm").string() + "' 2>'" + err + "'"), 1);
     const std::vector<uint8_t> message = dir.read("err.txt");
     EXPECT_NE(std::string(message.begin(), message.end()).find("not a RIFF \"DSMF\" module"), std::string::npos);
+
+    // A failed run leaves the outputs that were there as they were, and nothing beside them.
+    dir.write("old.wav", std::string("earlier"));
+    EXPECT_EQ(run(tool + " --wav '" + (dir.path() / "old.wav").string() + "' --trace '" +
+                  (dir.path() / "old.txt").string() + "' '" + (dir.path() / "not.dsm").string() + "' 2>/dev/null"),
+              1);
+    const std::vector<uint8_t> old = dir.read("old.wav");
+    EXPECT_EQ(std::string(old.begin(), old.end()), "earlier");
+    EXPECT_FALSE(dir.exists("old.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);  // not.dsm, err.txt, old.wav
+    EXPECT_EQ(run(tool + " --wav '" + (dir.path() / "no folder" / "x.wav").string() + "' '" +
+                  (dir.path() / "not.dsm").string() + "' 2>/dev/null"),
+              1);
 }
 
 }  // namespace

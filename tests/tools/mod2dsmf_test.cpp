@@ -13,6 +13,7 @@
 #include "tools/mod_convert.h"
 
 namespace {
+using soundkit::Effect;
 
 namespace sh = soundkit::song_header;
 namespace sr = soundkit::sample_record;
@@ -48,7 +49,10 @@ test::Mod small_mod() {
     mod.samples = {
         {.data = test::square_wave(64, 16), .finetune = -3, .volume = 50, .loop_start = 16, .loop_length = 32},
         {.data = test::square_wave(100, 10), .volume = 64}};
-    mod.patterns = {{{0, 0, "C-1", 1, 0x0, 0x00}, {0, 3, "B-3", 2, 0xC, 0x20}, {5, 1, "", 0, 0x8, 0x40}}, {}};
+    mod.patterns = {{{0, 0, "C-1", 1, Effect::arpeggio, 0},
+                     {0, 3, "B-3", 2, Effect::set_volume, 0x20},
+                     {5, 1, "", 0, Effect::balance, 0x40}},
+                    {}};
     mod.orders = {1, 0, 1};
     return mod;
 }

@@ -72,7 +72,8 @@ TEST(MakeMusic, EveryCompilerMakesTheSameFiles) {
 }
 
 struct PatternUse {
-    std::set<int> commands;  // 0xE commands as 0xE0 + the high nibble of the parameter
+    std::set<soundkit::Effect> commands;
+    std::set<soundkit::ExtendedEffect> extended_commands;
     std::set<int> channels;
     std::set<int> instruments;
 };
@@ -97,8 +98,11 @@ void walk(const Bytes& block, PatternUse& use) {
                 ++at;
             }
             if (flag & pb::event_command) {
-                const uint8_t command = block[at];
-                use.commands.insert(command == 0xE ? 0xE0 + (block[at + 1] >> 4) : command);
+                const auto command = static_cast<soundkit::Effect>(block[at]);
+                use.commands.insert(command);
+                if (command == soundkit::Effect::extended) {
+                    use.extended_commands.insert(soundkit::extended_effect(block[at + 1]));
+                }
                 at += 2;
             }
         }
@@ -138,8 +142,16 @@ TEST(Music, TheModuleFitsTheFormatAndLeavesRoomForThePictures) {
     EXPECT_EQ(use.channels.size(), 16u);
     // Arpeggio, portamento, tone portamento, vibrato (alone and with a volume slide),
     // balance, sample offset, volume slide, fine volume slides, pattern loop, speed and tempo.
-    for (int command : {0x0, 0x1, 0x3, 0x4, 0x6, 0x8, 0x9, 0xA, 0xEA, 0xEB, 0xE6, 0xF}) {
-        EXPECT_TRUE(use.commands.count(command)) << std::hex << command;
+    using soundkit::Effect;
+    using soundkit::ExtendedEffect;
+    for (Effect command : {Effect::arpeggio, Effect::portamento_up, Effect::tone_portamento, Effect::vibrato,
+                           Effect::vibrato_volume_slide, Effect::balance, Effect::sample_offset, Effect::volume_slide,
+                           Effect::set_speed}) {
+        EXPECT_TRUE(use.commands.count(command)) << "command " << int{soundkit::effect_number(command)};
+    }
+    for (ExtendedEffect command :
+         {ExtendedEffect::fine_volume_up, ExtendedEffect::fine_volume_down, ExtendedEffect::pattern_loop}) {
+        EXPECT_TRUE(use.extended_commands.count(command)) << "command E" << static_cast<int>(command);
     }
     korvax::free_module(b.m, module);
     b.expect_all_released();
@@ -234,7 +246,8 @@ std::vector<int16_t> one_note(uint8_t instrument, int note) {
     start.note = tools::music::written(instrument, note);
     start.instrument = instrument;
     tools::dsmf::Event end;
-    end.command = 0xD;  // a pattern break after half a pattern: then the song comes round
+    end.command = soundkit::effect_number(
+        soundkit::Effect::pattern_break);  // a pattern break after half a pattern: then the song comes round
     p.rows[0].push_back(start);
     p.rows[32].push_back(end);
     m.patterns = {p};

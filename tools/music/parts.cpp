@@ -26,9 +26,10 @@ Sounding sounding(const Score& s, int channel, int row) {
 
 bool steers_the_song(const Score::Cell& c) {
     if (!c.command) return false;
-    const uint8_t command = *c.command;
-    return command == cmd::order_jump || command == cmd::pattern_break || command == cmd::set_speed ||
-           command == cmd::balance || (command == cmd::extended && (c.parameter & 0xF0) == ext::pattern_loop);
+    const Effect command = *c.command;
+    return command == Effect::position_jump || command == Effect::pattern_break || command == Effect::set_speed ||
+           command == Effect::balance ||
+           (command == Effect::extended && soundkit::extended_effect(c.parameter) == ExtendedEffect::pattern_loop);
 }
 
 // Plays `n` on `channel` unless it already sounds there with this instrument.
@@ -88,7 +89,7 @@ void bass_line(Score& s, int bar, const Progression& chords, int transpose, std:
             }
             s.play(row, ch::bass, static_cast<uint8_t>(c.root + interval), inst::bass, volume);
             if (offset[static_cast<size_t>(k)] != 0)
-                s.effect(row, ch::bass, cmd::sample_offset, offset[static_cast<size_t>(k)]);
+                s.effect(row, ch::bass, Effect::sample_offset, offset[static_cast<size_t>(k)]);
         }
     }
 }
@@ -107,7 +108,7 @@ void arp_chords(Score& s, int bar, const Progression& chords, int transpose, std
         if (base >= 37 && base <= 72 && top > 72) throw std::out_of_range("an arpeggio would wrap");
         hold_or_play(s, first, ch::arp, base, inst::chip, v0);
         for (int i = 0; i < rows_per_bar; ++i) {
-            s.effect(first + i, ch::arp, cmd::arpeggio, c.arp_step);
+            s.effect(first + i, ch::arp, Effect::arpeggio, c.arp_step);
             const char g = gate[static_cast<size_t>(i)];
             if (g >= '0' && g <= '9') s.volume(first + i, ch::arp, static_cast<uint8_t>(scale * (g - '0')));
         }
@@ -152,7 +153,7 @@ void sub_roots(Score& s, int bar, const Progression& chords, int transpose, uint
         if (glide && now.instrument == inst::sub_bass) {
             // A fifth takes about three rows at this speed; eight leave room for the break's short rows.
             s.at(row, ch::sub).note = c.root;
-            for (int i = 0; i < 8; ++i) s.effect(row + i, ch::sub, cmd::tone_portamento, i == 0 ? 0x10 : 0);
+            for (int i = 0; i < 8; ++i) s.effect(row + i, ch::sub, Effect::tone_portamento, i == 0 ? 0x10 : 0);
         } else {
             s.play(row, ch::sub, c.root, inst::sub_bass, volume);
         }
@@ -187,7 +188,7 @@ void drum_fill(Score& s, int bar) {
     for (size_t i = 0; i < toms.size(); ++i) {
         const int r = row + 8 + static_cast<int>(i);
         s.play(r, ch::toms, toms[i], inst::tom, 48);
-        s.effect(r, ch::toms, cmd::balance, balance[i]);
+        s.effect(r, ch::toms, Effect::balance, balance[i]);
     }
 }
 
@@ -211,8 +212,8 @@ void echo(Score& s, int from_channel, int to_channel, int from, int to, int dela
     }
 }
 
-void tempo(Score& s, int row, uint8_t bpm) { s.effect(row, ch::kick, cmd::set_speed, bpm); }
-void speed(Score& s, int row, uint8_t ticks) { s.effect(row, ch::clap, cmd::set_speed, ticks); }
+void tempo(Score& s, int row, uint8_t bpm) { s.effect(row, ch::kick, Effect::set_speed, bpm); }
+void speed(Score& s, int row, uint8_t ticks) { s.effect(row, ch::clap, Effect::set_speed, ticks); }
 
 void ramp(Score& s, int channel, int from, int to, int from_volume, int to_volume, int every) {
     for (int r = from; r < to; r += every) {
@@ -224,7 +225,7 @@ void stab(Score& s, int row, uint8_t n, uint8_t volume) { s.play(row, ch::fx, n,
 
 void wind(Score& s, int from, int to, uint8_t volume) {
     s.play(from, ch::fx, note("C3"), inst::noise, volume);
-    for (int r = from; r < to; ++r) s.effect(r, ch::fx, cmd::vibrato, 0x28);
+    for (int r = from; r < to; ++r) s.effect(r, ch::fx, Effect::vibrato, 0x28);
 }
 
 void pad_volume(Score& s, int row, uint8_t volume) {

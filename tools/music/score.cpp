@@ -70,7 +70,7 @@ void Score::volume(int row, int channel, uint8_t v) {
     at(row, channel).volume = v;
 }
 
-void Score::effect(int row, int channel, uint8_t command, uint8_t parameter) {
+void Score::effect(int row, int channel, Effect command, uint8_t parameter) {
     Cell& c = at(row, channel);
     if (c.command && (*c.command != command || c.parameter != parameter)) {
         throw std::logic_error("two commands at row " + std::to_string(row) + " channel " + std::to_string(channel));
@@ -92,7 +92,7 @@ std::vector<dsmf::Pattern> Score::patterns() const {
             e.note = c.note;
             e.instrument = c.instrument;
             e.volume = c.volume;
-            e.command = c.command;
+            if (c.command) e.command = soundkit::effect_number(*c.command);
             e.parameter = c.parameter;
             events.push_back(e);
         }
@@ -125,9 +125,9 @@ void line(Score& score, int row, int channel, const LineStyle& style, std::strin
         if (t == ".") {
             if (start < 0) continue;
             if (gliding) {
-                score.effect(r, channel, cmd::tone_portamento, 0);
+                score.effect(r, channel, Effect::tone_portamento, 0);
             } else if (style.vibrato != 0 && r - start >= style.vibrato_after && !score.has_effect(r, channel)) {
-                score.effect(r, channel, cmd::vibrato, style.vibrato);
+                score.effect(r, channel, Effect::vibrato, style.vibrato);
             }
             continue;
         }
@@ -146,11 +146,11 @@ void line(Score& score, int row, int channel, const LineStyle& style, std::strin
         const uint8_t n = written(style.instrument, note(t) + style.transpose);
         if (gliding) {
             score.at(r, channel).note = n;
-            score.effect(r, channel, cmd::tone_portamento, style.portamento);
+            score.effect(r, channel, Effect::tone_portamento, style.portamento);
             if (volume != style.volume) score.volume(r, channel, volume);
         } else {
             score.play(r, channel, n, style.instrument, volume);
-            if (style.offset) score.effect(r, channel, cmd::sample_offset, *style.offset);
+            if (style.offset) score.effect(r, channel, Effect::sample_offset, *style.offset);
         }
         start = r;
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "soundkit/effects.h"
 #include "tools/sound/dsmf_writer.h"
 
 // The song as a tracker shows it: one long grid of rows, sixteen channels
@@ -16,40 +17,9 @@ constexpr int channels = 16;
 constexpr int rows_per_pattern = 64;
 constexpr int rows_per_bar = 16;
 
-// The effect commands by name.
-namespace cmd {
-enum : uint8_t {
-    arpeggio = 0x0,
-    slide_up = 0x1,
-    slide_down = 0x2,
-    tone_portamento = 0x3,
-    vibrato = 0x4,
-    porta_volume_slide = 0x5,
-    vibrato_volume_slide = 0x6,
-    tremolo = 0x7,
-    balance = 0x8,
-    sample_offset = 0x9,
-    volume_slide = 0xA,
-    order_jump = 0xB,
-    set_volume = 0xC,
-    pattern_break = 0xD,
-    extended = 0xE,
-    set_speed = 0xF,  // below 32: ticks per row; 32 and up: tempo
-};
-}  // namespace cmd
-// Extended commands (0xE, the high nibble of the parameter).
-namespace ext {
-enum : uint8_t {
-    fine_slide_up = 0x10,
-    fine_slide_down = 0x20,
-    pattern_loop = 0x60,  // 0: mark the start, x: play back to it x more times
-    retrigger = 0x90,
-    fine_volume_up = 0xA0,
-    fine_volume_down = 0xB0,
-    note_cut = 0xC0,
-    note_delay = 0xD0,
-};
-}  // namespace ext
+using soundkit::Effect;
+using soundkit::extended_parameter;
+using soundkit::ExtendedEffect;
 
 // A note by name: "C4" is 49 (middle C), "A4" 58, "F#3" 43, "Bb2" 35.
 uint8_t note(std::string_view name);
@@ -62,7 +32,7 @@ public:
         uint8_t note = 0;        // 0: none
         uint8_t instrument = 0;  // 0: none
         std::optional<uint8_t> volume;
-        std::optional<uint8_t> command;
+        std::optional<Effect> command;
         uint8_t parameter = 0;
     };
 
@@ -72,7 +42,7 @@ public:
     void play(int row, int channel, uint8_t note, uint8_t instrument, std::optional<uint8_t> volume = {});
     void volume(int row, int channel, uint8_t volume);
     // A row holds one command per channel: a second, different one is a mistake in the score.
-    void effect(int row, int channel, uint8_t command, uint8_t parameter);
+    void effect(int row, int channel, Effect command, uint8_t parameter);
     bool has_effect(int row, int channel) const { return at(row, channel).command.has_value(); }
 
     std::vector<dsmf::Pattern> patterns() const;

@@ -53,11 +53,11 @@ void breakdown(Score& s) {
     bass_line(s, 44, {"Am", "F", "G", "Esus"}, 0, "R.r.R.r.R.r.R.r.");
     // The last bar twice over: the snare rolls on in sixteenths, louder row by row, and the noise rises.
     const int roll = row_of_bar(47);
-    s.effect(roll, ch::hats, cmd::extended, ext::pattern_loop);
-    s.effect(roll + 15, ch::hats, cmd::extended, ext::pattern_loop | 1);
+    s.effect(roll, ch::hats, Effect::extended, extended_parameter(ExtendedEffect::pattern_loop));
+    s.effect(roll + 15, ch::hats, Effect::extended, extended_parameter(ExtendedEffect::pattern_loop, 1));
     for (int i = 0; i < rows_per_bar; ++i) {
         s.play(roll + i, ch::snare, drum_note, 0);
-        s.effect(roll + i, ch::snare, cmd::extended, ext::fine_volume_up | 1);
+        s.effect(roll + i, ch::snare, Effect::extended, extended_parameter(ExtendedEffect::fine_volume_up, 1));
         s.play(roll + i, ch::bass, chord("E").root, 0);
         if (i == 8) {
             const Chord e = chord("E");
@@ -67,9 +67,9 @@ void breakdown(Score& s) {
     s.play(row_of_bar(46), ch::fx, note("C3"), inst::noise, 16);
     for (int r = row_of_bar(46); r < row_of_bar(48); ++r) {
         if (r % 4 == 3 && r >= roll) {
-            s.effect(r, ch::fx, cmd::volume_slide, 0x10);
+            s.effect(r, ch::fx, Effect::volume_slide, 0x10);
         } else {
-            s.effect(r, ch::fx, cmd::slide_up, r < roll ? 0x02 : 0x01);
+            s.effect(r, ch::fx, Effect::portamento_up, r < roll ? 0x02 : 0x01);
         }
     }
     ramp(s, ch::fx, row_of_bar(46) + 1, roll, 16, 36, 2);
@@ -79,8 +79,9 @@ void breakdown(Score& s) {
 // after four bars the music lifts a tone to B minor.
 void reprise(Score& s) {
     const int first = row_of_bar(48);
-    s.effect(first, ch::hats, cmd::extended,
-             ext::pattern_loop);  // the loop's start back at row 0, as at the song's start
+    s.effect(
+        first, ch::hats, Effect::extended,
+        extended_parameter(ExtendedEffect::pattern_loop));  // the loop's start back at row 0, as at the song's start
     for (int pass = 0; pass < 2; ++pass) {
         const int bar = 48 + 8 * pass;
         const int up = pass == 0 ? 0 : tone_up;
@@ -137,7 +138,7 @@ void outro(Score& s) {
     // The last note fades as it wavers.
     for (int r = row_of_bar(67) + 4; r < row_of_bar(68); ++r) {
         s.at(r, ch::lead).command.reset();
-        s.effect(r, ch::lead, cmd::vibrato_volume_slide, 0x01);
+        s.effect(r, ch::lead, Effect::vibrato_volume_slide, 0x01);
     }
     echo(s, ch::lead, ch::echo, first - 3, row_of_bar(68), 3, 24);
     bell_sparkle(s, 64, verse, tone_up, 14);
@@ -148,12 +149,13 @@ void outro(Score& s) {
     pads(s, 68, home, 0, inst::pad, 28);
     pad_volume(s, last, 28);
     for (int v = ch::pad1; v <= ch::pad3; ++v) {
-        for (int r = row_of_bar(71); r < row_of_bar(72); ++r) s.effect(r, v, cmd::extended, ext::fine_volume_down | 1);
+        for (int r = row_of_bar(71); r < row_of_bar(72); ++r)
+            s.effect(r, v, Effect::extended, extended_parameter(ExtendedEffect::fine_volume_down, 1));
     }
     sub_roots(s, 68, home, 0, 26, true);
     // The bass's last note dies away.
     s.play(last, ch::bass, chord("Dm").root, inst::bass, 50);
-    for (int r = last + 1; r < last + 12; ++r) s.effect(r, ch::bass, cmd::volume_slide, 0x01);
+    for (int r = last + 1; r < last + 12; ++r) s.effect(r, ch::bass, Effect::volume_slide, 0x01);
     const std::string_view fading[] = {"3.1.3.1.3.1.3.1.", "2.1.2.1.2.1.2.1.", "1...1...1...1...", "1.......0......."};
     for (int k = 0; k < 4; ++k) arp_chords(s, 68 + k, {home[static_cast<size_t>(k)], "", "", ""}, 0, fading[k]);
     line(s, last, ch::bell, bell_style(26),

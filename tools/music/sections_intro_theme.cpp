@@ -12,7 +12,8 @@ void intro(Score& s) {
     // Pads swell in from the softness the outro left them at.
     pads(s, 0, verse, 0, inst::pad, 12);
     for (int v = ch::pad1; v <= ch::pad3; ++v) {
-        for (int r = 1; r <= 18; ++r) s.effect(r, v, cmd::extended, ext::fine_volume_up | 1);
+        for (int r = 1; r <= 18; ++r)
+            s.effect(r, v, Effect::extended, extended_parameter(ExtendedEffect::fine_volume_up, 1));
         for (int bar = 1; bar < 4; ++bar) s.volume(row_of_bar(bar), v, 30);
     }
     pads(s, 4, cadence, 0, inst::pad, 30);
@@ -38,7 +39,7 @@ void intro(Score& s) {
     const int rise = row_of_bar(7);
     s.play(rise, ch::fx, note("C3"), inst::noise, 12);
     for (int i = 0; i < rows_per_bar; ++i) {
-        s.effect(rise + i, ch::fx, cmd::slide_up, 0x03);
+        s.effect(rise + i, ch::fx, Effect::portamento_up, 0x03);
         if (i > 0) s.volume(rise + i, ch::fx, static_cast<uint8_t>(12 + 2 * i));
     }
     steps(s, rise + 12, ch::snare, inst::snare, drum_note, "3456");

@@ -1,5 +1,6 @@
 #include "tools/sound/wave_writer.h"
 
+#include <bit>
 #include <string_view>
 
 namespace tools {
@@ -13,6 +14,14 @@ void append16(std::vector<uint8_t>& out, uint16_t value) {
 void append32(std::vector<uint8_t>& out, uint32_t value) {
     append16(out, static_cast<uint16_t>(value));
     append16(out, static_cast<uint16_t>(value >> 16));
+}
+
+constexpr uint32_t header_bytes = 44;
+// A WAVE file's sizes are 32 bits: a longer file keeps its first 4 GiB.
+constexpr uint64_t max_data_bytes = 0xFFFFFFFFull - header_bytes;
+
+void put32(uint8_t* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 }  // namespace
 
@@ -33,6 +42,47 @@ std::vector<uint8_t> wave_file(uint32_t rate_hz, uint16_t channels, uint16_t bit
     append32(out, static_cast<uint32_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
     return out;
+}
+
+bool WaveWriter::open(const std::filesystem::path& path, uint32_t rate_hz) {
+    close();
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) return false;
+    data_bytes_ = 0;
+    const std::vector<uint8_t> header = wave_file(rate_hz, 2, 16, {});
+    failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
+    return !failed_;
+}
+
+void WaveWriter::write(std::span<const int16_t> stereo_frames) {
+    if (file_ == nullptr || failed_) return;
+    const size_t size_bytes = 2 * stereo_frames.size();
+    if (data_bytes_ + size_bytes > max_data_bytes) return;
+    const void* bytes = stereo_frames.data();
+    if constexpr (std::endian::native != std::endian::little) {
+        bytes_.resize(size_bytes);
+        for (size_t i = 0; i < stereo_frames.size(); ++i) {
+            const auto s = static_cast<uint16_t>(stereo_frames[i]);
+            bytes_[2 * i] = static_cast<uint8_t>(s);
+            bytes_[2 * i + 1] = static_cast<uint8_t>(s >> 8);
+        }
+        bytes = bytes_.data();
+    }
+    failed_ = std::fwrite(bytes, 1, size_bytes, file_) != size_bytes;
+    data_bytes_ += size_bytes;
+}
+
+// The sizes in the header, now that they are known: the RIFF chunk's at 4, the data chunk's at 40.
+bool WaveWriter::close() {
+    if (file_ == nullptr) return !failed_;
+    uint8_t size[4];
+    put32(size, static_cast<uint32_t>(data_bytes_ + header_bytes - 8));
+    if (std::fseek(file_, 4, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file_) != 4) failed_ = true;
+    put32(size, static_cast<uint32_t>(data_bytes_));
+    if (std::fseek(file_, 40, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file_) != 4) failed_ = true;
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
 }
 
 }  // namespace tools

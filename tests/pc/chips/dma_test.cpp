@@ -68,11 +68,16 @@ TEST(Dma, ASingleBlockMasksItsChannelAtTerminalCount) {
     EXPECT_EQ(c.fetch(3, 2), (std::vector<uint8_t>{0x03, 0x04}));
 }
 
-TEST(Dma, TheAddressWrapsInsideItsPage) {
+TEST(Dma, TheAddressWrapsInsideItsPageBothWays) {
     Controller c;
     c.memory.write_linear(0x20000, 0xAA);
+    c.memory.write_linear(0x20001, 0xBB);
     c.program(0, 0x48, 0x2FFFE, 2);
     EXPECT_EQ(c.fetch(0, 3), (std::vector<uint8_t>{0x7E, 0x7F, 0xAA}));
+    c.program(0, 0x68, 0x20001, 3);  // decrementing
+    EXPECT_EQ(c.fetch(0, 4), (std::vector<uint8_t>{0xBB, 0xAA, 0x7F, 0x7E}));
+    c.program(0, 0x48, 0x12FFFE, 1);  // a page past the first megabyte reaches into it again
+    EXPECT_EQ(c.fetch(0, 2), (std::vector<uint8_t>{0x7E, 0x7F}));
 }
 
 TEST(Dma, NothingMovesUnlessTheChannelIsOpenAndSetForAReadTransfer) {

@@ -4,6 +4,7 @@
 
 #include "crt/crt.h"
 #include "pc/chips/keyboard.h"
+#include "pc/core/bios_data_area.h"
 #include "pc/dos/console.h"
 #include "pc/services.h"
 #include "pc/vga/vga.h"
@@ -25,8 +26,8 @@ TEST(TextScreen, TheConsoleWritesOntoTheScreenAndMovesTheCursor) {
     EXPECT_EQ(screen_row(m, 0), "Xb");
     EXPECT_EQ(screen_row(m, 1), "second ZT");  // the tab went to column 8, Z over its blank at 7
     EXPECT_EQ(crtc_cursor(m), 80 + 8);
-    EXPECT_EQ(m.memory().read8(pc::FarPtr(0x40, 0x50)), 8);  // the BIOS's cursor column
-    EXPECT_EQ(t.host.output, "ab\rX\nsecond\tT\b\bZ");       // standard output keeps its copy
+    EXPECT_EQ(m.memory().read8(pc::bios_data_area::at(pc::bios_data_area::cursor_positions)), 8);  // the column
+    EXPECT_EQ(t.host.output, "ab\rX\nsecond\tT\b\bZ");  // standard output keeps its copy
 }
 
 TEST(TextScreen, TheBottomLineScrollsUpAndClearingHomesTheCursor) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/bios/rom_fonts.h"
+#include "pc/core/bios_data_area.h"
 #include "pc/services.h"
 #include "support/test_machine.h"
 #include "support/vga_probe.h"
@@ -371,7 +372,7 @@ TEST(VideoBios, AModeSetClearsMemoryAndLoadsTheModesColours) {
     pc::bios_set_video_mode(m, 0x03);
     EXPECT_EQ(m.memory().read16(pc::FarPtr(0xB800, 1998)), 0x0720);
     EXPECT_EQ(m.vga().dac().entry(0x14), (std::array<uint8_t, 3>{42, 21, 0}));  // brown
-    EXPECT_EQ(m.memory().read8(pc::FarPtr(0x40, 0x49)), 0x03);
+    EXPECT_EQ(m.memory().read8(pc::bios_data_area::at(pc::bios_data_area::video_mode)), 0x03);
 }
 
 }  // namespace
