@@ -3,6 +3,7 @@
 
 PRESET ?= release
 BUILD := build/$(PRESET)
+PREFIX ?= /usr/local
 
 # A pipeline fails when any of its commands does.
 SHELL := /bin/bash
@@ -11,7 +12,7 @@ SHELL := /bin/bash
 # ctest announces each test on a line of its own before its result: only the results are shown.
 RESULTS_ONLY := grep --line-buffered -v '^ *Start  *[0-9]*: '
 
-.PHONY: run test setup setup-web build data test-release test-sanitize regression-check format clean \
+.PHONY: run test setup setup-web build data install package test-release test-sanitize regression-check format clean \
 	web web-serve test-web bench-web
 
 run: data
@@ -31,6 +32,17 @@ build: setup
 
 data: build
 	cmake --build --preset $(PRESET) --target data
+
+# Installs korvax, its tools, data files, man page, desktop entry and licences
+# into PREFIX (under DESTDIR, when given). A finished build is installed as it
+# is, so that `sudo make install` leaves no file of root's in it.
+install:
+	@[ -f $(BUILD)/data/KORVAX.005 ] && [ -f $(BUILD)/icons/128x128/apps/korvax.png ] || $(MAKE) data
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same files, into $(BUILD)/package/.
+package: data
+	cmake --build --preset $(PRESET) --target package
 
 test-release:
 	cmake --preset release >/dev/null

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "host/data_folder.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/window.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
         std::fputs(host::help_text().c_str(), stdout);
         return 0;
     }
-    if (!parsed.options.headless) return host::run_window(parsed.options, stdout, stderr);
-    return host::run_headless(parsed.options, stdin, stdout, stderr);
+    host::HostOptions options = parsed.options;
+    if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
+    if (!options.headless) return host::run_window(options, stdout, stderr);
+    return host::run_headless(options, stdin, stdout, stderr);
 }

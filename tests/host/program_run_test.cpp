@@ -239,10 +239,10 @@ TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     EXPECT_EQ(slurp(out), std::string(source_menu) + end_text);
     EXPECT_EQ(slurp(err), "");
 
-    const std::string help = "'" + std::string(KORVAX_BINARY) + "' --help >'" + out.string() + "'";
+    const std::string help = std::string("'") + KORVAX_BINARY + "' --help >'" + out.string() + "'";
     EXPECT_EQ(std::system(help.c_str()), 0);
     EXPECT_NE(slurp(out).find("--headless"), std::string::npos);
-    const std::string bad = "'" + std::string(KORVAX_BINARY) + "' --bogus 2>'" + err.string() + "'";
+    const std::string bad = std::string("'") + KORVAX_BINARY + "' --bogus 2>'" + err.string() + "'";
     const int bad_status = std::system(bad.c_str());
     EXPECT_EQ(WEXITSTATUS(bad_status), 2);
     EXPECT_NE(slurp(err).find("unknown option"), std::string::npos);

@@ -55,7 +55,7 @@ test::Mod module_of(const Case& c) {
 using Tick = test::FourChannelTick;
 
 std::vector<Tick> ours(const std::vector<uint8_t>& mod, int ticks) {
-    const auto converted = korvax::mod_convert::convert(mod, {});
+    const auto converted = korvax::mod_convert::convert(mod, {.clock = soundkit::Clock::pc});
     test::TestMachine t;
     const pc::FarPtr module = test::place_module(t.machine, converted.module);
     NoVoices voices;

@@ -75,7 +75,8 @@ test::Mod module_of(std::vector<ModCell> cells) {
 
 // Plays the module from its start until it comes round (or `most_ticks`), keeping every tick before that.
 Song play(const test::Mod& mod, int most_ticks = 64 * 6) {
-    const auto converted = korvax::mod_convert::convert(mod.bytes(), {});
+    // On the 3579364 Hz clock, where the kit's periods are ProTracker's own.
+    const auto converted = korvax::mod_convert::convert(mod.bytes(), {.clock = soundkit::Clock::pc});
     EXPECT_TRUE(converted.ok) << converted.error;
     test::TestMachine t;
     test::RecordingVoices voices;

@@ -55,7 +55,8 @@ struct Played {
 };
 
 Played play_once(const std::vector<uint8_t>& mod, korvax::mod_convert::Panning panning) {
-    const auto converted = korvax::mod_convert::convert(mod, {.panning = panning});
+    // On the 3579364 Hz clock that other players give a module, on which the recordings were judged.
+    const auto converted = korvax::mod_convert::convert(mod, {.panning = panning, .clock = soundkit::Clock::pc});
     EXPECT_TRUE(converted.ok) << converted.error;
     const auto result = korvax::module_render::render(converted.module, {.trace = true});
     EXPECT_TRUE(result.ok) << result.error;
