@@ -33,6 +33,8 @@ public:
     void audio(const pc::AudioBlock& block) override { mixer_.add(block); }
     void audio_until(int64_t until_ps) override { mixer_.mix_until(until_ps); }
 
+    // The sources have ended: the rest of the mix goes to the page.
+    void finish() { mixer_.finish(); }
     // Draws the frame unless the canvas shows it already.
     void show(const pc::Frame& frame);
     // Draws it whatever the canvas shows (a picture made outside the retraces has no revision).

@@ -64,6 +64,7 @@ int run_page(const web::PageOptions& page, std::FILE* report) {
     }
     link.draw(last);
     machine.audio().finish(machine.now_ps());
+    link.finish();
     return status;
 }
 }  // namespace

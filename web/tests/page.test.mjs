@@ -128,12 +128,10 @@ async function assert_same_sound(page, native) {
   assert.equal(heard.length, expected.length);
   const { correlation, level, rms } = correlation_and_level(heard, expected);
   assert.ok(rms > 300, `the native run is nearly silent: ${rms}`);
-  assert.ok(correlation > 0.999, `correlation ${correlation}`);
-  assert.ok(Math.abs(level - 1) < 0.01, `level ${level}`);
-  // Both builds compile the same mixer, so the samples are the same too.
-  let first_off = -1;
-  for (let i = 0; i < expected.length && first_off < 0; ++i) if (heard[i] !== expected[i]) first_off = i;
-  assert.equal(first_off, -1, `sample ${first_off} differs`);
+  // The page resamples with its own filter where the native build has libsamplerate's: the same
+  // sound, not the same samples (one sample early or late would fall far below this).
+  assert.ok(correlation > 0.9999, `correlation ${correlation}`);
+  assert.ok(Math.abs(level - 1) < 0.005, `level ${level}`);
 }
 
 test('headless, the page shows and plays what the native build does, frame for frame', { timeout: 300000 },
