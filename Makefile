@@ -1,18 +1,30 @@
-# The quick start: `make run` and `make test`. Both first install whatever
-# Debian packages are missing, then build with CMake.
+# The quick start: `make run` and `make test`, and `make web` for the page.
+# Each first installs whatever Debian packages are missing, then builds with CMake.
 
 PRESET ?= release
 BUILD := build/$(PRESET)
+PREFIX ?= /usr/local
 
-.PHONY: run test setup build data test-release test-sanitize regression-check format clean
+# A pipeline fails when any of its commands does.
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
+
+# ctest announces each test on a line of its own before its result: only the results are shown.
+RESULTS_ONLY := grep --line-buffered -v '^ *Start  *[0-9]*: '
+
+.PHONY: run test setup setup-web build data install package test-release test-sanitize regression-check format clean \
+	web web-serve test-web bench-web
 
 run: data
 	cd $(BUILD)/data && ../korvax
 
-test: setup test-release test-sanitize
+test: setup-web test-release test-sanitize test-web
 
 setup:
 	@tools/setup-deps
+
+setup-web:
+	@tools/setup-deps web
 
 build: setup
 	cmake --preset $(PRESET) >/dev/null
@@ -21,15 +33,49 @@ build: setup
 data: build
 	cmake --build --preset $(PRESET) --target data
 
+# Installs korvax, its tools, data files, man page, desktop entry and licences
+# into PREFIX (under DESTDIR, when given). A finished build is installed as it
+# is, so that `sudo make install` leaves no file of root's in it.
+install:
+	@[ -f $(BUILD)/data/KORVAX.005 ] && [ -f $(BUILD)/icons/128x128/apps/korvax.png ] || $(MAKE) data
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same files, into $(BUILD)/package/.
+package: data
+	cmake --build --preset $(PRESET) --target package
+
 test-release:
 	cmake --preset release >/dev/null
 	cmake --build --preset release
-	ctest --preset release
+	ctest --preset release | $(RESULTS_ONLY)
 
 test-sanitize:
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
-	ctest --preset sanitize
+	ctest --preset sanitize | $(RESULTS_ONLY)
+
+# The page in build/web: the program as WebAssembly, with the data files that
+# the native tools of build/release make.
+WEB_PORT ?= 8000
+web: setup-web
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target font_tables data
+	cmake --preset web >/dev/null
+	cmake --build --preset web
+
+web-serve: web
+	@echo "The intro is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
+
+# The page's tests in Chromium, against the native build's headless runs.
+test-web: web
+	cmake --build --preset release --target korvax
+	tools/web-test-setup
+	cd web/tests && node --test
+
+bench-web: web
+	tools/web-test-setup
+	node bench/web_first_picture.mjs
 
 # Compares the headless outputs of this tree's build with those of commit BASE.
 BASE ?= HEAD
@@ -37,7 +83,7 @@ regression-check: data
 	tools/regression-check --base-ref $(BASE) $(BUILD)
 
 format:
-	find pc crt soundkit host driver display vector intro sound picture tools tests bench \
+	find pc crt soundkit host driver display vector intro sound picture tools tests bench web \
 	  -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:

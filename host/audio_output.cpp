@@ -16,6 +16,8 @@ void AudioOutput::take(std::span<const int16_t> stereo_frames) {
 }
 
 void AudioOutput::finish() {
+    if (!finished_) mixer_.finish();
+    finished_ = true;
     player_ = nullptr;
     if (wav_.is_open() && !wav_.close()) {
         std::fprintf(err_, "korvax: could not finish writing %s.\n", wav_file_.c_str());

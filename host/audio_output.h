@@ -27,7 +27,7 @@ public:
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }
     void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
-    // Closes the file; the player is not fed any longer.
+    // Mixes what is left, closes the file; the player is not fed any longer.
     void finish();
 
 private:
@@ -37,6 +37,7 @@ private:
     std::FILE* err_;
     common::WaveWriter wav_;
     Player player_;
+    bool finished_ = false;
     AudioMixer mixer_{[this](std::span<const int16_t> frames) { take(frames); }};
 };
 

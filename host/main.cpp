@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "driver/entry.h"
+#include "host/data_folder.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/window.h"
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
         std::fputs(host::help_text().c_str(), stdout);
         return 0;
     }
+    host::HostOptions options = parsed.options;
+    if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
     const pc::Program program = korvax::korvax_main;
-    if (!parsed.options.headless) return host::run_window(parsed.options, program, stdout, stderr);
-    return host::run_headless(parsed.options, program, stdin, stdout, stderr);
+    if (!options.headless) return host::run_window(options, program, stdout, stderr);
+    return host::run_headless(options, program, stdin, stdout, stderr);
 }

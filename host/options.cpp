@@ -210,7 +210,7 @@ std::string mix_rate() { return std::to_string(AudioMixer::rate_hz) + " Hz"; }
 std::string group_note(const std::string& group) {
     if (group != cards_group) return {};
     return "The PC speaker is always heard. In the window the sound plays on the audio device at " + mix_rate() +
-           ", about 50 ms behind the picture.";
+           ", about 55 ms behind the picture.";
 }
 
 const char* const program_description =
@@ -221,8 +221,9 @@ const char* const program_description =
 const char* const help_footer =
     "Without --headless the intro runs in a window: Alt+Enter toggles fullscreen, closing the window ends the run. "
     "The console dialog can be answered in the window or on standard input. Exit status: the program's own (0 "
-    "after the normal end, 1 after a setup, sound or loading failure), 2 for bad options, 3 when a headless run "
-    "reaches its time limit, 69 when no window can be opened, 70 when the emulated PC stops on a fault.";
+    "after the normal end, 1 after a setup, sound or loading failure), 1 when no data files are found, 2 for bad "
+    "options, 3 when a headless run reaches its time limit, 69 when no window can be opened, 70 when the emulated "
+    "PC stops on a fault, 73 when the per-user folder cannot be made or written. See korvax(6) for more.";
 
 void add_host_options(std::vector<OptionRow>& rows) {
     const ValueForm<double> seconds{"SECS", "a number of seconds", parse_seconds, show_seconds};
@@ -355,9 +356,11 @@ void add_machine_options(std::vector<OptionRow>& rows) {
                                       return value;
                                   },
                                   show_decimal};
-    const ValueForm<std::string> folder{"DIR", "a folder",
-                                        [](const std::string& text) { return std::optional<std::string>(text); },
-                                        [](const std::string& text) { return text; }};
+    // An empty name would stand for no --dir at all.
+    const ValueForm<std::string> folder{
+        "DIR", "a folder",
+        [](const std::string& text) { return text.empty() ? std::nullopt : std::optional<std::string>(text); },
+        [](const std::string& text) { return text; }};
     const std::string time_form = "\"YYYY-MM-DD HH:MM:SS\"";
     const ValueForm<std::optional<pc::CivilTime>> time{
         time_form, "a date and time as " + time_form,
@@ -374,8 +377,10 @@ void add_machine_options(std::vector<OptionRow>& rows) {
         [](auto& o) -> auto& { return o.far_heap_kib; }));
     rows.push_back(value_option(
         machine_group, "--dir", folder,
-        "the folder that is the DOS current directory (default: the folder korvax is started "
-        "in); nothing outside it is read or written",
+        "the folder that is the DOS current directory; nothing outside it is read or written (default: the "
+        "folder korvax is started in when it holds a data file, otherwise the per-user folder "
+        "$XDG_DATA_HOME/korvax, ~/.local/share/korvax by default, with a copy of the data files installed with "
+        "korvax)",
         [](auto& o) -> auto& { return o.directory; }));
     rows.back().help_gives_default = false;
     rows.push_back(value_option(

@@ -28,7 +28,7 @@ struct HostOptions {
     double idle_escape_seconds = 10.0;
     double time_limit_seconds = 1800.0;
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
-    std::string directory = ".";
+    std::string directory;  // empty: chosen by settle_dos_folder (host/data_folder.h)
     std::optional<pc::CivilTime> rtc;
     pc::SoundCardSettings sound_cards;
     CaptureOptions capture;

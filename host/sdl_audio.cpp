@@ -96,13 +96,20 @@ void SdlAudio::push(std::span<const int16_t> stereo_frames) {
 
 void SdlAudio::finish() {
     if (device_ != 0 && playing_) {
-        // The ring holds the last of the sound, the lead's worth: the device plays it out before it stops.
+        // The ring holds the last of the sound, the lead's worth: the device plays it out before it stops,
+        // however slowly a busy host lets it. Only a device that has stopped taking frames is not waited for.
         draining_.store(true);
         const auto buffer = std::chrono::milliseconds(1000 * device_frames_ / rate_hz_ + 1);
-        const auto deadline = std::chrono::steady_clock::now() + 2 * buffer +
-                              std::chrono::milliseconds(1000 * ring_.frames_ready() / rate_hz_);
-        while (ring_.frames_ready() > 0 && std::chrono::steady_clock::now() < deadline)
+        constexpr auto stalled_after = std::chrono::seconds(1);
+        size_t left = ring_.frames_ready();
+        auto last_taken = std::chrono::steady_clock::now();
+        while (left > 0 && std::chrono::steady_clock::now() - last_taken < stalled_after) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (ring_.frames_ready() < left) {
+                left = ring_.frames_ready();
+                last_taken = std::chrono::steady_clock::now();
+            }
+        }
         std::this_thread::sleep_for(buffer);  // the device's own buffer, taken from the ring last
         SDL_PauseAudioDevice(device_, 1);
     }

@@ -47,6 +47,7 @@ void Mixer::start(int voice, VoiceGroup group, const SampleSpan& first, const Sa
     if (v.pass.empty()) v.pass = v.loop;
     v.active = !v.pass.empty();
     v.stopping = false;
+    v.ran_out = false;
     v.position = static_cast<uint64_t>(v.pass.begin) << 32;
     v.gain_left = v.gain_right = 0;
     v.ramp_frames = 0;
@@ -55,7 +56,9 @@ void Mixer::start(int voice, VoiceGroup group, const SampleSpan& first, const Sa
 
 void Mixer::set_loop(int voice, const SampleSpan& loop) {
     if (!valid(voice)) return;
-    voices_[static_cast<size_t>(voice)].loop = resolve(loop);
+    Voice& v = voices_[static_cast<size_t>(voice)];
+    v.loop = resolve(loop);
+    if (v.ran_out && !v.loop.empty()) start(voice, v.group, loop, loop);
 }
 
 void Mixer::set_period(int voice, int32_t period) {
@@ -90,6 +93,7 @@ void Mixer::set_balance(int voice, uint8_t balance) {
 void Mixer::stop(int voice) {
     if (!valid(voice)) return;
     Voice& v = voices_[static_cast<size_t>(voice)];
+    v.ran_out = false;
     if (!v.active) return;
     v.stopping = true;
     ramp_to(v, 0, 0);
@@ -113,6 +117,7 @@ void Mixer::forget(pc::FarPtr record) {
         for (Voice& v : *bank) {
             if (!uses(v)) continue;
             v.active = false;
+            v.ran_out = false;
             v.pass = v.loop = Region{};
         }
     }
@@ -161,6 +166,10 @@ void Mixer::mix(std::span<int32_t> accumulator) {
 void Mixer::mix_voice(Voice& v, int32_t* out, uint32_t frames) {
     uint32_t done = 0;
     while (done < frames && v.active) {
+        if (v.pass.empty()) {
+            mix_held(v, out + 2 * done, frames - done);
+            return;
+        }
         if (v.step == 0) {
             // A voice at period 0 stands still and is not heard.
             if (v.stopping) v.active = false;
@@ -242,12 +251,12 @@ void Mixer::mix_run(Voice& v, int32_t* out, uint32_t frames) {
     }
 }
 
-// The last frame of a pass: its second point comes from the loop, or is silence.
+// The last frame of a pass: its second point comes from the loop, or holds the last value.
 void Mixer::mix_boundary_frame(Voice& v, int32_t* out) {
     const uint32_t index = static_cast<uint32_t>(v.position >> 32);
     const int32_t fraction = static_cast<int32_t>(v.position >> 24) & 0xFF;
     const int32_t a = v.pass.data[index];
-    const int32_t b = v.loop.empty() ? 0 : v.loop.data[v.loop.begin];
+    const int32_t b = v.loop.empty() ? a : v.loop.data[v.loop.begin];
     const int32_t sample = a * 256 + (b - a) * fraction;
     if (v.ramp_frames > 0) {
         v.gain_left += v.ramp_left;
@@ -262,9 +271,29 @@ void Mixer::mix_boundary_frame(Voice& v, int32_t* out) {
     v.position += v.step;
 }
 
+// A sample that ran out fades from its last value, as a cut fades.
+void Mixer::mix_held(Voice& v, int32_t* out, uint32_t frames) {
+    for (uint32_t f = 0; f < frames && v.ramp_frames > 0; ++f, out += 2) {
+        v.gain_left += v.ramp_left;
+        v.gain_right += v.ramp_right;
+        if (--v.ramp_frames == 0) {
+            v.gain_left = v.target_left;
+            v.gain_right = v.target_right;
+        }
+        out[0] += (v.held * (v.gain_left >> gain_fraction_bits)) >> contribution_shift;
+        out[1] += (v.held * (v.gain_right >> gain_fraction_bits)) >> contribution_shift;
+    }
+    if (v.ramp_frames == 0) v.active = false;
+}
+
 void Mixer::next_pass(Voice& v) {
     if (v.loop.empty()) {
-        v.active = false;
+        v.held = v.pass.data[v.pass.end - 1] * 256;
+        v.pass = Region{};
+        v.ran_out = !v.stopping;  // a voice already cut stays cut
+        v.stopping = true;
+        ramp_to(v, 0, 0);
+        if (v.ramp_frames == 0) v.active = false;
         return;
     }
     uint64_t over = v.position - (static_cast<uint64_t>(v.pass.end) << 32);

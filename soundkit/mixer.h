@@ -9,7 +9,10 @@
 
 // The software mixer of the Sound Blaster family: sixteen voices of signed
 // 8-bit samples, linearly interpolated, with volume ramps so that starts,
-// cuts and volume jumps do not click.
+// cuts, volume jumps and the end of a sample without a loop do not click: a
+// sample that runs out holds its last value through the ramp down. A voice
+// whose sample ran out still takes a loop given to it, at once, as the
+// Amiga's voices go on with their next loop.
 //
 // Levels: with amplification 16 and both masters at 255, a full-scale sample
 // at volume 64 on a voice balanced fully to one side reaches 1/8 of that
@@ -64,6 +67,8 @@ private:
         int volume = 0;
         uint8_t balance = balance_centre;
         bool stopping = false;  // fading out, then inactive
+        bool ran_out = false;   // its sample ended without a loop to go on with
+        int32_t held = 0;       // the last value of a sample that ran out, fading with the gain
         // Side gains in 1/256 steps, ramping towards their targets.
         int32_t gain_left = 0;
         int32_t gain_right = 0;
@@ -82,6 +87,7 @@ private:
     template <bool Ramping>
     void mix_run(Voice& v, int32_t* out, uint32_t frames);
     void mix_boundary_frame(Voice& v, int32_t* out);
+    void mix_held(Voice& v, int32_t* out, uint32_t frames);
     void next_pass(Voice& v);
     bool valid(int voice) const { return voice >= 0 && voice < voice_count; }
 

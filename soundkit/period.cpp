@@ -1,5 +1,6 @@
 #include "soundkit/period.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -7,33 +8,50 @@
 namespace soundkit {
 
 namespace {
-// ProTracker's C-1 octave; the others are this octave doubled or halved (truncated).
-constexpr std::array<uint16_t, 12> base_octave = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453};
-constexpr int base_octave_index = 3;  // notes 37-48
+// ProTracker's own table at finetune 0, C-1 to B-3: rounded by hand, so that
+// no halving rule gives its third octave.
+constexpr std::array<uint16_t, 36> protracker_octaves = {
+    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,  // C-1 to B-1
+    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,  // C-2 to B-2
+    214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,  // C-3 to B-3
+};
 
 constexpr std::array<uint16_t, note_count> build_table() {
     std::array<uint16_t, note_count> table{};
-    for (int i = 0; i < note_count; ++i) {
-        const int octave = i / 12;
-        const uint16_t base = base_octave[static_cast<size_t>(i % 12)];
-        table[static_cast<size_t>(i)] = octave < base_octave_index
-                                            ? static_cast<uint16_t>(base << (base_octave_index - octave))
-                                            : static_cast<uint16_t>(base >> (octave - base_octave_index));
+    for (int n = 1; n <= note_count; ++n) {
+        uint16_t period = 0;
+        if (n < protracker_first_note) {
+            const int below = (protracker_first_note - n + 11) / 12;  // octaves under C-1
+            period = static_cast<uint16_t>(
+                protracker_octaves[static_cast<size_t>(n + 12 * below - protracker_first_note)] << below);
+        } else if (n > protracker_last_note) {
+            const int above = (n - protracker_last_note + 11) / 12;  // octaves over B-3
+            period = static_cast<uint16_t>(
+                protracker_octaves[static_cast<size_t>(n - 12 * above - protracker_first_note)] >> above);
+        } else {
+            period = protracker_octaves[static_cast<size_t>(n - protracker_first_note)];
+        }
+        table[static_cast<size_t>(n - 1)] = period;
     }
     return table;
 }
 constexpr std::array<uint16_t, note_count> period_table = build_table();
 static_assert(period_table.front() == 6848 && period_table.back() == 28);
 
-std::array<uint16_t, 16> build_finetune_rates() {
-    std::array<uint16_t, 16> rates{};
+constexpr int finetunes = 16;  // -8 to 7
+
+using RateTable = std::array<uint16_t, finetunes>;
+RateTable build_finetune_rates(Clock clock) {
+    const double clock_ratio = clock == Clock::amiga ? static_cast<double>(amiga_clock_hz) / pc_clock_hz : 1.0;
+    RateTable rates{};
     for (int f = -8; f <= 7; ++f) {
-        rates[static_cast<size_t>(f + 8)] =
-            static_cast<uint16_t>(std::lround(reference_rate_hz * std::exp2(static_cast<double>(f) / 96.0)));
+        rates[static_cast<size_t>(f + 8)] = static_cast<uint16_t>(
+            std::lround(reference_rate_hz * std::exp2(static_cast<double>(f) / 96.0) * clock_ratio));
     }
     return rates;
 }
-const std::array<uint16_t, 16> finetune_rates = build_finetune_rates();
+const RateTable pc_rates = build_finetune_rates(Clock::pc);
+const RateTable amiga_rates = build_finetune_rates(Clock::amiga);
 }  // namespace
 
 uint16_t table_period(int note) {
@@ -61,21 +79,22 @@ int note_at_or_above(int32_t period, uint16_t rate_hz) {
     return low;
 }
 
-uint16_t finetune_rate(int finetune) {
-    if (finetune < -8) finetune = -8;
-    if (finetune > 7) finetune = 7;
-    return finetune_rates[static_cast<size_t>(finetune + 8)];
+uint16_t finetune_rate(int finetune, Clock clock) {
+    finetune = std::clamp(finetune, -8, 7);
+    return (clock == Clock::amiga ? amiga_rates : pc_rates)[static_cast<size_t>(finetune + 8)];
 }
 
-int nearest_finetune(uint16_t rate_hz) {
+Tuning tuning_of(uint16_t rate_hz) {
     const double rate = rate_hz == 0 ? reference_rate_hz : rate_hz;
-    int best = 0;
+    Tuning best;
     double best_distance = 1e9;
-    for (int f = -8; f <= 7; ++f) {
-        const double distance = std::abs(std::log(rate / finetune_rate(f)));
-        if (distance < best_distance) {
-            best_distance = distance;
-            best = f;
+    for (Clock clock : {Clock::pc, Clock::amiga}) {
+        for (int f = -8; f <= 7; ++f) {
+            const double distance = std::abs(std::log(rate / finetune_rate(f, clock)));
+            if (distance < best_distance) {
+                best_distance = distance;
+                best = {f, clock};
+            }
         }
     }
     return best;

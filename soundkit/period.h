@@ -5,7 +5,9 @@
 // The kit's periods: frequency = 3579364 / period Hz. A note n (1-96) of an
 // instrument with reference rate r sounds at period p(n) x 8363 / r, where p is
 // the Amiga period table over eight octaves, 6848 for note 1 down to 28 for
-// note 96, each octave half the one before.
+// note 96. ProTracker's three octaves (notes 37-72) hold the Amiga's own
+// hand-rounded values; the octaves below double them and those above halve
+// them (truncated).
 namespace soundkit {
 
 constexpr int note_count = 96;
@@ -14,6 +16,13 @@ constexpr uint32_t reference_rate_hz = 8363;  // the rate at which p(n) itself i
 // ProTracker's three octaves (its C-1 to B-3, periods 856 to 113) are notes 37 to 72.
 constexpr int protracker_first_note = 37;
 constexpr int protracker_last_note = 72;
+
+// The clock a module's periods were written for. The kit counts the PC's
+// 3579364 Hz; a ProTracker module counts the PAL Amiga's 3546895 Hz, which a
+// converter makes up for in each instrument's rate.
+enum class Clock : uint8_t { pc, amiga };
+constexpr uint32_t pc_clock_hz = 3579364;
+constexpr uint32_t amiga_clock_hz = 3546895;
 
 // p(n) for n in 1-96; 0 outside.
 uint16_t table_period(int note);
@@ -27,9 +36,15 @@ int32_t note_period(int note, uint16_t rate_hz);
 int note_at_or_above(int32_t period, uint16_t rate_hz);
 
 // ProTracker's finetune (-8 to 7, eighths of a semitone) as a reference rate:
-// 8363 x 2^(finetune / 96), rounded. The converter and the E5x command agree on it.
-uint16_t finetune_rate(int finetune);
-// The finetune whose rate lies nearest to `rate_hz` (relative distance).
-int nearest_finetune(uint16_t rate_hz);
+// 8363 x 2^(finetune / 96), and for the Amiga's clock that times
+// 3546895 / 3579364, rounded. The converter and the E5x command agree on it.
+uint16_t finetune_rate(int finetune, Clock clock = Clock::pc);
+
+// The finetune and clock whose rate lies nearest to `rate_hz` (relative distance).
+struct Tuning {
+    int finetune = 0;
+    Clock clock = Clock::pc;
+};
+Tuning tuning_of(uint16_t rate_hz);
 
 }  // namespace soundkit

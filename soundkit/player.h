@@ -19,12 +19,14 @@
 // counts from the tick after the one that set it.
 //
 // Where the kit's eight octaves and ProTracker's three meet:
-// - slides stop at the ends of the note table (notes 1 and 96 at the
-//   channel's rate), not at ProTracker's C-1 and B-3;
+// - a slide from a period of ProTracker's range stops at its ends (C-1 and
+//   B-3 at finetune 0, whatever the finetune, as on the Amiga); from outside
+//   it, at the ends of the note table (notes 1 and 96 at the channel's rate);
 // - an arpeggio from a note of ProTracker's range (37-72) that goes past its
 //   top wraps as ProTracker's table does: one step past is period 0 (silent),
 //   further steps land on the bottom octave one finetune higher;
-// - E5x sets the channel's rate to the finetune's rate (see period.h);
+// - E5x sets the channel's rate to the finetune's rate on the clock of the
+//   rate it replaces (see period.h);
 // - command 8 sets the channel's balance (voices.h); EFx (which rewrites
 //   sample data in ProTracker) and E8x do nothing.
 namespace soundkit {
@@ -83,6 +85,7 @@ private:
     void trigger(Channel& ch, int index);
     void set_voice_period(Channel& ch, int index, int32_t period);
 
+    void set_finetune(Channel& ch);
     void portamento(Channel& ch, int index, int amount);
     void set_tone_portamento(Channel& ch);
     void tone_portamento(Channel& ch, int index);

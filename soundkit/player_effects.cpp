@@ -38,8 +38,15 @@ void set_oscillator(Channel::Oscillator& oscillator, uint8_t parameter) {
 
 int signed_nibble(uint8_t value) { return (value & 8) ? (value & 15) - 16 : value & 15; }
 
-int32_t clamp_to_notes(int32_t period, uint16_t rate) {
-    return std::clamp(period, note_period(note_count, rate), note_period(1, rate));
+// A slide from inside ProTracker's range stops at its ends, the periods of
+// C-1 and B-3 at finetune 0 whatever the channel's finetune, as on the Amiga;
+// from outside it, at the ends of the kit's table.
+int32_t clamp_slide(int32_t from, int32_t to, uint16_t rate) {
+    const uint16_t untuned = finetune_rate(0, tuning_of(rate).clock);
+    const int32_t top = note_period(protracker_last_note, untuned);
+    const int32_t bottom = note_period(protracker_first_note, untuned);
+    if (from >= top && from <= bottom) return std::clamp(to, top, bottom);
+    return std::clamp(to, note_period(note_count, rate), note_period(1, rate));
 }
 
 // ProTracker's table ends after B-3 in a 0 word, followed by the next
@@ -51,7 +58,7 @@ int32_t arpeggio_period(int32_t period, uint16_t rate, int semitones) {
     if (note >= protracker_first_note && note <= protracker_last_note && target > protracker_last_note) {
         const int past = target - protracker_last_note - 1;
         if (past == 0) return 0;
-        const int finetune = nearest_finetune(rate);
+        const int finetune = tuning_of(rate).finetune;
         if (finetune == -1) return 0;  // the last table: what follows it is not a period
         const int step = finetune == 7 ? -15 : 1;
         const uint16_t next_rate = static_cast<uint16_t>(std::lround(rate * std::exp2(step / 96.0)));
@@ -82,7 +89,7 @@ void Player::play_event(Channel& ch, int index) {
         return;
     }
     const bool extended = e.command == Effect::extended;
-    if (extended && e.extended() == ExtendedEffect::finetune) ch.rate_hz = finetune_rate(signed_nibble(e.parameter));
+    if (extended && e.extended() == ExtendedEffect::finetune) set_finetune(ch);
     if (e.command == Effect::tone_portamento || e.command == Effect::tone_portamento_volume_slide) {
         set_tone_portamento(ch);
         tick_zero_effects(ch, index);
@@ -219,7 +226,7 @@ void Player::extended_effects(Channel& ch, int index) {
         ch.vibrato.waveform = x;
         break;
     case ExtendedEffect::finetune:
-        ch.rate_hz = finetune_rate(signed_nibble(x));
+        set_finetune(ch);
         break;
     case ExtendedEffect::pattern_loop:
         if (first_tick) pattern_loop(ch);
@@ -255,8 +262,13 @@ void Player::extended_effects(Channel& ch, int index) {
     }
 }
 
+// The finetune replaces the instrument's, on the clock its rate was made for.
+void Player::set_finetune(Channel& ch) {
+    ch.rate_hz = finetune_rate(signed_nibble(ch.event.extended_argument()), tuning_of(ch.rate_hz).clock);
+}
+
 void Player::portamento(Channel& ch, int index, int amount) {
-    ch.period = clamp_to_notes(ch.period + amount, ch.rate_hz);
+    ch.period = clamp_slide(ch.period, ch.period + amount, ch.rate_hz);
     set_voice_period(ch, index, ch.period);
 }
 

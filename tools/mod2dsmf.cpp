@@ -12,12 +12,15 @@
 
 namespace {
 constexpr std::string_view help_text =
-    "Usage: mod2dsmf [--pan hard|soft] [--amplification N] IN.mod OUT\n"
+    "Usage: mod2dsmf [--pan hard|soft] [--clock amiga|pc] [--amplification N] IN.mod OUT\n"
     "Converts a ProTracker module (M.K., M!K!, FLT4, or 4 to 16 channels as xCHN or xxCH)\n"
     "into a RIFF \"DSMF\" module, and names whatever the format cannot carry as it was.\n"
     "\n"
     "  --pan hard           Amiga panning: channels 1 and 4 of each four fully left, 2 and 3 fully right\n"
     "  --pan soft           (default) the same sides at balance 64 and 192 of 0-255\n"
+    "  --clock amiga        (default) play at the pitch of a PAL Amiga (its periods count 3546895 Hz):\n"
+    "                       each instrument's rate is lowered by that clock's 15.8 cents against the kit's\n"
+    "  --clock pc           take the periods on the kit's 3579364 Hz clock, 15.8 cents sharp of the Amiga\n"
     "  --amplification N    the mixer gain in the song header, 16-255 (default 32)\n"
     "  --help               this text\n";
 
@@ -36,13 +39,16 @@ int main(int argc, char** argv) {
             std::cout << help_text;
             return 0;
         }
-        if (arg == "--pan" || arg == "--amplification") {
+        if (arg == "--pan" || arg == "--clock" || arg == "--amplification") {
             if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--pan") {
                 if (value != "hard" && value != "soft") return usage_error("--pan takes hard or soft, not " + value);
                 options.panning =
                     value == "hard" ? korvax::mod_convert::Panning::hard : korvax::mod_convert::Panning::soft;
+            } else if (arg == "--clock") {
+                if (value != "amiga" && value != "pc") return usage_error("--clock takes amiga or pc, not " + value);
+                options.clock = value == "amiga" ? soundkit::Clock::amiga : soundkit::Clock::pc;
             } else {
                 char* end = nullptr;
                 const long n = std::strtol(value.c_str(), &end, 10);

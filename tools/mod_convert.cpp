@@ -138,7 +138,7 @@ tools::dsmf::Pattern pattern_of(std::span<const uint8_t> cells, int channels, Pa
 }
 
 tools::dsmf::Instrument instrument_of(const ModSample& s, std::span<const int8_t> data, int number,
-                                      std::vector<std::string>& changes) {
+                                      soundkit::Clock clock, std::vector<std::string>& changes) {
     namespace sr = soundkit::sample_record;
     uint32_t factor = 1;
     while (data.size() / factor > max_sample_bytes) ++factor;
@@ -161,7 +161,7 @@ tools::dsmf::Instrument instrument_of(const ModSample& s, std::span<const int8_t
     instrument.loop_start = looped ? loop_start : 0;
     instrument.loop_end = looped ? std::min<uint32_t>(loop_end, static_cast<uint32_t>(samples.size())) : 0;
     instrument.rate =
-        static_cast<uint16_t>(std::lround(soundkit::finetune_rate(s.finetune) / static_cast<double>(factor)));
+        static_cast<uint16_t>(std::lround(soundkit::finetune_rate(s.finetune, clock) / static_cast<double>(factor)));
     // Played directly, a sample sounds as its note C-3 (ProTracker's C-2) would.
     instrument.period = static_cast<uint16_t>(soundkit::note_period(49, instrument.rate));
     instrument.data.assign(samples.begin(), samples.end());
@@ -219,7 +219,7 @@ Result convert(std::span<const uint8_t> mod, const Options& options) {
         if (s.loop_length > 2 && s.loop_start + s.loop_length > s.length) {
             result.changes.push_back("sample " + std::to_string(i + 1) + ": its loop ends past its data, cut there");
         }
-        module.instruments.push_back(instrument_of(s, data, i + 1, result.changes));
+        module.instruments.push_back(instrument_of(s, data, i + 1, options.clock, result.changes));
     }
     if (missing != 0) {
         result.changes.push_back("the file ends " + std::to_string(missing) + " sample bytes early: silence put in");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "soundkit/period.h"
+
 // ProTracker modules (M.K., M!K!, FLT4, xCHN, xxCH with 4 to 16 channels)
 // turned into the kit's RIFF "DSMF" module format.
 namespace korvax::mod_convert {
@@ -16,6 +18,9 @@ enum class Panning : uint8_t {
 
 struct Options {
     Panning panning = Panning::soft;
+    // The clock the module's periods count: on the Amiga's, each instrument's
+    // rate makes up for the kit's faster clock, so that it sounds at the Amiga's pitch.
+    soundkit::Clock clock = soundkit::Clock::amiga;
     int amplification = 32;  // the song header's mixer gain, 16-255
 };
 

@@ -140,18 +140,16 @@ TEST(EntryPictures, APictureFailureIsReportedAndEndsTheRunWithStatus1) {
         if (&c == &cases[0]) blocks_before_pictures = m.far_heap().blocks_in_use();
         EXPECT_EQ(m.far_heap().blocks_in_use(), blocks_before_pictures);
 
-        // The beep: 300 Hz, then 250 Hz, then the gate closed, 350 ms in all before the run ends.
-        std::vector<pc::IoAccess> speaker;  // channel 2's accesses and the gate's: the timer service uses channel 0
+        // The reporter's beep (its tones are the reporter's own test's): the gate opened, then
+        // closed as the last thing, and the beep's 200 + 150 ms the only time the run took.
+        std::vector<uint16_t> gate;
         for (const pc::IoAccess& a : m.io_trace()) {
-            if (a.direction != pc::IoDirection::write) continue;
-            if (a.port == 0x42 || (a.port == 0x43 && (a.value >> 6) == 2) || a.port == 0x61) speaker.push_back(a);
+            if (a.direction == pc::IoDirection::write && a.port == 0x61) gate.push_back(a.value & 3);
         }
-        ASSERT_EQ(speaker.size(), 9u);
-        EXPECT_EQ(speaker[1].value | speaker[2].value << 8, 3977);
-        EXPECT_EQ(speaker[3].value & 3, 3);
-        EXPECT_EQ(speaker[5].value | speaker[6].value << 8, 4772);
-        EXPECT_EQ(speaker[8].value & 3, 0);
-        EXPECT_EQ(m.now_ps(), 350 * ms);
+        ASSERT_FALSE(gate.empty());
+        EXPECT_EQ(gate.front(), 3);
+        EXPECT_EQ(gate.back(), 0);
+        EXPECT_EQ(m.now_ps(), (200 + 150) * ms);
     }
 }
 

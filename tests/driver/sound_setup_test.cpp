@@ -90,8 +90,10 @@ TEST(SoundSetup, TheWiringMenusListTheCardWiringTable) {
         {"Select DMA Channel...", entries(pc::card_wiring::dma_channels, "%u")},
     };
     for (const auto& menu : menus) {
-        EXPECT_NE(printed.find("\n" + std::string(menu.title) + "\n\n" + menu.entries + ">"), std::string::npos)
-            << menu.title;
+        std::string menu_text = "\n";  // appended: "\n" + std::string draws a false -Wrestrict from GCC 12 at -O3
+        menu_text += menu.title;
+        menu_text += "\n\n" + menu.entries + ">";
+        EXPECT_NE(printed.find(menu_text), std::string::npos) << menu.title;
     }
 }
 

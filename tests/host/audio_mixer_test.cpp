@@ -2,12 +2,14 @@
 // exact emulated times, resampled to 48000 Hz, summed and clipped.
 #include "host/audio_mixer.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "pc/core/sample_clock.h"
+#include "support/spectrum.h"
 
 namespace {
 
@@ -64,17 +66,15 @@ TEST(AudioMixer, EachFormatIsHeardAtItsOwnTimesAt48000Hz) {
         const int64_t start_ps = second / 4 + 12345;
         add(capture.mixer, pc::AudioSource::sound_blaster, format, start_ps, sine(format, 200, 1.0, 20000), 333);
         capture.mixer.mix_until(3 * second / 2);
+        capture.mixer.finish();
         ASSERT_EQ(capture.frames.size(), 2u * 72000);
-        const pc::SampleClock source(start_ps, format.rate);
-        const int64_t source_frame_ps = source.time_of(1) - start_ps;
+        // The run starts on the first output frame at or after its start.
+        const int64_t first_output = (start_ps * 48000 + second - 1) / second;
         double worst = 0;
         for (size_t k = 0; k < 72000; ++k) {
-            const int64_t t = static_cast<int64_t>(k) * second / 48000;
-            const double in = static_cast<double>(t - start_ps - source_frame_ps) / second;  // heard a frame late
-            const double expected =
-                in < 0 || in > 1.0 - 2.0 / format.rate.hz() ? 0.0 : 20000 * std::sin(2 * pi * 200 * in);
-            if (in > -1e-3 && in < 1e-4) continue;             // the ramp in from silence
-            if (in > 1.0 - 2e-3 && in < 1.0 + 1e-3) continue;  // and out
+            const double in = static_cast<double>(static_cast<int64_t>(k) - first_output) / 48000;
+            const double expected = in < 0 || in >= 1.0 ? 0.0 : 20000 * std::sin(2 * pi * 200 * in);
+            if (std::abs(in) < 3e-3 || std::abs(in - 1.0) < 3e-3) continue;  // the steps in and out ring
             const double right = format.channels == 2 ? -expected : expected;
             worst = std::max(
                 {worst, std::abs(capture.frames[2 * k] - expected), std::abs(capture.frames[2 * k + 1] - right)});
@@ -97,6 +97,7 @@ TEST(AudioMixer, TheOutputIsTheSameHoweverTheBlocksAndBeatsFall) {
             capture.mixer.mix_until(t);
         }
         capture.mixer.mix_until(600 * pc::ps_per_ms);
+        capture.mixer.finish();
         outputs.push_back(capture.frames);
     }
     ASSERT_EQ(outputs[0].size(), 2u * 28800);
@@ -126,8 +127,27 @@ TEST(AudioMixer, SourcesAddUpAndTheSumIsClipped) {
         add(capture.mixer, pc::AudioSource::sound_blaster, format, 0, level(c.card), 4800);
         add(capture.mixer, pc::AudioSource::speaker, format, 0, level(c.speaker), 4800);
         capture.mixer.mix_until(second / 10);
+        capture.mixer.finish();
         EXPECT_EQ(capture.frames[2 * 2400], c.heard);
         EXPECT_EQ(capture.frames[2 * 2400 + 1], c.heard);
+    }
+}
+
+// A 2 kHz tone from a card at 22 kHz: what the mix holds above the card's
+// band (its images, and aliases) lies at least 90 dB under the tone.
+TEST(AudioMixer, ImagesOfATwentyTwoKilohertzCardAreNinetyDecibelsDown) {
+    const pc::AudioFormat formats[] = {
+        {{22050, 1}, 2, pc::SampleEncoding::signed16},
+        {{1'000'000, 45}, 2, pc::SampleEncoding::unsigned8},  // Sound Blaster Pro, 22222 Hz
+    };
+    for (const pc::AudioFormat& format : formats) {
+        SCOPED_TRACE(format.rate.hz());
+        Capture capture;
+        add(capture.mixer, pc::AudioSource::sound_blaster, format, 0, sine(format, 2000, 2.0, 16000), 512);
+        capture.mixer.mix_until(2 * second);
+        capture.mixer.finish();
+        const std::vector<double> spectrum = test::kaiser_spectrum(capture.frames, 12000, 0);
+        EXPECT_LT(test::level_above_db(spectrum, 48000, 2000, 50, format.rate.hz() / 2 + 500), -90.0);
     }
 }
 

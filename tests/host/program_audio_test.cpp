@@ -1,5 +1,6 @@
 // What a headless run of the whole program writes with --wav: the music
 // from the card the dialog chose, the effect, the speaker's beep.
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,9 +12,11 @@
 #include "driver/entry.h"
 #include "host/headless.h"
 #include "host/options.h"
+#include "support/dsmf_builder.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
 #include "support/sound_files.h"
+#include "support/spectrum.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -39,11 +42,14 @@ struct Capture {
 };
 
 // The whole program in a folder of its own: dialog answers on standard input, options as on the command line.
-Capture run_program(const std::string& answers, std::vector<std::string> options, bool pictures = true) {
+// `music`, when given, stands in for the intro's own.
+Capture run_program(const std::string& answers, std::vector<std::string> options, bool pictures = true,
+                    const std::vector<uint8_t>& music = {}) {
     test::TempDir dir;
     test::put_korvax_object(dir);
     if (pictures) test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
+    if (!music.empty()) dir.write("KORVAX.003", music);
     const std::string wav = (dir.path() / "out.wav").string();
     options.insert(options.end(), {"--headless", "--dir", dir.path().string(), "--wav", wav});
     const host::ParseResult parsed = host::parse_options(options);
@@ -147,6 +153,50 @@ TEST(ProgramAudio, EveryCardTheDialogOffersPlaysTheMusic) {
         EXPECT_GT(rms(r.span(1, 10)), 150);
         EXPECT_EQ(clipped_pairs(r.samples), 0);
     }
+}
+
+// The intro's integrated loudness (EBU R 128) over its music, up to the pictures.
+double loudness_lufs(const std::vector<int16_t>& stereo) {
+    ebur128_state* state = ebur128_init(2, rate_hz, EBUR128_MODE_I);
+    ebur128_add_frames_short(state, stereo.data(), stereo.size() / 2);
+    double lufs = 0;
+    ebur128_loudness_global(state, &lufs);
+    ebur128_destroy(&state);
+    return lufs;
+}
+
+// Every card, at the rate the dialog offers first for it and at 44100 Hz,
+// sounds as loud as the Sound Blaster 16 within 0.5 LU, and none clips.
+TEST(ProgramAudio, EveryCardSoundsEquallyLoud) {
+    struct Case {
+        const char* card;
+        const char* answers;
+    };
+    const Capture reference = run_program(sb16_answers, {"--keys", "40:esc,41:esc"});
+    const double reference_lufs = loudness_lufs(reference.span(0, 40));
+    for (const Case& c :
+         {Case{"Sound Blaster", "1\n1\n2\n1\n4\n"}, Case{"Sound Blaster Pro", "2\n1\n2\n1\n7\n"},
+          Case{"Gravis Ultrasound", "4\n3\n5\n0\n7\n"}, Case{"Gravis Ultrasound, 16 kHz", "4\n3\n5\n1\n2\n"}}) {
+        SCOPED_TRACE(c.card);
+        const Capture r = run_program(c.answers, {"--keys", "40:esc,41:esc"});
+        EXPECT_NEAR(loudness_lufs(r.span(0, 40)), reference_lufs, 0.5);
+        EXPECT_EQ(clipped_pairs(r.samples), 0);
+    }
+}
+
+// A Sound Blaster at 22 kHz plays a steady 2 kHz tone (a looped sine of 8
+// bytes a cycle at C-3: 3579364 / 214 / 8 = 2091 Hz): in the capture,
+// nothing above the card's half rate comes within 90 dB of it.
+TEST(ProgramAudio, ATwentyTwoKilohertzCardLeavesNoImagesInTheCapture) {
+    test::Module tone;
+    tone.amplification = 96;
+    std::vector<int8_t> sine(800);
+    for (size_t i = 0; i < sine.size(); ++i) sine[i] = static_cast<int8_t>(std::lround(120 * std::sin(i * pi / 4)));
+    tone.instruments = {{.data = sine, .looped = true, .loop_start = 0, .loop_end = 800}};
+    tone.patterns = {{{.note = 61, .instrument = 1}}};
+    const Capture r = run_program("1\n1\n2\n1\n4\n", {"--keys", "8:space,14:esc"}, true, tone.dsmf());
+    const std::vector<double> spectrum = test::kaiser_spectrum(r.samples, 2 * rate_hz, 0);
+    EXPECT_LT(test::level_above_db(spectrum, rate_hz, 2091, 50, 11111 + 500), -90.0);
 }
 
 TEST(ProgramAudio, WithTheCardOnAnotherIrqTheRunEndsNormallyInSilence) {

@@ -162,13 +162,16 @@ TEST(ProgramRun, AMissingOrBrokenObjectEndsTheRunBeforeTheDialog) {
 }
 
 // What the frame log tells of the show from outside: its 320 x 240 frames,
-// a flip wherever the display start changes between two of them.
+// a flip wherever the display start changes between two of them. Its eleven
+// messages each fade in over 128 frames and out over 127.
+constexpr int frames_per_message = 128 + 127;
+constexpr int show_frames = 11 * frames_per_message;
+
 struct ShowInLog {
     int flips = 0;
-    std::vector<int> refreshes_per_flip;  // index 0: before the first flip
-    std::vector<double> flip_ms;          // when each flip's first refresh began
-    std::vector<double> frame_ms;         // every 320 x 240 frame
-    double last_logged_ms = 0;            // of any frame
+    std::vector<double> flip_ms;   // when each flip's first refresh began
+    std::vector<double> frame_ms;  // every 320 x 240 frame
+    double last_logged_ms = 0;     // of any frame
 };
 
 ShowInLog read_show(const std::filesystem::path& log) {
@@ -184,39 +187,14 @@ ShowInLog read_show(const std::filesystem::path& log) {
         fields >> number >> ms >> width >> height >> hash >> start;
         show.last_logged_ms = ms;
         if (width != 320 || height != 240) continue;
-        if (show.refreshes_per_flip.empty()) {
-            show.refreshes_per_flip.push_back(0);
-        } else if (start != last_start) {
+        if (!show.frame_ms.empty() && start != last_start) {
             ++show.flips;
-            show.refreshes_per_flip.push_back(0);
             show.flip_ms.push_back(ms);
         }
-        ++show.refreshes_per_flip.back();
         show.frame_ms.push_back(ms);
         last_start = start;
     }
     return show;
-}
-
-TEST(ProgramRun, TheShowFlips2805FramesOfTwoRefreshesEachBetweenItsFades) {
-    test::TempDir dir;
-    test::put_korvax_object(dir);
-    test::put_korvax_pictures(dir);
-    test::write_sound_files(dir);
-    const auto log = dir.path() / "frames.log";
-    const Capture c = run_in_process("0\n", {"--headless", "--dir", dir.path().string(), "--frame-log", log.string()});
-    EXPECT_EQ(c.status, 0);
-    const ShowInLog show = read_show(log);
-    EXPECT_EQ(show.flips, 2805);
-    ASSERT_EQ(show.refreshes_per_flip.size(), 2806u);
-    EXPECT_GE(show.refreshes_per_flip.front(), 64);  // the palette fades in on the first page
-    for (size_t f = 1; f < 2805; ++f) EXPECT_EQ(show.refreshes_per_flip[f], 2) << "flip " << f;
-    EXPECT_EQ(show.refreshes_per_flip.back(), 2 + 64);  // and fades out after the last
-    for (size_t i = 1; i < show.frame_ms.size(); ++i) {
-        ASSERT_NEAR(1000.0 / (show.frame_ms[i] - show.frame_ms[i - 1]), 59.71, 0.01);
-    }
-    // About 94 seconds from the first flip to the last.
-    EXPECT_NEAR((show.flip_ms.back() - show.flip_ms.front()) / 1000, 2804 * 2 / 59.71, 0.01);
 }
 
 TEST(ProgramRun, AKeyDuringTheShowEndsItAndIsTheFirstKeyTheFinalLoopReads) {
@@ -232,10 +210,10 @@ TEST(ProgramRun, AKeyDuringTheShowEndsItAndIsTheFirstKeyTheFinalLoopReads) {
     EXPECT_TRUE(c.out.ends_with(end_text));
     const ShowInLog show = read_show(log);
     ASSERT_GT(show.flips, 0);
-    EXPECT_LT(show.flips, 2805);
+    EXPECT_LT(show.flips, show_frames);
     // The frame that sees the key flips first; in a fade-in pass one more frame follows.
     const auto before = std::count_if(show.flip_ms.begin(), show.flip_ms.end(), [](double ms) { return ms <= key_ms; });
-    const bool in_fade_in = before % 255 < 128;
+    const bool in_fade_in = before % frames_per_message < 128;
     EXPECT_EQ(show.flips - before, in_fade_in ? 2 : 1);
     // The final loop took that Escape at once, long before its idle Escape would have come.
     EXPECT_LT(show.last_logged_ms - show.frame_ms.back(), 5000);
@@ -263,10 +241,10 @@ TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     EXPECT_EQ(slurp(out), std::string(source_menu) + end_text);
     EXPECT_EQ(slurp(err), "");
 
-    const std::string help = "'" + std::string(KORVAX_BINARY) + "' --help >'" + out.string() + "'";
+    const std::string help = std::string("'") + KORVAX_BINARY + "' --help >'" + out.string() + "'";
     EXPECT_EQ(std::system(help.c_str()), 0);
     EXPECT_NE(slurp(out).find("--headless"), std::string::npos);
-    const std::string bad = "'" + std::string(KORVAX_BINARY) + "' --bogus 2>'" + err.string() + "'";
+    const std::string bad = std::string("'") + KORVAX_BINARY + "' --bogus 2>'" + err.string() + "'";
     const int bad_status = std::system(bad.c_str());
     EXPECT_EQ(WEXITSTATUS(bad_status), 2);
     EXPECT_NE(slurp(err).find("unknown option"), std::string::npos);

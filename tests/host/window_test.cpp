@@ -1,4 +1,6 @@
-// The window host on a virtual X server: skipped where no Xvfb is installed.
+// The window host on a virtual X server of its own, in real time. Waits for
+// what must come are bounded only to end a broken run, far past what the
+// slowest host takes; nothing is judged by how long anything took.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -37,16 +39,8 @@ namespace {
 using namespace std::chrono_literals;
 using Rgb = std::array<uint8_t, 3>;
 
-std::optional<std::string> find_in_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const auto candidate = std::filesystem::path(dir) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return std::nullopt;
-}
+// How long to wait for what must come before calling the run broken.
+constexpr auto patience = 120s;
 
 // A child process with its standard streams on files.
 struct Child {
@@ -121,7 +115,9 @@ public:
         std::string number;
         pollfd ready{pipe_fds[0], POLLIN, 0};
         char c = 0;
-        while (::poll(&ready, 1, 10000) > 0 && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        while (::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) > 0 &&
+               ::read(pipe_fds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
         ::close(pipe_fds[0]);
         if (number.empty()) return false;
         name_ = ":" + number;
@@ -154,7 +150,7 @@ public:
         return n;
     }
 
-    bool wait_until(const std::function<bool()>& seen, std::chrono::milliseconds limit = 10s) {
+    bool wait_until(const std::function<bool()>& seen, std::chrono::milliseconds limit = patience) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             if (seen()) return true;
@@ -185,12 +181,27 @@ std::string slurp(const std::filesystem::path& path) {
     return s.str();
 }
 
+// Little-endian 16-bit samples, stereo frames interleaved.
+std::vector<int16_t> raw_samples(const std::string& bytes) {
+    std::vector<int16_t> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    }
+    return out;
+}
+
+// Frames with sound on either side.
+size_t sounding_frames(const std::vector<int16_t>& stereo) {
+    size_t n = 0;
+    for (size_t f = 0; 2 * f + 1 < stereo.size(); ++f) n += stereo[2 * f] != 0 || stereo[2 * f + 1] != 0;
+    return n;
+}
+
 class WindowHost : public testing::Test {
 protected:
     void SetUp() override {
-        const auto xvfb = find_in_path("Xvfb");
-        if (!xvfb) GTEST_SKIP() << "no Xvfb to open a window on";
-        ASSERT_TRUE(display_.start(*xvfb, dir_));
+        ASSERT_NE(std::string(XVFB_BINARY), "") << "no Xvfb was found when the build was configured";
+        ASSERT_TRUE(display_.start(XVFB_BINARY, dir_));
     }
 
     // The sound goes to SDL's disk driver, which plays it into a file at its own pace, as a device would.
@@ -205,6 +216,28 @@ protected:
                             input, (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
     }
 
+    // What the machine made, as it went into the audio device's ring.
+    std::string made_wav() const { return (dir_.path() / "made.wav").string(); }
+
+    // The device plays every sounding frame the machine made, stretched or
+    // squeezed by its pace (2.5% at most), less those the ring had no room
+    // for. Underruns on a busy host only put silence between them.
+    void expect_everything_made_was_played() {
+        const std::string err = slurp(dir_.path() / "err.txt");
+        const size_t at = err.find(" frames dropped");
+        ASSERT_NE(at, std::string::npos) << err;
+        const size_t dropped = std::stoull(err.substr(err.rfind(' ', at - 1) + 1));
+        const std::string wav = slurp(made_wav());
+        const size_t data = wav.find("data");
+        ASSERT_NE(data, std::string::npos);
+        const size_t made = sounding_frames(raw_samples(wav.substr(data + 8)));
+        const size_t played = sounding_frames(raw_samples(slurp(dir_.path() / "played.raw")));
+        ASSERT_GT(made, 0u);
+        EXPECT_GE(static_cast<double>(played), 0.97 * static_cast<double>(made - std::min(made, dropped)))
+            << played << " of " << made << " frames played, " << dropped << " dropped";
+        EXPECT_LE(static_cast<double>(played), 1.03 * static_cast<double>(made));
+    }
+
     test::TempDir dir_;
     VirtualDisplay display_;
 };
@@ -216,7 +249,7 @@ TEST_F(WindowHost, TheTestPictureFillsAWindowAndClosingItEndsTheRun) {
     EXPECT_GT(display_.count(brown), 1000);
     EXPECT_GT(display_.count(yellow), 1000);
     ::kill(korvax.pid, SIGTERM);  // as a window manager's close does, through SDL's quit
-    EXPECT_EQ(korvax.wait_for(5s), 0) << slurp(dir_.path() / "err.txt");
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
 TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
@@ -233,11 +266,11 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     EXPECT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
     display_.type(XK_Escape);
     // The Escape waits through the pictures, some ten seconds in real time.
-    EXPECT_TRUE(display_.wait_until(
-        [&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }, 30s));
+    EXPECT_TRUE(
+        display_.wait_until([&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }));
     EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);  // the end text stays in the window
     display_.type(XK_space);
-    EXPECT_EQ(korvax.wait_for(5s), 0) << slurp(dir_.path() / "err.txt");
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
 // The dialog answered on standard input: a Sound Blaster 16 at 220h, IRQ 5,
@@ -248,28 +281,25 @@ TEST_F(WindowHost, TheMusicPlaysOnTheAudioDevice) {
     test::put_korvax_pictures(dir_);
     test::write_sound_files(dir_);
     dir_.write("answers.txt", std::string("3\n1\n2\n1\n7\n"));
-    Child korvax = run({"--audio-stats"}, (dir_.path() / "answers.txt").string());
+    Child korvax = run({"--audio-stats", "--wav", made_wav()}, (dir_.path() / "answers.txt").string());
     const Rgb opening_stripe{101, 101, 255};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
     display_.type(XK_Escape);
-    EXPECT_TRUE(display_.wait_until(
-        [&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }, 30s));
+    EXPECT_TRUE(
+        display_.wait_until([&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }));
     EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);  // the end text stays in the window
     display_.type(XK_space);
-    EXPECT_EQ(korvax.wait_for(5s), 0) << slurp(dir_.path() / "err.txt");
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 
     const std::string err = slurp(dir_.path() / "err.txt");
     const size_t line = err.find("korvax: audio: ");
     ASSERT_NE(line, std::string::npos) << err;
     std::cout << err.substr(line, err.find('\n', line) - line) << "\n";
-    const std::string played = slurp(dir_.path() / "played.raw");
+    expect_everything_made_was_played();
+    const std::vector<int16_t> played = raw_samples(slurp(dir_.path() / "played.raw"));
     double sum = 0;
-    for (size_t i = 0; i + 1 < played.size(); i += 2) {
-        const auto v = static_cast<int16_t>(static_cast<uint8_t>(played[i]) | static_cast<uint8_t>(played[i + 1]) << 8);
-        sum += static_cast<double>(v) * v;
-    }
-    EXPECT_GT(played.size(), 4u * 48000 * 5);  // more than the five seconds of the pictures
-    EXPECT_GT(std::sqrt(sum / static_cast<double>(played.size() / 2)), 200);
+    for (int16_t v : played) sum += static_cast<double>(v) * v;
+    EXPECT_GT(std::sqrt(sum / static_cast<double>(2 * sounding_frames(played))), 200);
 }
 
 // Without its pictures the program beeps and ends: the device plays the
@@ -278,22 +308,13 @@ TEST_F(WindowHost, TheSpeakersBeepIsPlayedToItsEnd) {
     test::put_korvax_object(dir_);
     test::write_sound_files(dir_);
     dir_.write("answers.txt", std::string("0\n"));
-    Child korvax = run({"--audio-stats"}, (dir_.path() / "answers.txt").string());
+    Child korvax = run({"--audio-stats", "--wav", made_wav()}, (dir_.path() / "answers.txt").string());
     EXPECT_TRUE(display_.wait_until(
-        [&] { return slurp(dir_.path() / "out.txt").find("object constructor") != std::string::npos; }, 30s));
+        [&] { return slurp(dir_.path() / "out.txt").find("object constructor") != std::string::npos; }));
     display_.type(XK_space);
-    EXPECT_EQ(korvax.wait_for(5s), 1) << slurp(dir_.path() / "err.txt");
+    EXPECT_EQ(korvax.wait_for(patience), 1) << slurp(dir_.path() / "err.txt");
 
-    const std::string played = slurp(dir_.path() / "played.raw");
-    size_t first = std::string::npos, last = 0;
-    for (size_t frame = 0; 4 * frame + 1 < played.size(); ++frame) {
-        if (played[4 * frame] == 0 && played[4 * frame + 1] == 0) continue;
-        first = std::min(first, frame);
-        last = frame;
-    }
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NEAR(static_cast<double>(last - first) / 48000, 0.35, 0.01);  // 200 ms at 300 Hz, 150 ms at 250 Hz
-    EXPECT_NE(slurp(dir_.path() / "err.txt").find(" 0 underruns"), std::string::npos);
+    expect_everything_made_was_played();
 }
 
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
@@ -301,7 +322,7 @@ TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
     Child korvax = Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()},
                                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, "/dev/null",
                                 (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
-    EXPECT_EQ(korvax.wait_for(10s), 69);
+    EXPECT_EQ(korvax.wait_for(patience), 69);
     const std::string err = slurp(dir.path() / "err.txt");
     EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

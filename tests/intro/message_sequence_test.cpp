@@ -25,7 +25,9 @@ namespace {
 using test::PixelSet;
 using test::Rgb;
 
-constexpr int frames_per_message = 128 + 127;
+constexpr int message_count = 11;
+constexpr int frames_per_message = 128 + 127;  // a fade-in of 128 frames, a fade-out of 127
+constexpr int show_frames = message_count * frames_per_message;
 constexpr uint16_t second_page_start = 19200;  // 240 lines of 80 bytes
 
 // A refresh of the show: the flips seen so far (the start address changing
@@ -128,14 +130,14 @@ Rgb intro_colour(int entry) {
             test::host_level(korvax::intro_palette[static_cast<size_t>(3 * entry + 2)])};
 }
 
-TEST(MessageSequence, WithNoKeyFlips2805FramesOfTwoRefreshesEachAndEndsInTextMode) {
+TEST(MessageSequence, WithNoKeyShowsEachFrameForTwoRefreshesAndEndsInTextMode) {
     Show show;
     // Show frames to look at: the flip that brought each on screen, first refresh.
     const int shown[] = {2, 3, 64, 128, 129, 168, 254, 4 * frames_per_message + 100, 10 * frames_per_message + 128};
     for (int f : shown) show.wanted.insert({f, 0});
     bool black_before_text_mode = false;
     show.at_each = [&](const pc::Frame&) {
-        if (Refresh{show.flips, show.refresh} != Refresh{2805, 65}) return;
+        if (Refresh{show.flips, show.refresh} != Refresh{show_frames, 65}) return;
         black_before_text_mode = true;  // the 63rd of 64 fade-out steps has been written
         for (int e = 0; e < 256; ++e) {
             black_before_text_mode &= show.m.vga().dac().entry(static_cast<uint8_t>(e)) == std::array<uint8_t, 3>{};
@@ -144,20 +146,21 @@ TEST(MessageSequence, WithNoKeyFlips2805FramesOfTwoRefreshesEachAndEndsInTextMod
     const int64_t started_ps = show.m.now_ps();
     korvax::run_message_sequence(show.m);
 
-    EXPECT_EQ(show.flips, 2805);
-    ASSERT_EQ(show.refreshes_per_flip.size(), 2806u);
+    EXPECT_EQ(show.flips, show_frames);
+    ASSERT_EQ(show.refreshes_per_flip.size(), show_frames + 1u);
     EXPECT_EQ(show.refreshes_per_flip.front(), 64);  // the palette's fade-in, on the first page
-    for (int f = 1; f < 2805; ++f) EXPECT_EQ(show.refreshes_per_flip[static_cast<size_t>(f)], 2) << "flip " << f;
+    for (int f = 1; f < show_frames; ++f) EXPECT_EQ(show.refreshes_per_flip[static_cast<size_t>(f)], 2) << "flip " << f;
     EXPECT_EQ(show.refreshes_per_flip.back(), 2 + 64);  // then the fade-out
     for (size_t i = 1; i < show.times_ps.size(); ++i) {
         const double hz = 1e12 / static_cast<double>(show.times_ps[i] - show.times_ps[i - 1]);
         ASSERT_NEAR(hz, 59.71, 0.01);
     }
-    EXPECT_NEAR(static_cast<double>(show.m.now_ps() - started_ps) / pc::ps_per_second, 96.1, 0.2);
+    const int refreshes = 64 + 2 * show_frames + 64;
+    EXPECT_NEAR(static_cast<double>(show.m.now_ps() - started_ps) / pc::ps_per_second, refreshes / 59.71, 0.2);
 
-    // 2805 steps of 10 and 11 fade-ins of 128 steps of 9, each wrapping at 360.
-    EXPECT_EQ(korvax::angle_x, 2805 * 10 % 360);
-    EXPECT_EQ(korvax::angle_y, 11 * 128 * 9 % 360);
+    // A step of 10 every frame and of 9 every fade-in frame, each wrapping at 360.
+    EXPECT_EQ(korvax::angle_x, show_frames * 10 % 360);
+    EXPECT_EQ(korvax::angle_y, message_count * 128 * 9 % 360);
     EXPECT_EQ(korvax::angle_z, 0);
     EXPECT_FALSE(pc::bios_peek_key(show.m).has_value());
     EXPECT_TRUE(black_before_text_mode);

@@ -77,7 +77,7 @@ TEST(ReportError, BeepsTwoTonesOnTheSpeakerBeforeAnyText) {
     }
     m.set_io_trace(true);
     korvax::report_error(m, 6, "pcx1.load()");
-    EXPECT_EQ(m.now_ps(), 350 * ms);
+    EXPECT_EQ(m.now_ps(), (200 + 150) * ms);
 
     using D = pc::IoDirection;
     auto write = [](uint16_t port, uint16_t value) { return pc::IoAccess{port, 8, D::write, value, true}; };
@@ -93,9 +93,9 @@ TEST(ReportError, BeepsTwoTonesOnTheSpeakerBeforeAnyText) {
 
     ASSERT_EQ(probes.size(), 3u);
     EXPECT_EQ(probes[0].port_accesses, 5u);  // the first tone sounds until 200 ms
-    EXPECT_EQ(probes[0].channel2_period, 3977u);
+    EXPECT_EQ(probes[0].channel2_period, 1193181u / 300);
     EXPECT_EQ(probes[1].port_accesses, 10u);  // then the second until 350 ms
-    EXPECT_EQ(probes[1].channel2_period, 4772u);
+    EXPECT_EQ(probes[1].channel2_period, 1193181u / 250);
     EXPECT_EQ(probes[2].port_accesses, 10u);  // silence at 350 ms, the last two accesses
     for (const Probe& p : probes) EXPECT_EQ(p.text, "");
     EXPECT_EQ(t.host.output, "A file format error has occured... error occured in pcx1.load()");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -198,9 +199,9 @@ TEST_P(PictureDecode, CutsARunAtTheLength) {
     coded.push_back(0xFF);
     coded.push_back(4);
     make(coded);
-    std::vector<uint8_t> expected(90, 1);
-    expected.resize(100, 4);
-    expected.resize(105, 0xAA);  // nothing written past the length
+    std::vector<uint8_t> expected(105, 0xAA);  // nothing written past the length
+    std::fill_n(expected.begin(), 100, 4);
+    std::fill_n(expected.begin(), 90, 1);
     EXPECT_EQ(decode(100, 5), expected);
 }
 

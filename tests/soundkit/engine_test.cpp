@@ -60,6 +60,25 @@ TEST(Engine, TicksFallOnExactFramesWhateverTheBlockSize) {
     }
 }
 
+// F03 and F40 on one row: the row is three ticks long from the start, and the
+// tempo waits for the row's second tick, as ProTracker's does.
+TEST(Engine, ASpeedCountsAtOnceAndATempoFromTheNextTick) {
+    Played played(two_rows({{.note = 49, .instrument = 1, .command = soundkit::Effect::set_speed, .parameter = 0x03},
+                            {.channel = 1, .command = soundkit::Effect::set_speed, .parameter = 0x40},
+                            {.row = 1, .note = 49, .instrument = 1}}));
+    std::vector<int> rows;
+    played.engine.set_tick_observer([&](const soundkit::Player& player) {
+        played.tick_frames.push_back(played.engine.frame_clock());
+        rows.push_back(player.position().row);
+    });
+    ASSERT_TRUE(played.engine.play_music(played.module));
+    played.render_frames(882 + 3 * 1723, 882);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(std::vector<int>(rows.begin(), rows.begin() + 4), (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(played.tick_frames[1], 882u);
+    EXPECT_EQ(played.tick_frames[3] - played.tick_frames[1], 44100u * 5 * 2 / 128);
+}
+
 TEST(Engine, EffectHoldsItsVoiceUntilTheMusicStartsANoteThere) {
     const std::vector<Cell> cells = {{.channel = 15, .note = 49, .instrument = 1},
                                      {.row = 1, .channel = 15, .command = Effect::volume_slide, .parameter = 0x0F},

@@ -140,11 +140,47 @@ TEST(Mixer, OneShotEndsAndLoopsGoOnWithWhatWasSetLast) {
     mixer.set_loop(1, {other, 0, 50});  // taken when the first pass ends
     const std::vector<int16_t> out = render(mixer, 1000);
     EXPECT_GT(out[2 * 250], 0);
-    EXPECT_EQ(out[2 * 400], 0);      // voice 0, on the left, is over
+    EXPECT_EQ(out[2 * 500], 0);      // voice 0, on the left, is over
     EXPECT_GT(out[2 * 250 + 1], 0);  // voice 1, on the right, plays its first pass
     EXPECT_LT(out[2 * 900 + 1], 0);  // then the new loop
     EXPECT_FALSE(mixer.voice_sounding(0));
     EXPECT_TRUE(mixer.voice_sounding(1));
+}
+
+// Ending at full level, a sample without a loop holds its last value
+// through the ramp down: no step larger than a ramp's.
+TEST(Mixer, ASampleThatRunsOutFadesInsteadOfClicking) {
+    HostSamples samples;
+    Mixer mixer(samples, unit_rate);
+    play(mixer, 0, samples.add(std::vector<int8_t>(300, 127)), 300);
+    const std::vector<int16_t> out = render(mixer, 600);
+    const int full = out[2 * 200];
+    const int ramp_frames = static_cast<int>(unit_rate / 690);
+    int largest_step = 0;
+    for (size_t f = 200; f < 599; ++f) largest_step = std::max(largest_step, std::abs(out[2 * f + 2] - out[2 * f]));
+    EXPECT_LE(largest_step, full / ramp_frames + 2);
+    EXPECT_GT(out[2 * 310], full / 2);  // the end is not moved earlier
+    EXPECT_EQ(out[2 * (300 + ramp_frames + 2)], 0);
+    EXPECT_FALSE(mixer.voice_sounding(0));
+}
+
+// As on the Amiga, a voice whose sample ran out goes on with a loop given
+// later, at once; one that was stopped does not.
+TEST(Mixer, AVoiceThatRanOutTakesALoopGivenLater) {
+    HostSamples samples;
+    Mixer mixer(samples, unit_rate);
+    const pc::FarPtr once = samples.add(std::vector<int8_t>(100, 100));
+    const pc::FarPtr loop = samples.add(std::vector<int8_t>(50, -100));
+    play(mixer, 0, once, 100);
+    play(mixer, 1, once, 100, false, 255);
+    render(mixer, 400);
+    mixer.stop(1);
+    mixer.set_loop(0, {loop, 0, 50});
+    mixer.set_loop(1, {loop, 0, 50});
+    const std::vector<int16_t> out = render(mixer, 400);
+    EXPECT_LT(out[2 * 300], 0);
+    EXPECT_EQ(out[2 * 300 + 1], 0);
+    EXPECT_TRUE(mixer.voice_sounding(0));
 }
 
 TEST(Mixer, InterpolatesLinearlyBetweenSamples) {

@@ -2,24 +2,18 @@
 // 4-channel modules converted by mod2dsmf: period, volume and instrument of
 // every channel on every tick.
 #include <gtest/gtest.h>
-#include <xmp.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "soundkit/player.h"
 #include "support/dsmf_builder.h"
+#include "support/libxmp_ticks.h"
 #include "support/mod_builder.h"
 #include "support/test_machine.h"
 #include "tools/mod_convert.h"
-#include "tools/module_render.h"
 
 namespace {
 using soundkit::Effect;
@@ -58,24 +52,10 @@ test::Mod module_of(const Case& c) {
     return mod;
 }
 
-struct Tick {
-    int period[4];
-    int volume[4];
-    int instrument[4];
-};
-
-std::string describe(const Tick& t) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) {
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, " [%d %d %d]", t.instrument[i], t.period[i], t.volume[i]);
-        s += buffer;
-    }
-    return s;
-}
+using Tick = test::FourChannelTick;
 
 std::vector<Tick> ours(const std::vector<uint8_t>& mod, int ticks) {
-    const auto converted = korvax::mod_convert::convert(mod, {});
+    const auto converted = korvax::mod_convert::convert(mod, {.clock = soundkit::Clock::pc});
     test::TestMachine t;
     const pc::FarPtr module = test::place_module(t.machine, converted.module);
     NoVoices voices;
@@ -96,31 +76,6 @@ std::vector<Tick> ours(const std::vector<uint8_t>& mod, int ticks) {
     return out;
 }
 
-std::vector<Tick> libxmp(const std::vector<uint8_t>& mod, int ticks) {
-    xmp_context context = xmp_create_context();
-    std::vector<Tick> out;
-    if (xmp_load_module_from_memory(context, mod.data(), static_cast<long>(mod.size())) == 0) {
-        xmp_start_player(context, 44100, 0);
-        xmp_set_player(context, XMP_PLAYER_MODE, XMP_MODE_PROTRACKER);
-        for (int k = 0; k < ticks && xmp_play_frame(context) == 0; ++k) {
-            xmp_frame_info info;
-            xmp_get_frame_info(context, &info);
-            Tick tick{};
-            for (int i = 0; i < 4; ++i) {
-                const xmp_channel_info& ch = info.channel_info[i];
-                tick.period[i] = static_cast<int>(std::lround(ch.period / 4096.0));
-                tick.volume[i] = ch.volume;
-                tick.instrument[i] = ch.instrument == 0xFF ? 0 : ch.instrument + 1;
-            }
-            out.push_back(tick);
-        }
-        xmp_end_player(context);
-        xmp_release_module(context);
-    }
-    xmp_free_context(context);
-    return out;
-}
-
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class AgainstLibxmp : public testing::TestWithParam<Case> {};
@@ -130,7 +85,7 @@ TEST_P(AgainstLibxmp, SamePeriodVolumeAndInstrumentEveryTick) {
     const std::vector<uint8_t> mod = module_of(c).bytes();
     const int ticks = c.rows * 6;
     const std::vector<Tick> a = ours(mod, ticks);
-    const std::vector<Tick> b = libxmp(mod, ticks);
+    const std::vector<Tick> b = test::libxmp_ticks(mod, ticks);
     ASSERT_EQ(b.size(), a.size());
     std::vector<bool> row_differs(static_cast<size_t>(c.rows), false);
     for (int k = 0; k < ticks; ++k) {
@@ -146,8 +101,8 @@ TEST_P(AgainstLibxmp, SamePeriodVolumeAndInstrumentEveryTick) {
         if (!same) row_differs[static_cast<size_t>(row)] = true;
         const bool known = std::find(c.libxmp_differs_on_rows.begin(), c.libxmp_differs_on_rows.end(), row) !=
                            c.libxmp_differs_on_rows.end();
-        EXPECT_TRUE(same || known) << "row " << row << " tick " << k % 6 << "\n  ours  " << describe(x) << "\n  libxmp"
-                                   << describe(y);
+        EXPECT_TRUE(same || known) << "row " << row << " tick " << k % 6 << "\n  ours  " << test::describe(x)
+                                   << "\n  libxmp" << test::describe(y);
     }
     for (int row : c.libxmp_differs_on_rows) {
         EXPECT_TRUE(row_differs[static_cast<size_t>(row)]) << "libxmp now agrees on row " << row << ": " << c.reason;
@@ -271,79 +226,5 @@ const Case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Effects, AgainstLibxmp, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The quirk modules through the loader and kit, tick by tick against libxmp.
-// What libxmp reports differently and why:
-// - its volume is 0 once a voice's sample has ended, ours the channel's;
-// - a sample too long for the format plays at half its rate from half its
-//   bytes, at twice the period;
-// - the modules' own quirks that libxmp does not follow: ArpWraparound's
-//   wrap past B-3, PatternDelaysRetrig's fine slides on every repetition of
-//   a delayed row, PTInstrSwap's empty instrument (libxmp silences the
-//   channel at once), and PatLoop-Break, which libxmp ends after the second burst.
-struct QuirkCase {
-    const char* name;
-    bool periods_differ = false;
-};
-
-void PrintTo(const QuirkCase& c, std::ostream* os) { *os << c.name; }
-
-class QuirkModulesAgainstLibxmp : public testing::TestWithParam<QuirkCase> {};
-
-TEST_P(QuirkModulesAgainstLibxmp, SameTicksWhereLibxmpFollowsProTracker) {
-    const std::filesystem::path path =
-        std::filesystem::path(KORVAX_TESTDATA) / "protracker" / (std::string(GetParam().name) + ".mod");
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no quirk modules";
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto converted = korvax::mod_convert::convert(mod, {});
-    const auto rendered = korvax::module_render::render(converted.module, {.trace = true});
-    ASSERT_TRUE(rendered.ok);
-    std::istringstream trace(rendered.trace);
-    std::vector<Tick> a;
-    int order, row, tick, channel, instrument, period, volume, balance;
-    while (trace >> order >> row >> tick >> channel >> instrument >> period >> volume >> balance) {
-        if (channel == 0) a.emplace_back();
-        a.back().period[channel] = period;
-        a.back().volume[channel] = volume;
-        a.back().instrument[channel] = instrument;
-    }
-    const std::vector<Tick> b = libxmp(mod, static_cast<int>(a.size()));
-    ASSERT_GT(b.size(), 10u);
-    int period_differences = 0;
-    for (size_t k = 0; k < std::min(a.size(), b.size()); ++k) {
-        for (int i = 0; i < 4; ++i) {
-            const int instrument_number = a[k].instrument[i];
-            const size_t header = 20 + 30 * static_cast<size_t>(std::max(instrument_number - 1, 0));
-            const bool halved = instrument_number > 0 && (mod[header + 22] << 8 | mod[header + 23]) * 2 > 65535;
-            const int expected = halved ? 2 * b[k].period[i] : b[k].period[i];
-            if (std::abs(a[k].period[i] - expected) > (halved ? 2 : 1)) ++period_differences;
-            if (b[k].volume[i] != 0) {
-                EXPECT_EQ(a[k].volume[i], b[k].volume[i]) << "tick " << k << " channel " << i;
-            }
-        }
-    }
-    EXPECT_EQ(period_differences != 0, GetParam().periods_differ);
-}
-
-const QuirkCase quirk_cases[] = {
-    {"ArpWraparound", true},
-    {"DelayBreak"},
-    {"PTInstrSwap"},
-    {"PatLoop-Break"},
-    {"PatternDelaysRetrig", true},
-    {"PatternJump"},
-    {"PortaTarget"},
-    {"TempoChange"},
-    {"VibratoReset"},
-    {"finetune"},
-    {"ptoffset"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Modules, QuirkModulesAgainstLibxmp, testing::ValuesIn(quirk_cases), [](const auto& info) {
-    std::string name = info.param.name;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
 
 }  // namespace

@@ -7,6 +7,13 @@
 
 namespace test {
 
+// ProTracker's period table at finetune 0, written out as its replay routine holds it.
+const std::array<uint16_t, 36> protracker_periods = {
+    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,  // C-1 to B-1
+    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,  // C-2 to B-2
+    214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,  // C-3 to B-3
+};
+
 uint16_t protracker_period(const std::string& note) {
     if (note.empty()) return 0;
     static const std::array<std::string, 12> names = {"C-", "C#", "D-", "D#", "E-", "F-",
@@ -14,7 +21,7 @@ uint16_t protracker_period(const std::string& note) {
     for (int k = 0; k < 12; ++k) {
         if (note.substr(0, 2) == names[static_cast<size_t>(k)]) {
             const int octave = note[2] - '1';
-            return soundkit::table_period(soundkit::protracker_first_note + octave * 12 + k);
+            return protracker_periods.at(static_cast<size_t>(octave * 12 + k));
         }
     }
     throw std::invalid_argument("no note " + note);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct Mod {
 
     std::vector<uint8_t> bytes() const;
 };
+
+// ProTracker's periods at finetune 0, C-1 to B-3.
+extern const std::array<uint16_t, 36> protracker_periods;
 
 // ProTracker's period of a note name at finetune 0, 0 for an empty name.
 uint16_t protracker_period(const std::string& note);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "support/mod_builder.h"
 #include "support/test_machine.h"
 #include "tools/mod_convert.h"
+#include "tools/module_render.h"
 
 namespace {
 using soundkit::Effect;
@@ -39,7 +41,7 @@ std::vector<Chunk> chunks_of(const std::vector<uint8_t>& file) {
     return chunks;
 }
 
-bool names(const korvax::mod_convert::Result& result, const std::string& text) {
+bool names_change(const korvax::mod_convert::Result& result, const std::string& text) {
     return std::any_of(result.changes.begin(), result.changes.end(),
                        [&](const std::string& change) { return change.find(text) != std::string::npos; });
 }
@@ -87,7 +89,8 @@ TEST(Mod2dsmf, WritesTheSongInstrumentsAndPatterns) {
     EXPECT_EQ(get32(file, first + sr::length), 64u);
     EXPECT_EQ(get32(file, first + sr::loop_start), 16u);
     EXPECT_EQ(get32(file, first + sr::loop_end), 48u);
-    EXPECT_EQ(file[first + sr::rate] | file[first + sr::rate + 1] << 8, 8184);  // 8363 x 2^(-3/96)
+    // 8363 x 2^(-3/96) x 3546895 / 3579364: the finetune, on the Amiga's clock.
+    EXPECT_EQ(file[first + sr::rate] | file[first + sr::rate + 1] << 8, 8110);
     EXPECT_EQ(chunks[2].length, 64u + 100);
     EXPECT_EQ(file[chunks[2].data + sr::flags], sr::flag_signed);
     EXPECT_EQ(chunks[3].length, 64u);  // an empty slot keeps its number
@@ -100,7 +103,7 @@ TEST(Mod2dsmf, WritesTheSongInstrumentsAndPatterns) {
                                     file.begin() + static_cast<long>(block + 12));
     EXPECT_EQ(row0, (std::vector<uint8_t>{0xC0, 37, 1, 0xD3, 72, 2, 0x0C, 0x20, 0x00, 0x00}));
     EXPECT_EQ(chunks[33].length, 2u + 64);  // an empty pattern: 64 row ends
-    EXPECT_TRUE(names(result, "8xx"));
+    EXPECT_TRUE(names_change(result, "8xx"));
 }
 
 TEST(Mod2dsmf, HardPanningAndChannelTags) {
@@ -135,14 +138,14 @@ TEST(Mod2dsmf, NamesWhatItCannotCarry) {
     ASSERT_TRUE(result.ok);
     const auto chunks = chunks_of(result.module);
     EXPECT_EQ(get32(result.module, chunks[2].data + sr::length), 50000u);
-    EXPECT_EQ(result.module[chunks[2].data + sr::rate] | result.module[chunks[2].data + sr::rate + 1] << 8, 4182);
-    EXPECT_TRUE(names(result, "more than the format's 65535"));
+    EXPECT_EQ(result.module[chunks[2].data + sr::rate] | result.module[chunks[2].data + sr::rate + 1] << 8, 4144);
+    EXPECT_TRUE(names_change(result, "more than the format's 65535"));
 
     std::vector<uint8_t> cut = small_mod().bytes();
     cut.resize(cut.size() - 50);
     result = convert(cut, {});
     ASSERT_TRUE(result.ok);
-    EXPECT_TRUE(names(result, "50 sample bytes early"));
+    EXPECT_TRUE(names_change(result, "50 sample bytes early"));
 
     cut.resize(1500);
     EXPECT_FALSE(convert(cut, {}).ok);
@@ -163,10 +166,62 @@ TEST(Mod2dsmf, TheToolShowsItsUsageRefusesBadInputAndWritesTheModule) {
     EXPECT_EQ(run(tool + " --help >/dev/null"), 0);
     EXPECT_EQ(run(tool + " 2>/dev/null"), 2);
     EXPECT_EQ(run(tool + " --pan sideways '" + in + "' '" + out + "' 2>/dev/null"), 2);
+    EXPECT_EQ(run(tool + " --clock ntsc '" + in + "' '" + out + "' 2>/dev/null"), 2);
     EXPECT_EQ(run(tool + " '" + (dir.path() / "missing.mod").string() + "' '" + out + "' 2>/dev/null"), 1);
     EXPECT_FALSE(dir.exists("out.dsm"));
     EXPECT_EQ(run(tool + " --pan hard '" + in + "' '" + out + "' 2>/dev/null"), 0);
     EXPECT_EQ(dir.read("out.dsm"), convert(small_mod().bytes(), {.panning = Panning::hard}).module);
+    EXPECT_EQ(run(tool + " --clock pc '" + in + "' '" + out + "' 2>/dev/null"), 0);
+    EXPECT_EQ(dir.read("out.dsm"), convert(small_mod().bytes(), {.clock = soundkit::Clock::pc}).module);
+}
+
+// The frequency of a steady tone: upward zero crossings of the left side, placed between samples.
+double tone_hz(const std::vector<int16_t>& stereo, double skip_s) {
+    std::vector<double> crossings;
+    for (size_t f = static_cast<size_t>(skip_s * 44100); 2 * f + 2 < stereo.size(); ++f) {
+        const double a = stereo[2 * f];
+        const double b = stereo[2 * f + 2];
+        if (a < 0 && b >= 0) crossings.push_back(static_cast<double>(f) + a / (a - b));
+    }
+    if (crossings.size() < 2) return 0;
+    return static_cast<double>(crossings.size() - 1) * 44100 / (crossings.back() - crossings.front());
+}
+
+// A looped sine of 32 bytes a cycle plays C-2 (ProTracker's period 428): the
+// tone is the clock over 428, over 32.
+TEST(Mod2dsmf, ASineSoundsAtItsClockOverProTrackersPeriod) {
+    struct Case {
+        soundkit::Clock clock;
+        double clock_hz;
+    };
+    for (const Case c : {Case{soundkit::Clock::amiga, 3546895}, Case{soundkit::Clock::pc, 3579364}}) {
+        test::Mod mod;
+        std::vector<int8_t> sine(64);
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = static_cast<int8_t>(std::lround(100 * std::sin(i * M_PI / 16)));
+        mod.samples = {{.data = sine, .loop_start = 0, .loop_length = 64}};
+        mod.patterns = {{{0, 0, "C-2", 1}, {16, 0, "", 0, Effect::pattern_break, 0}}};
+        const auto converted = convert(mod.bytes(), {.clock = c.clock});
+        ASSERT_TRUE(converted.ok);
+        const auto played = korvax::module_render::render(converted.module, {});
+        ASSERT_TRUE(played.ok);
+        const double cents = 1200 * std::log2(tone_hz(played.audio, 0.1) / (c.clock_hz / 428 / 32));
+        EXPECT_LT(std::abs(cents), 1.0) << (c.clock == soundkit::Clock::amiga ? "amiga" : "pc");
+    }
+}
+
+// Every period of ProTracker's table is a note of the kit's: nothing is moved to the nearest.
+TEST(Mod2dsmf, TakesEveryProTrackerPeriodAsItsNote) {
+    test::Mod mod = small_mod();
+    mod.patterns = {{}};
+    mod.orders = {0};
+    const char* names[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+    for (int i = 0; i < 36; ++i) {
+        mod.patterns[0].push_back({i, 0, std::string(names[i % 12]) + static_cast<char>('1' + i / 12), 1});
+    }
+    const auto result = convert(mod.bytes(), {});
+    ASSERT_TRUE(result.ok);
+    EXPECT_FALSE(names_change(result, "off the note table"));
 }
 
 }  // namespace

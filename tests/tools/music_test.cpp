@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +29,13 @@ using Bytes = std::vector<uint8_t>;
 namespace pb = soundkit::pattern_block;
 constexpr int rate_hz = 44100;
 
+std::string quoted(const std::filesystem::path& path) {
+    std::string text = "'";
+    text += path.string();
+    text += '\'';
+    return text;
+}
+
 int run(const std::string& arguments) {
     const int status = std::system((std::string("'") + MAKE_MUSIC_BINARY + "' " + arguments).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -42,15 +50,15 @@ uint64_t fnv1a(const Bytes& bytes) {
 TEST(MakeMusic, WritesTheSameBytesOnEveryRun) {
     test::TempDir first;
     test::TempDir second_run;
-    ASSERT_EQ(run("'" + first.path().string() + "'"), 0);
-    ASSERT_EQ(run("'" + second_run.path().string() + "'"), 0);
+    ASSERT_EQ(run(quoted(first.path())), 0);
+    ASSERT_EQ(run(quoted(second_run.path())), 0);
     EXPECT_EQ(first.read("KORVAX.003"), second_run.read("KORVAX.003"));
     EXPECT_EQ(first.read("KORVAX.005"), second_run.read("KORVAX.005"));
     EXPECT_EQ(first.read("KORVAX.003"), tools::music::module_bytes());
     EXPECT_EQ(first.read("KORVAX.005"), tools::music::effect_bytes());
     EXPECT_EQ(run("--help >/dev/null"), 0);
     EXPECT_EQ(run("2>/dev/null"), 2);
-    EXPECT_EQ(run("'" + (first.path() / "no/such/folder").string() + "' 2>/dev/null"), 1);
+    EXPECT_EQ(run(quoted(first.path() / "no/such/folder") + " 2>/dev/null"), 1);
 }
 
 // The samples are synthesised with plain arithmetic only, so both compilers

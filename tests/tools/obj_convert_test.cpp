@@ -99,7 +99,8 @@ TEST(ObjConvert, FacesThatAreNotFlatAndConvexAreCutOrRefused) {
     for (int i = 0; i < 60; ++i) {
         circle += "v " + std::to_string(std::cos(i * 2 * M_PI / 60)) + " " +
                   std::to_string(std::sin(i * 2 * M_PI / 60)) + " 0\n";
-        face += " " + std::to_string(i + 1);
+        face += ' ';
+        face += std::to_string(i + 1);
     }
     const tools::Conversion round = convert_obj(circle + face + "\n", "round.obj", {});
     ASSERT_EQ(round.error, "");
@@ -166,9 +167,9 @@ TEST(ObjectTools, TheCommandsAnswerAsUsersExpect) {
     dir.write("cube.obj", std::string(cube));
     const std::string convert = std::string("'") + KORVAX_OBJ2OBJECT + "' ";
     const std::string preview = std::string("'") + KORVAX_OBJECT_PREVIEW + "' ";
-    const std::string in = "'" + (dir.path() / "cube.obj").string() + "' ";
-    const std::string out = "'" + (dir.path() / "CUBE.001").string() + "' ";
-    const std::string png = "'" + (dir.path() / "cube.png").string() + "'";
+    const std::string in = std::string("'") + (dir.path() / "cube.obj").string() + "' ";
+    const std::string out = std::string("'") + (dir.path() / "CUBE.001").string() + "' ";
+    const std::string png = std::string("'") + (dir.path() / "cube.png").string() + "'";
 
     EXPECT_NE(run(convert + "--help").find("Usage: korvax-obj2object"), std::string::npos);
     EXPECT_NE(run(convert + "--bogus " + in + out).find("unknown option --bogus\nTry --help.\nstatus 2"),

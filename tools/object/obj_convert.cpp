@@ -345,10 +345,16 @@ private:
         std::snprintf(line, sizeof line, "\n%zu,  * faces\n", faces_.size());
         out += line;
         for (size_t f = 0; f < faces_.size(); ++f) {
-            out += std::to_string(faces_[f].corners.size()) + ",";
-            for (int c : faces_[f].corners) out += " " + std::to_string(c) + ",";
-            out += " " + std::to_string(faces_[f].colour) + ",   * " + std::to_string(f) + ", from line " +
-                   std::to_string(faces_[f].line) + "\n";
+            // Appended piece by piece: "literal" + std::string draws a false -Wrestrict from GCC 12 at -O3.
+            out += std::to_string(faces_[f].corners.size());
+            out += ',';
+            for (int c : faces_[f].corners) {
+                out += ' ';
+                out += std::to_string(c);
+                out += ',';
+            }
+            std::snprintf(line, sizeof line, " %d,   * %zu, from line %d\n", faces_[f].colour, f, faces_[f].line);
+            out += line;
         }
         result_.vertex_count = static_cast<int>(points_.size());
         result_.face_count = static_cast<int>(faces_.size());

@@ -7,14 +7,8 @@
 
 #include "intro/intro_palette.h"
 #include "png_file.h"
+#include "tools/object/object_frame.h"
 #include "tools/object/object_machine.h"
-#include "tools/object/soft_fill.h"
-#include "vector/clip.h"
-#include "vector/face_order.h"
-#include "vector/light.h"
-#include "vector/shading.h"
-#include "vector/transform.h"
-#include "vector/trig_tables.h"
 
 namespace {
 
@@ -84,30 +78,6 @@ int parse(int argc, char** argv, Options& options) {
     return 0;
 }
 
-// The visible faces of this frame, far to near, each clipped and filled as a fan.
-void draw_frame(tools::Frame& frame) {
-    frame.fill(0);
-    korvax::transform_vertices();
-    korvax::rotate_normals();
-    korvax::shade_faces();
-    korvax::select_faces();
-    korvax::sort_faces();
-    for (int f = 0; f < korvax::visible_count; ++f) {
-        korvax::clip_near(korvax::visible_faces[f]);
-        if (korvax::clip_polygon.point_count > 0) korvax::clip_screen();
-        const auto& p = korvax::clip_polygon.points;
-        const auto colour = static_cast<uint8_t>(korvax::clip_polygon.colour);
-        for (int j = 0; j + 2 < korvax::clip_polygon.point_count; ++j) {
-            tools::soft_fill_triangle(frame, p[0].x, p[0].y, p[j + 1].x, p[j + 1].y, p[j + 2].x, p[j + 2].y, colour);
-        }
-    }
-}
-
-void step_angles() {
-    korvax::angle_x = static_cast<int16_t>(korvax::angle_x + 10 >= 360 ? 0 : korvax::angle_x + 10);
-    korvax::angle_y = static_cast<int16_t>(korvax::angle_y + 9 >= 360 ? 0 : korvax::angle_y + 9);
-}
-
 void place(const tools::Frame& frame, int cell, int columns, int sheet_width, std::vector<uint8_t>& rgb) {
     const int left = (cell % columns) * (tools::frame_width + 1);
     const int top = (cell / columns) * (tools::frame_height + 1);
@@ -130,9 +100,7 @@ int main(int argc, char** argv) {
     tools::ObjectMachine machine;
     const int status = machine.load(options.object, stderr);
     if (status != 0) return status;
-    korvax::build_trig_tables();
-    korvax::compute_face_normals();
-    korvax::set_light();
+    tools::prepare_object();
 
     const int columns = std::min(options.columns, options.frames);
     const int rows = (options.frames + columns - 1) / columns;
@@ -141,8 +109,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3, 96);  // grey lines between frames
     tools::Frame frame;
     for (int cell = 0; cell < options.frames; ++cell) {
-        for (int skip = 0; skip < options.every; ++skip) step_angles();
-        draw_frame(frame);
+        for (int skip = 0; skip < options.every; ++skip) tools::step_object_angles();
+        tools::draw_object_frame(frame);
         place(frame, cell, columns, width, rgb);
     }
     std::string error;

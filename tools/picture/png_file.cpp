@@ -35,18 +35,30 @@ bool read_png(const std::string& path, RgbImage& image, std::string& error) {
     return true;
 }
 
-bool write_png(const std::string& path, const RgbImage& image, std::string& error) {
+namespace {
+bool write_pixels(const std::string& path, int width, int height, png_uint_32 format, const uint8_t* pixels,
+                  std::string& error) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width());
-    png.height = static_cast<png_uint_32>(image.height());
-    png.format = PNG_FORMAT_RGB;
-    const std::vector<uint8_t> rgb = image.to_rgb8();
-    if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
+    png.format = format;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, pixels, 0, nullptr)) {
         error = png.message;
         return false;
     }
     return true;
+}
+}  // namespace
+
+bool write_png(const std::string& path, const RgbImage& image, std::string& error) {
+    const std::vector<uint8_t> rgb = image.to_rgb8();
+    return write_pixels(path, image.width(), image.height(), PNG_FORMAT_RGB, rgb.data(), error);
+}
+
+bool write_png_rgba(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+                    std::string& error) {
+    return write_pixels(path, width, height, PNG_FORMAT_RGBA, rgba.data(), error);
 }
 
 }  // namespace picture_tools

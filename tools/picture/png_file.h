@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rgb_image.h"
 
@@ -10,5 +12,8 @@ namespace picture_tools {
 // `error` set when it is no PNG, cannot be read or is too large to handle.
 bool read_png(const std::string& path, RgbImage& image, std::string& error);
 bool write_png(const std::string& path, const RgbImage& image, std::string& error);
+// Interleaved 8-bit RGBA, rows top to bottom, as a PNG with transparency.
+bool write_png_rgba(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+                    std::string& error);
 
 }  // namespace picture_tools

@@ -49,7 +49,8 @@ std::vector<uint8_t> song_data(const Song& song) {
 }
 
 std::vector<uint8_t> instrument_data(const Instrument& instrument) {
-    std::vector<uint8_t> out(sample_record::size_bytes, 0);
+    // Sized for record and samples at once: growing it by insert() draws a false bounds warning from GCC 12 at -O3.
+    std::vector<uint8_t> out(sample_record::size_bytes + instrument.data.size(), 0);
     put_text(out, instrument.name, 12);
     put16(out, sample_record::flags, instrument.flags);
     out[sample_record::volume] = instrument.volume;
@@ -58,7 +59,7 @@ std::vector<uint8_t> instrument_data(const Instrument& instrument) {
     put32(out, sample_record::loop_end, instrument.loop_end);
     put16(out, sample_record::rate, instrument.rate);
     put16(out, sample_record::period, instrument.period);
-    out.insert(out.end(), instrument.data.begin(), instrument.data.end());
+    std::copy(instrument.data.begin(), instrument.data.end(), out.begin() + sample_record::size_bytes);
     return out;
 }
 

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix, and the installed korvax run as a
+# user runs it: from an empty folder, with HOME and the XDG folders in another
+# one. It runs the whole intro, headless with answers on standard input, and
+# writes only in its per-user folder; so it does again once the prefix is moved.
+#
+#   installed_run.sh BUILD_DIR
+set -euo pipefail
+build="$1"
+source "$(dirname "$0")/common.sh"
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected=(bin/korvax bin/mod2dsmf bin/dsmf-play bin/png2pcx bin/korvax-obj2object bin/korvax-object-preview
+  share/man/man6/korvax.6 share/applications/korvax.desktop
+  share/doc/korvax/LICENSE share/doc/korvax/copyright share/doc/korvax/clean-8x8.txt
+  share/doc/korvax/terminus-font.txt share/doc/korvax/cli11.txt)
+for n in 1 2 3 4 5; do expected+=(share/korvax/KORVAX.00$n); done
+for size in 32 48 64 128; do expected+=(share/icons/hicolor/${size}x$size/apps/korvax.png); done
+for file in "${expected[@]}"; do [ -f "$prefix/$file" ] || fail "the install lacks $file"; done
+[ "$(find "$prefix" -type f | wc -l)" = "${#expected[@]}" ] || fail "the install holds other files: $(find "$prefix" -type f)"
+for n in 1 2 3 4 5; do
+  cmp -s "$build/data/KORVAX.00$n" "$prefix/share/korvax/KORVAX.00$n" || fail "KORVAX.00$n is not the one built"
+done
+for size in 32 48 64 128; do
+  file -b "$prefix/share/icons/hicolor/${size}x$size/apps/korvax.png" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
+    fail "the $size x $size icon is not such a PNG"
+done
+cmp -s "$prefix/share/doc/korvax/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "the licence is not the project's"
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$prefix/share/applications/korvax.desktop"; fi
+
+# DESTDIR puts the same files under it, the prefix as given.
+DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >/dev/null
+[ -x "$work/stage/usr/local/bin/korvax" ] && [ -f "$work/stage/usr/local/share/korvax/KORVAX.001" ] ||
+  fail "DESTDIR is not honoured"
+
+mkdir "$work/start" "$work/home"
+prefix_before="$work/prefix.state"
+tree_state "$prefix" >"$prefix_before"
+tree_state "$work/start" >"$work/start.state"
+
+# The whole intro without sound: only the per-user folder is written, and it holds the installed data.
+run_korvax "$prefix/bin/korvax" "$work/start" "$work/home" '0\n'
+expect_run 0
+[ "$(tail -n 1 "$work/run.out")" = "$end_text_line" ] || fail "the run did not reach the end text"
+same_tree "the prefix" "$prefix_before" "$prefix"
+same_tree "the start folder" "$work/start.state" "$work/start"
+user="$work/home/data/korvax"
+[ "$(cd "$work/home" && find . | LC_ALL=C sort | tr '\n' ' ')" = \
+  ". ./data ./data/korvax ./data/korvax/KORVAX.001 ./data/korvax/KORVAX.002 ./data/korvax/KORVAX.003 ./data/korvax/KORVAX.004 ./data/korvax/KORVAX.005 " ] ||
+  fail "the home holds more or less than the per-user folder: $(cd "$work/home" && find .)"
+for n in 1 2 3 4 5; do cmp -s "$prefix/share/korvax/KORVAX.00$n" "$user/KORVAX.00$n" || fail "KORVAX.00$n not copied"; done
+
+# A sound setup that fails leaves SOUND.CFG where the program wrote it: in the per-user folder.
+run_korvax "$prefix/bin/korvax" "$work/start" "$work/home" '3\n0\n2\n1\n7\n'
+expect_run 1
+grep -q "Error Initializing the Sound System." "$work/run.out" || fail "the wrong port was not refused"
+[ -f "$user/SOUND.CFG" ] || fail "SOUND.CFG is not in the per-user folder"
+same_tree "the prefix" "$prefix_before" "$prefix"
+same_tree "the start folder" "$work/start.state" "$work/start"
+
+# The prefix moved after the install, another user with the default data folder, and the Sound Blaster 16.
+mv "$prefix" "$work/moved"
+mkdir "$work/start2" "$work/home2"
+tree_state "$work/moved" >"$work/moved.state"
+KORVAX_DEFAULT_XDG=1 run_korvax "$work/moved/bin/korvax" "$work/start2" "$work/home2" '3\n1\n2\n1\n7\n' --keys 20:space,30:esc
+expect_run 0
+[ "$(tail -n 1 "$work/run.out")" = "$end_text_line" ] || fail "the run from the moved prefix did not reach the end text"
+same_tree "the moved prefix" "$work/moved.state" "$work/moved"
+[ -z "$(ls -A "$work/start2")" ] || fail "the start folder was written: $(ls -A "$work/start2")"
+for n in 1 2 3 4 5; do
+  cmp -s "$work/moved/share/korvax/KORVAX.00$n" "$work/home2/.local/share/korvax/KORVAX.00$n" ||
+    fail "KORVAX.00$n not in ~/.local/share/korvax"
+done
+
+# Started in a folder that holds the data files, korvax plays them there and leaves the home alone.
+mkdir "$work/own" "$work/home3"
+cp "$build"/data/KORVAX.00? "$work/own/"
+run_korvax "$work/moved/bin/korvax" "$work/own" "$work/home3" '0\n'
+expect_run 0
+[ -z "$(ls -A "$work/home3")" ] || fail "a run in the data's own folder wrote into the home"
+
+# A korvax without installed data says where it looked, and writes nothing.
+mkdir -p "$work/bare/bin" "$work/home4"
+cp "$work/moved/bin/korvax" "$work/bare/bin/"
+run_korvax "$work/bare/bin/korvax" "$work/start2" "$work/home4" '0\n'
+expect_run 1
+grep -qF "nor installed in $work/bare/share/korvax" "$work/run.err" || fail "no word of where it looked: $(cat "$work/run.err")"
+[ -z "$(ls -A "$work/home4")" ] || fail "a run without data wrote into the home"
+echo "the installed korvax runs from any folder and writes only its per-user folder"

@@ -1,0 +1,86 @@
+// Plays the host's 48 kHz stereo mix as it arrives from the page, about
+// 40 ms behind it: a short queue that starts playing once it holds the lead,
+// starts again the same way after running dry, and drops back to the lead
+// when it has gathered far more (the page's clock and the audio device's
+// are never quite the same).
+const lead_frames = Math.round(sampleRate * 0.04);
+const most_frames = Math.round(sampleRate * 0.12);
+
+class KorvaxAudio extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.queue = [];  // Float32Arrays of interleaved left and right
+    this.offset = 0;  // samples of queue[0] already played
+    this.held = 0;    // frames in the queue
+    this.playing = false;
+    this.stats = {played: 0, heard: 0, underruns: 0, peak: 0, clipped: 0, sum_squares: 0};
+    this.since_report = 0;
+    this.port.onmessage = (event) => {
+      this.queue.push(event.data);
+      this.held += event.data.length / 2;
+    };
+  }
+
+  drop(frames) {
+    while (frames > 0 && this.queue.length > 0) {
+      const left = (this.queue[0].length - this.offset) / 2;
+      const taken = Math.min(left, frames);
+      this.offset += taken * 2;
+      this.held -= taken;
+      frames -= taken;
+      if (this.offset >= this.queue[0].length) {
+        this.queue.shift();
+        this.offset = 0;
+      }
+    }
+  }
+
+  process(inputs, outputs) {
+    const [left, right] = outputs[0];
+    if (!this.playing && this.held >= lead_frames) this.playing = true;
+    if (this.held > most_frames) this.drop(this.held - lead_frames);
+    let i = 0;
+    for (; this.playing && i < left.length; ++i) {
+      if (this.queue.length === 0) {
+        this.playing = false;
+        this.stats.underruns += 1;
+        break;
+      }
+      const block = this.queue[0];
+      left[i] = block[this.offset];
+      right[i] = block[this.offset + 1];
+      this.offset += 2;
+      this.held -= 1;
+      if (this.offset >= block.length) {
+        this.queue.shift();
+        this.offset = 0;
+      }
+    }
+    this.count(left, right, i);
+    for (; i < left.length; ++i) left[i] = right[i] = 0;
+    return true;
+  }
+
+  // What was played, for the page to tell: how loud, how often it ran dry, and any clipping.
+  count(left, right, heard) {
+    const stats = this.stats;
+    for (let i = 0; i < heard; ++i) {
+      for (const sample of [left[i], right[i]]) {
+        const size = Math.abs(sample);
+        if (size > stats.peak) stats.peak = size;
+        if (size >= 1) stats.clipped += 1;
+        stats.sum_squares += sample * sample;
+      }
+    }
+    stats.played += left.length;
+    stats.heard += heard;
+    this.since_report += left.length;
+    if (this.since_report >= sampleRate / 4) {
+      this.since_report = 0;
+      stats.held = this.held;
+      this.port.postMessage(stats);
+    }
+  }
+}
+
+registerProcessor('korvax-audio', KorvaxAudio);

@@ -1,0 +1,124 @@
+#include "web/page_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "pc/core/clock.h"
+#include "web/setup_answers.h"
+
+namespace web {
+
+namespace {
+constexpr std::array<std::string_view, 2> flag_options{"headless", "test-picture"};
+// Options that write or read files of the host, or speak of a terminal, have no meaning here.
+constexpr std::array<std::string_view, 13> value_options{
+    "keys",   "idle-escape", "time-limit", "far-heap", "rtc",     "sound-blaster", "sb-port",
+    "sb-irq", "sb-dma",      "ultrasound", "gus-port", "gus-irq", "gus-dma",
+};
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> decode(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out.push_back(' ');
+        } else if (text[i] == '%') {
+            const int high = i + 2 < text.size() ? hex_digit(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
+            if (high < 0 || low < 0) return std::nullopt;
+            out.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+bool contains(auto& names, std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); }
+
+std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
+    std::vector<int64_t> shots;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string item(text.substr(start, comma - start));
+        size_t used = 0;
+        double seconds = -1;
+        try {
+            seconds = std::stod(item, &used);
+        } catch (...) {
+            return std::nullopt;
+        }
+        if (used != item.size() || !std::isfinite(seconds) || seconds < 0 || seconds > 1e7) return std::nullopt;
+        shots.push_back(static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us);
+        if (comma == std::string_view::npos) return shots;
+        start = comma + 1;
+    }
+}
+}  // namespace
+
+PageParse parse_page_query(std::string_view query) {
+    PageParse result;
+    if (query.starts_with('?')) query.remove_prefix(1);
+    std::vector<std::string> arguments;
+    std::optional<std::string> setup;
+    size_t start = 0;
+    while (start <= query.size() && !query.empty()) {
+        const size_t end = std::min(query.find('&', start), query.size());
+        const std::string_view item = query.substr(start, end - start);
+        start = end + 1;
+        if (item.empty()) continue;
+        const size_t eq = item.find('=');
+        const auto name = decode(item.substr(0, eq));
+        const auto value = decode(eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1));
+        if (!name || !value) {
+            result.error = "the address has a bad %-escape in '" + std::string(item) + "'";
+            return result;
+        }
+        if (contains(flag_options, *name)) {
+            if (eq != std::string_view::npos && !value->empty()) {
+                result.error = *name + " takes no value";
+                return result;
+            }
+            arguments.push_back("--" + *name);
+        } else if (contains(value_options, *name)) {
+            arguments.push_back("--" + *name);
+            arguments.push_back(*value);
+        } else if (*name == "setup") {
+            setup = *value;
+        } else if (*name == "shot") {
+            auto shots = parse_shots(*value);
+            if (!shots) {
+                result.error = "shot needs SECONDS[,SECONDS...] of emulated time, not '" + *value + "'";
+                return result;
+            }
+            result.options.shots_ps.insert(result.options.shots_ps.end(), shots->begin(), shots->end());
+        } else {
+            result.error = "the page has no setting '" + *name + "'";
+            return result;
+        }
+    }
+    host::ParseResult parsed = host::parse_options(arguments);
+    if (!parsed.error.empty()) {
+        result.error = parsed.error;
+        return result;
+    }
+    result.options.host = std::move(parsed.options);
+    if (setup) {
+        const auto answers = setup_answers(*setup, result.options.host.sound_cards, result.error);
+        if (!answers) return result;
+        result.options.setup_answers = *answers;
+    }
+    return result;
+}
+
+}  // namespace web

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/options.h"
+
+namespace web {
+
+// What the page's address asks of the run.
+struct PageOptions {
+    host::HostOptions host;
+    std::string setup_answers;      // typed into the dialog before anything else; empty: none
+    std::vector<int64_t> shots_ps;  // headless: the frames on screen at these emulated times are kept
+};
+
+struct PageParse {
+    PageOptions options;
+    std::string error;  // empty when the address was good
+};
+
+// The query of the page's address, "?headless&keys=5:esc&setup=sb16": each
+// name is a long option of korvax's that makes sense in a page (a flag takes
+// no value), and `setup=CARD[,RATE]` and `shot=SECONDS[,SECONDS...]` are the
+// page's own. Values are percent-encoded, '+' standing for a space.
+PageParse parse_page_query(std::string_view query);
+
+}  // namespace web

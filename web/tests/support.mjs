@@ -1,0 +1,111 @@
+// What the page's tests and benchmark share: the page served by python3's
+// http.server on 127.0.0.1, Debian's Chromium driven headless, and korvax's
+// own native build to compare with.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, readFileSync, cpSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const page_dir = process.env.KORVAX_PAGE_DIR || join(root, 'build/web');
+export const native_build = process.env.KORVAX_NATIVE_BUILD || join(root, 'build/release');
+const chromium_binary = process.env.CHROMIUM || '/usr/lib/chromium/chromium';
+
+export function temp_dir(name) {
+  return mkdtempSync(join(tmpdir(), `korvax-${name}-`));
+}
+
+// A static file server on a free port of 127.0.0.1, serving `dir`.
+export async function serve(dir) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
+                       { stdio: ['ignore', 'pipe', 'ignore'] });
+  const address = await new Promise((resolve_address, reject) => {
+    let said = '';
+    server.stdout.on('data', (chunk) => {
+      said += chunk;
+      const port = /port (\d+)/.exec(said);
+      if (port) resolve_address(`http://127.0.0.1:${port[1]}/`);
+    });
+    server.on('exit', (code) => reject(new Error(`http.server ended with status ${code}: ${said}`)));
+  });
+  return { address, close: () => server.kill() };
+}
+
+// Chromium with nothing that reaches beyond this machine; as root it cannot use its sandbox.
+function chromium_args() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+// A browser whose every context starts empty (its profile a fresh one of its own).
+export function launch_fresh() {
+  return chromium.launch({ executablePath: chromium_binary, headless: true, args: chromium_args() });
+}
+
+// A browser on a fresh profile of its own.
+export async function launch() {
+  const profile = temp_dir('chromium');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromium_binary, headless: true, args: chromium_args(), viewport: { width: 1024, height: 800 },
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// A page of the context with everything it says and every request that failed kept.
+export async function open_page(context, url, before_load) {
+  const page = await context.newPage();
+  const seen = { console: [], errors: [], failed: [] };
+  page.on('console', (message) => seen.console.push({ type: message.type(), text: message.text() }));
+  page.on('pageerror', (error) => seen.errors.push(error.message));
+  page.on('requestfailed', (request) => seen.failed.push(request.url()));
+  page.on('response', (response) => {
+    if (response.status() >= 400) seen.failed.push(`${response.url()} (${response.status()})`);
+  });
+  if (before_load) await page.addInitScript(before_load);
+  await page.goto(url);
+  return { page, seen };
+}
+
+export async function until_ended(page, timeout = 240000) {
+  await page.waitForFunction(() => window.korvax && ['ended', 'failed'].includes(window.korvax.state), null,
+                             { timeout });
+  return page.evaluate(() => ({ state: korvax.state, status: korvax.status, report: korvax.report,
+                                line: document.getElementById('status').textContent }));
+}
+
+// A headless run of the native korvax in a folder of its own, with the data files copied in.
+export function native_run(answers, options) {
+  const dir = temp_dir('native');
+  const data = join(native_build, 'data');
+  for (const n of [1, 2, 3, 4, 5]) cpSync(join(data, `KORVAX.00${n}`), join(dir, `KORVAX.00${n}`));
+  const run = spawnSync(join(native_build, 'korvax'), ['--headless', '--dir', dir, ...options(dir)],
+                        { input: answers, maxBuffer: 1 << 26 });
+  return { dir, status: run.status, stdout: String(run.stdout), stderr: String(run.stderr), remove: () => rmSync(dir, { recursive: true }) };
+}
+
+// The 16-bit samples of a WAVE file's data chunk.
+export function wave_samples(file) {
+  const bytes = readFileSync(file);
+  for (let at = 12; at + 8 <= bytes.length;) {
+    const size = bytes.readUInt32LE(at + 4);
+    if (bytes.toString('latin1', at, at + 4) === 'data') {
+      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8, bytes.byteOffset + at + 8 + size));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`${file} has no data chunk`);
+}
+
+export function have_page() {
+  return existsSync(join(page_dir, 'korvax.wasm')) && existsSync(join(native_build, 'korvax'));
+}
