@@ -10,8 +10,8 @@
 #include <new>
 #include <sstream>
 
+#include "common/stream_host_link.h"
 #include "display/modex_mode.h"
-#include "host/headless.h"
 #include "pc/core/clock.h"
 #include "pc/machine.h"
 #include "vector/light.h"
@@ -45,7 +45,7 @@ void render_frame(benchmark::State& state) {
     pc::MachineSettings settings;
     settings.dos_directory = folder;
     pc::VirtualClock clock;
-    host::StreamHostLink link(stdin, stdout, stderr);
+    common::StreamHostLink link(stdin, stdout, stderr);
     pc::Machine m(settings, clock, link);
     korvax::load_object(m, "KORVAX.001");
     korvax::build_trig_tables();

@@ -2,14 +2,13 @@
 
 #include <cstdint>
 
-#include "pc/core/far_ptr.h"
+#include "pc/pc.h"
 
 // The compiler runtime a DOS program of 1995 linked: buffered streams and
 // unbuffered handles over DOS files, console printing and "%d" input, far
 // heap allocation, `system` and `delay`. Each call takes the machine it runs on.
 namespace pc {
 
-class Machine;
 struct CrtFile;
 
 constexpr int crt_eof = -1;
@@ -21,15 +20,15 @@ constexpr int crt_buffer_none = 2;
 
 // Streams, as stdio.h has them. Modes "r", "rb", "w", "wb", "r+b" and the
 // like; text mode reads a CR LF pair as "\n" and stops at Ctrl-Z.
-CrtFile* crt_fopen(Machine& m, const char* name, const char* mode);
-int crt_fclose(Machine& m, CrtFile* file);
-int crt_fgetc(Machine& m, CrtFile* file);
-uint32_t crt_fread(Machine& m, FarPtr buffer, uint32_t size, uint32_t count, CrtFile* file);
-uint32_t crt_fwrite(Machine& m, FarPtr buffer, uint32_t size, uint32_t count, CrtFile* file);
-int crt_fseek(Machine& m, CrtFile* file, int32_t offset, int whence);
-int32_t crt_ftell(Machine& m, CrtFile* file);
+CrtFile* crt_fopen(Cpu& m, const char* name, const char* mode);
+int crt_fclose(Cpu& m, CrtFile* file);
+int crt_fgetc(Cpu& m, CrtFile* file);
+uint32_t crt_fread(Cpu& m, FarPtr buffer, uint32_t size, uint32_t count, CrtFile* file);
+uint32_t crt_fwrite(Cpu& m, FarPtr buffer, uint32_t size, uint32_t count, CrtFile* file);
+int crt_fseek(Cpu& m, CrtFile* file, int32_t offset, int whence);
+int32_t crt_ftell(Cpu& m, CrtFile* file);
 // Installs a buffer in far memory for the stream; 0 on success.
-int crt_setvbuf(Machine& m, CrtFile* file, FarPtr buffer, int mode, uint32_t size_bytes);
+int crt_setvbuf(Cpu& m, CrtFile* file, FarPtr buffer, int mode, uint32_t size_bytes);
 
 // Unbuffered handles, as io.h has them: binary, -1 on failure.
 enum CrtOpenFlags : unsigned {
@@ -39,28 +38,28 @@ enum CrtOpenFlags : unsigned {
     crt_o_create = 0x100,
     crt_o_truncate = 0x200,
 };
-int crt_open(Machine& m, const char* name, unsigned flags);
-int crt_close(Machine& m, int handle);
-int crt_read(Machine& m, int handle, FarPtr buffer, uint16_t count);
-int32_t crt_lseek(Machine& m, int handle, int32_t offset, int whence);
+int crt_open(Cpu& m, const char* name, unsigned flags);
+int crt_close(Cpu& m, int handle);
+int crt_read(Cpu& m, int handle, FarPtr buffer, uint16_t count);
+int32_t crt_lseek(Cpu& m, int handle, int32_t offset, int whence);
 
 // The console.
-void crt_printf(Machine& m, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void crt_puts(Machine& m, const char* text);  // as it stands, no line end added
-void crt_clrscr(Machine& m);
+void crt_printf(Cpu& m, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void crt_puts(Cpu& m, const char* text);  // as it stands, no line end added
+void crt_clrscr(Cpu& m);
 // scanf("%d", &value): 1 with a number, 0 when the input holds something
 // else (left unread), crt_eof at the end of the input. 16-bit, wrapping.
-int crt_scan_int(Machine& m, int16_t* value);
+int crt_scan_int(Cpu& m, int16_t* value);
 // Discards input up to and including the next line end; false at the end of the input.
-bool crt_skip_line(Machine& m);
+bool crt_skip_line(Cpu& m);
 
-int crt_system(Machine& m, const char* command);
+int crt_system(Cpu& m, const char* command);
 // exit(status): closes every open stream and ends the program (throws ProgramExit).
-[[noreturn]] void crt_exit(Machine& m, int status);
-void crt_delay(Machine& m, unsigned milliseconds);
+[[noreturn]] void crt_exit(Cpu& m, int status);
+void crt_delay(Cpu& m, unsigned milliseconds);
 
-FarPtr crt_farmalloc(Machine& m, uint32_t size_bytes);
-void crt_farfree(Machine& m, FarPtr block);
-uint32_t crt_farcoreleft(Machine& m);
+FarPtr crt_farmalloc(Cpu& m, uint32_t size_bytes);
+void crt_farfree(Cpu& m, FarPtr block);
+uint32_t crt_farcoreleft(Cpu& m);
 
 }  // namespace pc

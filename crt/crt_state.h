@@ -5,12 +5,9 @@
 #include <vector>
 
 #include "crt/crt.h"
-#include "pc/core/far_ptr.h"
-#include "pc/dos/dos.h"
+#include "pc/pc.h"
 
 namespace pc {
-
-class Machine;
 
 // A stream of the runtime: a DOS handle and its read buffer, which is either
 // the stream's own or a block of far memory installed by setvbuf.
@@ -36,7 +33,7 @@ inline DosSeek dos_seek_origin(int whence) {
 
 // The runtime's own state for one program run, kept with the machine it runs on.
 struct CrtState {
-    explicit CrtState(Machine&) {}
+    explicit CrtState(Cpu&) {}
     static constexpr int max_streams = 20;
     std::array<CrtFile, max_streams> streams;
 };

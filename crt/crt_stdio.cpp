@@ -4,8 +4,7 @@
 
 #include "crt/crt.h"
 #include "crt/crt_state.h"
-#include "pc/dos/dos.h"
-#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace pc {
 
@@ -43,21 +42,21 @@ ParsedMode parse_mode(std::string_view mode) {
 }
 
 // Drops what is buffered, moving the DOS position back to where the program is.
-void drop_buffer(Machine& m, CrtFile& f) {
+void drop_buffer(Cpu& m, CrtFile& f) {
     const uint32_t unread = f.buffered - f.consumed;
-    if (unread > 0) m.dos().seek(f.handle, -static_cast<int32_t>(unread), DosSeek::current);
+    if (unread > 0) m.firmware().seek_file(f.handle, -static_cast<int32_t>(unread), DosSeek::current);
     f.buffered = f.consumed = 0;
 }
 
-bool refill(Machine& m, CrtFile& f) {
+bool refill(Cpu& m, CrtFile& f) {
     f.buffered = f.consumed = 0;
     const uint16_t want = static_cast<uint16_t>(std::min<uint32_t>(f.buffer_bytes, 0xFFFF));
     DosResult<uint16_t> got;
     if (f.far_buffer) {
-        got = m.dos().read(f.handle, f.far_buffer, want);
+        got = m.firmware().read_file(f.handle, f.far_buffer, want);
     } else {
         f.own_buffer.resize(want);
-        got = m.dos().read_host(f.handle, f.own_buffer);
+        got = m.firmware().read_file(f.handle, f.own_buffer);
     }
     if (!got.ok() || got.value == 0) {
         f.at_end = true;
@@ -67,14 +66,14 @@ bool refill(Machine& m, CrtFile& f) {
     return true;
 }
 
-int raw_getc(Machine& m, CrtFile& f) {
+int raw_getc(Cpu& m, CrtFile& f) {
     if (f.consumed == f.buffered && !refill(m, f)) return crt_eof;
     const uint32_t at = f.consumed++;
     return f.far_buffer ? m.memory().read8(f.far_buffer + static_cast<int32_t>(at)) : f.own_buffer[at];
 }
 }  // namespace
 
-CrtFile* crt_fopen(Machine& m, const char* name, const char* mode) {
+CrtFile* crt_fopen(Cpu& m, const char* name, const char* mode) {
     m.service_call();
     const ParsedMode p = parse_mode(mode);
     if (!p.ok) return nullptr;
@@ -84,7 +83,7 @@ CrtFile* crt_fopen(Machine& m, const char* name, const char* mode) {
     const DosOpenMode access = p.read && p.write ? DosOpenMode::read_write
                                : p.write         ? DosOpenMode::write
                                                  : DosOpenMode::read;
-    const DosResult<uint16_t> opened = p.create ? m.dos().create(name) : m.dos().open(name, access);
+    const DosResult<uint16_t> opened = p.create ? m.firmware().create_file(name) : m.firmware().open_file(name, access);
     if (!opened.ok()) return nullptr;
     *slot = CrtFile{};
     slot->in_use = true;
@@ -95,15 +94,15 @@ CrtFile* crt_fopen(Machine& m, const char* name, const char* mode) {
     return &*slot;
 }
 
-int crt_fclose(Machine& m, CrtFile* file) {
+int crt_fclose(Cpu& m, CrtFile* file) {
     m.service_call();
     if (file == nullptr || !file->in_use) return crt_eof;
-    m.dos().close(file->handle);
+    m.firmware().close_file(file->handle);
     *file = CrtFile{};
     return 0;
 }
 
-int crt_fgetc(Machine& m, CrtFile* file) {
+int crt_fgetc(Cpu& m, CrtFile* file) {
     if (file == nullptr || !file->readable || file->at_end) return crt_eof;
     int c = raw_getc(m, *file);
     if (!file->text || c == crt_eof) return c;
@@ -122,7 +121,7 @@ int crt_fgetc(Machine& m, CrtFile* file) {
     return c;
 }
 
-uint32_t crt_fread(Machine& m, FarPtr buffer, uint32_t size, uint32_t count, CrtFile* file) {
+uint32_t crt_fread(Cpu& m, FarPtr buffer, uint32_t size, uint32_t count, CrtFile* file) {
     m.service_call();
     if (file == nullptr || !file->readable || size == 0) return 0;
     const uint32_t total = size * count;
@@ -152,7 +151,8 @@ uint32_t crt_fread(Machine& m, FarPtr buffer, uint32_t size, uint32_t count, Crt
         if (total - done >= file->buffer_bytes) {
             // A large read bypasses the buffer, as the runtime's own fread did.
             const uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(total - done, 0xFFF0));
-            const DosResult<uint16_t> got = m.dos().read(file->handle, buffer + static_cast<int32_t>(done), chunk);
+            const DosResult<uint16_t> got =
+                m.firmware().read_file(file->handle, buffer + static_cast<int32_t>(done), chunk);
             if (!got.ok() || got.value == 0) {
                 file->at_end = true;
                 break;
@@ -165,7 +165,7 @@ uint32_t crt_fread(Machine& m, FarPtr buffer, uint32_t size, uint32_t count, Crt
     return done / size;
 }
 
-uint32_t crt_fwrite(Machine& m, FarPtr buffer, uint32_t size, uint32_t count, CrtFile* file) {
+uint32_t crt_fwrite(Cpu& m, FarPtr buffer, uint32_t size, uint32_t count, CrtFile* file) {
     m.service_call();
     if (file == nullptr || !file->writable || size == 0) return 0;
     drop_buffer(m, *file);
@@ -173,32 +173,33 @@ uint32_t crt_fwrite(Machine& m, FarPtr buffer, uint32_t size, uint32_t count, Cr
     uint32_t done = 0;
     while (done < total) {
         const uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(total - done, 0xFFF0));
-        const DosResult<uint16_t> put = m.dos().write(file->handle, buffer + static_cast<int32_t>(done), chunk);
+        const DosResult<uint16_t> put =
+            m.firmware().write_file(file->handle, buffer + static_cast<int32_t>(done), chunk);
         if (!put.ok() || put.value == 0) break;
         done += put.value;
     }
     return done / size;
 }
 
-int crt_fseek(Machine& m, CrtFile* file, int32_t offset, int whence) {
+int crt_fseek(Cpu& m, CrtFile* file, int32_t offset, int whence) {
     m.service_call();
     if (file == nullptr || !file->in_use) return -1;
     drop_buffer(m, *file);
     const DosSeek origin = dos_seek_origin(whence);
-    if (!m.dos().seek(file->handle, offset, origin).ok()) return -1;
+    if (!m.firmware().seek_file(file->handle, offset, origin).ok()) return -1;
     file->at_end = false;
     return 0;
 }
 
-int32_t crt_ftell(Machine& m, CrtFile* file) {
+int32_t crt_ftell(Cpu& m, CrtFile* file) {
     m.service_call();
     if (file == nullptr || !file->in_use) return -1;
-    const DosResult<uint32_t> position = m.dos().seek(file->handle, 0, DosSeek::current);
+    const DosResult<uint32_t> position = m.firmware().seek_file(file->handle, 0, DosSeek::current);
     if (!position.ok()) return -1;
     return static_cast<int32_t>(position.value - (file->buffered - file->consumed));
 }
 
-int crt_setvbuf(Machine& m, CrtFile* file, FarPtr buffer, int mode, uint32_t size_bytes) {
+int crt_setvbuf(Cpu& m, CrtFile* file, FarPtr buffer, int mode, uint32_t size_bytes) {
     m.service_call();
     if (file == nullptr || !file->in_use || file->buffered != 0) return -1;
     if (mode == crt_buffer_none) {

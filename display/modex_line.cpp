@@ -28,7 +28,7 @@ struct RotatingPlane {
     }
 };
 
-void vertical(pc::Machine& m, int x, int y1, int y2, uint8_t colour, uint16_t page) {
+void vertical(pc::Cpu& m, int x, int y1, int y2, uint8_t colour, uint16_t page) {
     const int top = std::min(y1, y2);
     const int count = std::abs(y2 - y1) + 1;
     MapMask::indexed(m).set(static_cast<uint8_t>(1 << (x & 3)));
@@ -37,7 +37,7 @@ void vertical(pc::Machine& m, int x, int y1, int y2, uint8_t colour, uint16_t pa
 }
 
 // x1 < x2.
-void horizontal(pc::Machine& m, int x1, int x2, int y, uint8_t colour, uint16_t page) {
+void horizontal(pc::Cpu& m, int x1, int x2, int y, uint8_t colour, uint16_t page) {
     const uint8_t first_mask = static_cast<uint8_t>((0x0F << (x1 & 3)) & 0x0F);
     const uint8_t last_mask = static_cast<uint8_t>(~(0x0E << (x2 & 3)) & 0x0F);  // planes 0 up to x2's
     const uint16_t first = pixel_offset(page, x1, y);
@@ -58,7 +58,7 @@ void horizontal(pc::Machine& m, int x1, int x2, int y, uint8_t colour, uint16_t 
 
 // Bresenham along x: the pixels of one row that share a byte offset are
 // gathered into one mask and one store.
-void x_major(pc::Machine& m, int x1, int y1, int dx, int dy, int row_step, uint8_t colour, uint16_t page) {
+void x_major(pc::Cpu& m, int x1, int y1, int dx, int dy, int row_step, uint8_t colour, uint16_t page) {
     MapMask mask = MapMask::indexed(m);
     RotatingPlane plane(x1);
     uint16_t o = pixel_offset(page, x1, y1);
@@ -80,7 +80,7 @@ void x_major(pc::Machine& m, int x1, int y1, int dx, int dy, int row_step, uint8
 }
 
 // Bresenham along y: every pixel is a store of its own.
-void y_major(pc::Machine& m, int x1, int y1, int dx, int dy, int row_step, uint8_t colour, uint16_t page) {
+void y_major(pc::Cpu& m, int x1, int y1, int dx, int dy, int row_step, uint8_t colour, uint16_t page) {
     MapMask mask = MapMask::indexed(m);
     RotatingPlane plane(x1);
     uint16_t o = pixel_offset(page, x1, y1);
@@ -99,7 +99,7 @@ void y_major(pc::Machine& m, int x1, int y1, int dx, int dy, int row_step, uint8
 }
 }  // namespace
 
-void modex_line(pc::Machine& m, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, uint16_t page) {
+void modex_line(pc::Cpu& m, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, uint16_t page) {
     if (x1 == x2) {
         vertical(m, x1, y1, y2, colour, page);
         return;

@@ -30,25 +30,25 @@ constexpr uint8_t attribute_pel_panning = 0x33;  // index 13h with bit 5 set: th
 // Pel panning for a display start whose x has x & 3 = 0, 1, 2, 3: two per pixel in 256 colours.
 constexpr std::array<uint8_t, 4> plane_panning{0, 2, 4, 6};
 
-void write_sequencer(pc::Machine& m, uint8_t index, uint8_t value) {
+void write_sequencer(pc::Cpu& m, uint8_t index, uint8_t value) {
     m.outpw(pc::ports::vga_sequencer_index, static_cast<uint16_t>(value << 8 | index));
 }
 
-void write_crtc(pc::Machine& m, uint8_t index, uint8_t value) {
+void write_crtc(pc::Cpu& m, uint8_t index, uint8_t value) {
     m.outpw(pc::ports::vga_crtc_index, static_cast<uint16_t>(value << 8 | index));
 }
 
 // With all four planes in the map mask, one pass over the window clears 256 KiB.
-void zero_window(pc::Machine& m) { m.memory().fill(pc::FarPtr(video_segment, 0), 0, window_bytes); }
+void zero_window(pc::Cpu& m) { m.memory().fill(pc::FarPtr(video_segment, 0), 0, window_bytes); }
 
-void unprotect_crtc(pc::Machine& m) {
+void unprotect_crtc(pc::Cpu& m) {
     m.outp(pc::ports::vga_crtc_index, crtc_vertical_retrace_end);
     const uint8_t value = m.inp(pc::ports::vga_crtc_data);
     m.outp(pc::ports::vga_crtc_data, static_cast<uint8_t>(value & ~crtc_protect_bit));
 }
 }  // namespace
 
-void modex_clear_video_memory(pc::Machine& m) {
+void modex_clear_video_memory(pc::Cpu& m) {
     write_sequencer(m, sequencer_map_mask, 0x0F);
     while ((m.inp(pc::ports::vga_input_status_1) & status_vertical_retrace) == 0) {
     }
@@ -57,7 +57,7 @@ void modex_clear_video_memory(pc::Machine& m) {
     zero_window(m);
 }
 
-int16_t modex_set_mode(pc::Machine& m, int16_t mode, int16_t logical_width) {
+int16_t modex_set_mode(pc::Cpu& m, int16_t mode, int16_t logical_width) {
     modex_screen = ModexScreen{};
     if (mode > last_mode || mode < 0) return -1;  // a negative number has no entry either
     const ModeEntry entry = modex_mode_entry(mode);
@@ -79,7 +79,7 @@ int16_t modex_set_mode(pc::Machine& m, int16_t mode, int16_t logical_width) {
     return modex_set_logical_width(m, logical_width);
 }
 
-int16_t modex_set_logical_width(pc::Machine& m, int16_t requested) {
+int16_t modex_set_logical_width(pc::Cpu& m, int16_t requested) {
     ModexScreen& s = modex_screen;
     const int16_t w = requested < s.visible_width ? s.visible_width : requested;
     write_crtc(m, crtc_offset, static_cast<uint8_t>(w >> 3));
@@ -102,7 +102,7 @@ void modex_set_double_buffer(int16_t page_height) {
     s.double_buffered = 1;
 }
 
-void modex_flip_page(pc::Machine& m, int16_t x, int16_t y) {
+void modex_flip_page(pc::Cpu& m, int16_t x, int16_t y) {
     ModexScreen& s = modex_screen;
     std::swap(s.visible_page_offset, s.hidden_page_offset);
     const auto start =
@@ -126,7 +126,7 @@ void modex_flip_page(pc::Machine& m, int16_t x, int16_t y) {
     m.enable();
 }
 
-void modex_restore_text_mode(pc::Machine& m) {
+void modex_restore_text_mode(pc::Cpu& m) {
     modex_clear_video_memory(m);
     pc::bios_set_video_mode(m, bios_mode_text);
 }

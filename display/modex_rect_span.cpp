@@ -29,7 +29,7 @@ struct RowBytes {
         if (extra == 0) first_mask &= last_mask;
     }
 
-    void write(pc::Machine& m, MapMask& mask, uint16_t first, uint8_t colour, Middle middle) const {
+    void write(pc::Cpu& m, MapMask& mask, uint16_t first, uint8_t colour, Middle middle) const {
         mask.set(first_mask);
         store(m, first, colour);
         if (extra < 1) return;
@@ -50,7 +50,7 @@ struct RowBytes {
 };
 }  // namespace
 
-void modex_fill_rect(pc::Machine& m, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t page, uint8_t colour) {
+void modex_fill_rect(pc::Cpu& m, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t page, uint8_t colour) {
     MapMask mask = MapMask::select(m);
     if (x2 <= x1 || y2 <= y1) return;
     const RowBytes row(x1, x2);
@@ -60,7 +60,7 @@ void modex_fill_rect(pc::Machine& m, int16_t x1, int16_t y1, int16_t x2, int16_t
     }
 }
 
-void fill_span_row(pc::Machine& m, MapMask& mask, int left, int right, int y, uint8_t colour, uint16_t page) {
+void fill_span_row(pc::Cpu& m, MapMask& mask, int left, int right, int y, uint8_t colour, uint16_t page) {
     const ModexScreen& s = modex_screen;
     if (right < left || y < s.clip_top || y > s.clip_bottom) return;
     const int right_limit = s.clip_right * 4;
@@ -73,7 +73,7 @@ void fill_span_row(pc::Machine& m, MapMask& mask, int left, int right, int y, ui
     RowBytes(left, right).write(m, mask, pixel_offset(page, left, y), colour, Middle::words);
 }
 
-void modex_fill_span(pc::Machine& m, int16_t left, int16_t right, int16_t y, uint8_t colour, uint16_t page) {
+void modex_fill_span(pc::Cpu& m, int16_t left, int16_t right, int16_t y, uint8_t colour, uint16_t page) {
     MapMask mask = MapMask::selected(m);
     fill_span_row(m, mask, left, right, y, colour, page);
 }

@@ -28,7 +28,7 @@ constexpr std::array<uint8_t, 256> bit_reversal = [] {
 }();
 }  // namespace
 
-void modex_text_init(pc::Machine& m) {
+void modex_text_init(pc::Cpu& m) {
     ModexTextState& t = modex_text_state;
     t.font_8x8 = pc::bios_get_font(m, pc::bios_font::rom_8x8).glyphs;
     t.current_font = t.font_8x8;
@@ -51,7 +51,7 @@ void modex_select_font(int16_t font) {
     }
 }
 
-uint8_t modex_draw_char(pc::Machine& m, uint8_t c, int16_t x, int16_t y, uint16_t page, uint8_t colour) {
+uint8_t modex_draw_char(pc::Cpu& m, uint8_t c, int16_t x, int16_t y, uint16_t page, uint8_t colour) {
     const ModexTextState& t = modex_text_state;
     const uint16_t bytes_per_line = modex_screen.bytes_per_line;
     auto o = static_cast<uint16_t>(page + y * bytes_per_line + (static_cast<uint16_t>(x) >> 2));
@@ -72,7 +72,7 @@ uint8_t modex_draw_char(pc::Machine& m, uint8_t c, int16_t x, int16_t y, uint16_
     return t.cell_width;
 }
 
-void modex_printf(pc::Machine& m, int16_t x, int16_t y, uint16_t page, uint8_t colour, const char* format, ...) {
+void modex_printf(pc::Cpu& m, int16_t x, int16_t y, uint16_t page, uint8_t colour, const char* format, ...) {
     char text[text_buffer_bytes] = {};
     va_list arguments;
     va_start(arguments, format);

@@ -77,7 +77,7 @@ constexpr int span_rows = 1024;
 std::array<RowSpan, span_rows> recorded_spans;
 }  // namespace
 
-void modex_fill_triangle(pc::Machine& m, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                          uint8_t colour, uint16_t page) {
     video_window::MapMask mask = video_window::MapMask::select(m);
     Ordered t{};

@@ -14,17 +14,17 @@ inline uint16_t pixel_offset(uint16_t page, int x, int y) {
     return static_cast<uint16_t>(page + y * modex_screen.bytes_per_line + (x >> 2));
 }
 
-inline void store(pc::Machine& m, uint16_t offset, uint8_t colour) {
+inline void store(pc::Cpu& m, uint16_t offset, uint8_t colour) {
     m.memory().write8(pc::FarPtr(video_segment, offset), colour);
 }
 
 // count bytes of one colour from offset on, as a string store writes them.
-inline void store_run(pc::Machine& m, uint16_t offset, uint8_t colour, uint32_t count) {
+inline void store_run(pc::Cpu& m, uint16_t offset, uint8_t colour, uint32_t count) {
     if (count != 0) m.memory().fill(pc::FarPtr(video_segment, offset), colour, count);
 }
 
 // count words from offset on, as a 16-bit string store writes them.
-inline void store_words(pc::Machine& m, uint16_t offset, uint16_t word, uint32_t count) {
+inline void store_words(pc::Cpu& m, uint16_t offset, uint16_t word, uint32_t count) {
     const auto low = static_cast<uint8_t>(word);
     if (low == word >> 8) {  // a colour doubled: the same bytes as a byte run twice as long
         store_run(m, offset, low, count * 2);
@@ -37,14 +37,14 @@ inline void store_words(pc::Machine& m, uint16_t offset, uint16_t word, uint32_t
 class MapMask {
 public:
     // Selects the map mask at the index port once; each change is then one write of the data port.
-    static MapMask select(pc::Machine& m) {
+    static MapMask select(pc::Cpu& m) {
         m.outp(pc::ports::vga_sequencer_index, sequencer_map_mask);
         return MapMask(m, false);
     }
     // For a caller that has selected it already.
-    static MapMask selected(pc::Machine& m) { return MapMask(m, false); }
+    static MapMask selected(pc::Cpu& m) { return MapMask(m, false); }
     // Each change as one 16-bit write of index and value, so that nothing has to hold the index.
-    static MapMask indexed(pc::Machine& m) { return MapMask(m, true); }
+    static MapMask indexed(pc::Cpu& m) { return MapMask(m, true); }
 
     void set(uint8_t planes) {
         if (planes == current_) return;
@@ -57,9 +57,9 @@ public:
     }
 
 private:
-    MapMask(pc::Machine& m, bool indexed) : m_(m), indexed_(indexed) {}
+    MapMask(pc::Cpu& m, bool indexed) : m_(m), indexed_(indexed) {}
 
-    pc::Machine& m_;
+    pc::Cpu& m_;
     bool indexed_;
     int current_ = -1;  // not known yet: the first set writes
 };

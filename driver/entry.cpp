@@ -10,7 +10,7 @@
 #include "driver/entry_pictures.h"
 #include "driver/sound_setup.h"
 #include "intro/message_sequence.h"
-#include "pc/core/fault.h"
+#include "pc/pc.h"
 #include "picture/palette.h"
 #include "picture/transitions.h"
 #include "sound/module_loader.h"
@@ -34,7 +34,7 @@ constexpr uint16_t object_file_name_bytes = 60;
 constexpr uint16_t effect_voice = 15;  // the last voice: heard only with a 16-channel module
 
 // The loader failure path: the message for sound_error, then the kit is shut down.
-int loader_failure(pc::Machine& m) {
+int loader_failure(pc::Cpu& m) {
     constexpr const char* messages[] = {
         "Not enough system memory.\n", "Not enough card memory.\n", "File not found.\n",
         "Invalid file format.\n",      "File damaged.\n",
@@ -48,7 +48,7 @@ int loader_failure(pc::Machine& m) {
 // The sound's shutdown, at the end of the show and when a picture fails. The
 // timer stops before the samples are released, so the kit's poll never mixes
 // from released data; the kit is shut down last.
-void sound_shutdown(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
+void sound_shutdown(pc::Cpu& m, pc::FarPtr module, pc::FarPtr effect) {
     soundkit::sound_kit_stop_music(m);
     timer_stop(m);
     free_module(m, module);
@@ -59,12 +59,12 @@ void sound_shutdown(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
 
 // A picture failure stops the sound in order; the pictures constructed so far
 // are destroyed as the entry returns. The status is 1: the run failed.
-int picture_failure(pc::Machine& m, pc::FarPtr module, pc::FarPtr effect) {
+int picture_failure(pc::Cpu& m, pc::FarPtr module, pc::FarPtr effect) {
     sound_shutdown(m, module, effect);
     return 1;
 }
 
-void print_end_text(pc::Machine& m) {
+void print_end_text(pc::Cpu& m) {
     pc::crt_printf(m, "This has been another fine release from %s '95!\n\n", credits::group);
     pc::crt_printf(m, "Coding: %s\n", credits::coder);
     pc::crt_printf(m, "Music & Vector Design: %s\n\n", credits::musician);
@@ -88,7 +88,7 @@ void prepare_object() {
 
 // The sound setup asked and saved, and the kit started on the card it names;
 // false, with the reason printed, when the program cannot go on.
-bool start_sound_kit(pc::Machine& m, pc::FarPtr setup) {
+bool start_sound_kit(pc::Cpu& m, pc::FarPtr setup) {
     if (!run_sound_setup(m, setup)) {
         pc::crt_printf(m, "\nThe sound setup was not finished: the input ended.\n");
         return false;
@@ -106,7 +106,7 @@ bool start_sound_kit(pc::Machine& m, pc::FarPtr setup) {
 }
 
 // The kit is polled by the timer from here on, and the music starts.
-void start_music(pc::Machine& m, pc::FarPtr module) {
+void start_music(pc::Cpu& m, pc::FarPtr module) {
     timer_start(m);
     timer_set_rate(m, 70);
     timer_set_callback(m, m.program_routine("sound_kit_poll", [&m] { soundkit::sound_kit_poll(m); }));
@@ -115,7 +115,7 @@ void start_music(pc::Machine& m, pc::FarPtr module) {
 }
 
 // The final screen: space plays the sound effect, escape ends the show.
-void wait_for_escape(pc::Machine& m, pc::FarPtr effect) {
+void wait_for_escape(pc::Cpu& m, pc::FarPtr effect) {
     for (;;) {
         const uint16_t key = read_key(m);
         if (key == key_space) soundkit::sound_kit_play_sample(m, effect_voice, effect);
@@ -123,7 +123,7 @@ void wait_for_escape(pc::Machine& m, pc::FarPtr effect) {
     }
 }
 
-int run(pc::Machine& m) {
+int run(pc::Cpu& m) {
     const pc::FarPtr object_file_name = m.program_data("object file name", object_file_name_bytes);
     const pc::FarPtr setup = m.program_data("setup", soundkit::setup_record::size_bytes);
 
@@ -173,13 +173,13 @@ int run(pc::Machine& m) {
 }
 }  // namespace
 
-uint16_t read_key(pc::Machine& m) {
+uint16_t read_key(pc::Cpu& m) {
     const uint16_t word = pc::bios_read_key(m);
     const uint16_t ascii = word & 0xFF;
     return ascii != 0 ? ascii : word;
 }
 
-int korvax_main(pc::Machine& m) {
+int korvax_main(pc::Cpu& m) {
     try {
         return run(m);
     } catch (const pc::ProgramExit& exit) {

@@ -10,7 +10,7 @@ constexpr int hundredths_per_day = 24 * 60 * 60 * 100;
 // A status of construction, or a result of `load` other than 0 and 1, is
 // told with its context; 1 leaves nothing held and still gives a usable
 // picture, decoded from its file whenever it is shown.
-bool construct_and_load_one(pc::Machine& m, std::optional<Picture>& picture, const char* name) {
+bool construct_and_load_one(pc::Cpu& m, std::optional<Picture>& picture, const char* name) {
     picture.emplace(m, name);
     if (picture->status() != ErrorCode::none) {
         report_error(m, static_cast<uint8_t>(picture->status()), "object constructor");
@@ -36,7 +36,7 @@ void EntryPictures::destroy() {
     first_.reset();
 }
 
-void wait_by_dos_clock(pc::Machine& m, int seconds) {
+void wait_by_dos_clock(pc::Cpu& m, int seconds) {
     const int start = hundredths_of_day(pc::dos_get_time(m));
     auto elapsed = [&] {
         return (hundredths_of_day(pc::dos_get_time(m)) - start + hundredths_per_day) % hundredths_per_day;

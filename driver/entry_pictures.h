@@ -13,7 +13,7 @@ namespace korvax {
 // first (the second, then the first), whether or not construction succeeded.
 class EntryPictures {
 public:
-    explicit EntryPictures(pc::Machine& m) : m_(m) {}
+    explicit EntryPictures(pc::Cpu& m) : m_(m) {}
     ~EntryPictures() { destroy(); }
     EntryPictures(const EntryPictures&) = delete;
     EntryPictures& operator=(const EntryPictures&) = delete;
@@ -27,13 +27,13 @@ public:
     Picture& second() { return *second_; }
 
 private:
-    pc::Machine& m_;
+    pc::Cpu& m_;
     std::optional<Picture> first_;
     std::optional<Picture> second_;
 };
 
 // Polls the DOS clock until it has moved on by `seconds`; the clock keeps
 // its pace whatever rate the system timer runs at.
-void wait_by_dos_clock(pc::Machine& m, int seconds);
+void wait_by_dos_clock(pc::Cpu& m, int seconds);
 
 }  // namespace korvax

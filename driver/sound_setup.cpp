@@ -37,7 +37,7 @@ constexpr uint16_t sound_blaster_rate_cap = 22050;
 // Asks until the answer is a number of the menu; the question is put again
 // after anything else. Nothing at the end of the input.
 template <typename T, size_t N>
-std::optional<size_t> ask(pc::Machine& m, const char* menu, const std::array<T, N>&) {
+std::optional<size_t> ask(pc::Cpu& m, const char* menu, const std::array<T, N>&) {
     for (;;) {
         pc::crt_puts(m, menu);
         int16_t answer = 0;
@@ -49,7 +49,7 @@ std::optional<size_t> ask(pc::Machine& m, const char* menu, const std::array<T, 
 }
 }  // namespace
 
-bool run_sound_setup(pc::Machine& m, pc::FarPtr record) {
+bool run_sound_setup(pc::Cpu& m, pc::FarPtr record) {
     pc::Memory& memory = m.memory();
     memory.fill(record, 0, setup_record::size_bytes);
 
@@ -83,14 +83,14 @@ bool run_sound_setup(pc::Machine& m, pc::FarPtr record) {
     return true;
 }
 
-void write_setup_file(pc::Machine& m, pc::FarPtr record) {
+void write_setup_file(pc::Cpu& m, pc::FarPtr record) {
     pc::CrtFile* file = pc::crt_fopen(m, setup_file_name, "wb");
     if (file == nullptr) return;
     pc::crt_fwrite(m, record, setup_record::size_bytes, 1, file);
     pc::crt_fclose(m, file);
 }
 
-int read_setup_file(pc::Machine& m, pc::FarPtr record) {
+int read_setup_file(pc::Cpu& m, pc::FarPtr record) {
     pc::CrtFile* file = pc::crt_fopen(m, setup_file_name, "rb");
     if (file == nullptr) return 1;
     const uint32_t got = pc::crt_fread(m, record, 1, setup_record::size_bytes, file);

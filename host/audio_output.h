@@ -5,8 +5,8 @@
 #include <functional>
 #include <span>
 
+#include "common/wave_writer.h"
 #include "host/audio_mixer.h"
-#include "tools/sound/wave_writer.h"
 
 namespace host {
 
@@ -35,7 +35,7 @@ private:
 
     std::filesystem::path wav_file_;
     std::FILE* err_;
-    tools::WaveWriter wav_;
+    common::WaveWriter wav_;
     Player player_;
     bool finished_ = false;
     AudioMixer mixer_{[this](std::span<const int16_t> frames) { take(frames); }};

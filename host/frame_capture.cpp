@@ -5,8 +5,7 @@
 
 #include "host/png_file.h"
 #include "pc/core/clock.h"
-#include "pc/machine.h"
-#include "pc/vga/vga.h"
+#include "pc/host_face.h"
 
 namespace host {
 
@@ -30,12 +29,12 @@ void FrameCapture::save(const std::filesystem::path& file, const pc::Frame& fram
     if (!write_png(file, frame, error)) fail("cannot save " + file.string() + ": " + error);
 }
 
-void FrameCapture::schedule(pc::Machine& machine) {
+void FrameCapture::schedule(pc::Pc& pc) {
     for (size_t i = 0; i < options_.screenshots.size(); ++i) {
-        machine.at(options_.screenshots[i].at_ps, [this, i, &machine] {
+        pc.at(options_.screenshots[i].at_ps, [this, i, &pc] {
             taken_[i] = true;
-            const pc::Frame& shown = machine.vga().last_frame();
-            save(options_.screenshots[i].file, shown.rgb.empty() ? machine.vga().picture() : shown);
+            const pc::Frame& shown = pc.last_frame();
+            save(options_.screenshots[i].file, shown.rgb.empty() ? pc.picture() : shown);
         });
     }
 }
@@ -59,10 +58,10 @@ void FrameCapture::frame(const pc::Frame& f) {
 }
 
 // The screen stays as the program left it: later screenshots show that picture.
-void FrameCapture::finish(pc::Machine& machine) {
+void FrameCapture::finish(pc::Pc& pc) {
     if (log_ != nullptr) std::fflush(log_);
     for (size_t i = 0; i < taken_.size(); ++i) {
-        if (!taken_[i]) save(options_.screenshots[i].file, machine.vga().picture());
+        if (!taken_[i]) save(options_.screenshots[i].file, pc.picture());
     }
 }
 

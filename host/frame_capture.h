@@ -11,7 +11,7 @@
 #include "pc/core/frame.h"
 
 namespace pc {
-class Machine;
+class Pc;
 }
 
 namespace host {
@@ -39,11 +39,11 @@ public:
     FrameCapture(const FrameCapture&) = delete;
     FrameCapture& operator=(const FrameCapture&) = delete;
 
-    // Puts the screenshots on the machine's timeline: each saves the frame on screen then.
-    void schedule(pc::Machine& machine);
+    // Puts the screenshots on the PC's timeline: each saves the frame on screen then.
+    void schedule(pc::Pc& pc);
     void frame(const pc::Frame& frame);
     // At the end of the run: screenshots due later show the screen as the program left it.
-    void finish(pc::Machine& machine);
+    void finish(pc::Pc& pc);
 
 private:
     void save(const std::filesystem::path& file, const pc::Frame& frame);

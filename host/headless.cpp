@@ -1,29 +1,42 @@
 #include "host/headless.h"
 
-#include "driver/entry.h"
+#include "common/stream_host_link.h"
+#include "host/audio_output.h"
+#include "host/frame_capture.h"
 #include "host/test_picture.h"
-#include "pc/chips/keyboard.h"
-#include "pc/core/audio_bus.h"
 #include "pc/core/fault.h"
-#include "pc/machine.h"
 
 namespace host {
 
-void StreamHostLink::console_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
+namespace {
+// The headless host's side of the PC: console text on stdio streams, frames
+// to the capture and audio to the WAVE writer when the options ask for them.
+class HeadlessLink final : public common::StreamHostLink {
+public:
+    using StreamHostLink::StreamHostLink;
 
-int StreamHostLink::console_read() {
-    std::fflush(out_);  // the question stands before the answer is read
-    const int c = std::fgetc(in_);
-    return c == EOF ? -1 : c;
+    bool wants_frames() const override { return capture_ != nullptr; }
+    void frame(const pc::Frame& frame) override { capture_->frame(frame); }
+    bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
+    void audio(const pc::AudioBlock& block) override { audio_->add(block); }
+    void audio_until(int64_t until_ps) override { audio_->until(until_ps); }
+
+    void set_capture(FrameCapture* capture) { capture_ = capture; }
+    void set_audio(AudioOutput* audio) { audio_ = audio; }
+
+private:
+    FrameCapture* capture_ = nullptr;
+    AudioOutput* audio_ = nullptr;
+};
+}  // namespace
+
+pc::Program program_to_run(const HostOptions& options, const pc::Program& program) {
+    return options.test_picture ? pc::Program(run_test_picture) : program;
 }
 
-void StreamHostLink::diagnostic(std::string_view line) {
-    std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
-}
-
-int run_program(pc::Machine& machine, std::FILE* err) {
+int run_program(pc::Pc& pc, const pc::Program& program, std::FILE* err) {
     try {
-        return korvax::korvax_main(machine);
+        return pc.run(program);
     } catch (const pc::RunAborted& aborted) {
         if (aborted.reason() == pc::RunAborted::Reason::window_closed) return 0;
         std::fprintf(err, "korvax: %s; stopped.\n", aborted.what());
@@ -34,21 +47,22 @@ int run_program(pc::Machine& machine, std::FILE* err) {
     }
 }
 
-int run_headless(const HostOptions& options, std::FILE* in, std::FILE* out, std::FILE* err) {
+int run_headless(const HostOptions& options, const pc::Program& program, std::FILE* in, std::FILE* out,
+                 std::FILE* err) {
     HostOptions headless = options;
     headless.headless = true;
-    StreamHostLink link(in, out, err);
+    HeadlessLink link(in, out, err);
     FrameCapture capture(headless.capture, err);
     if (headless.capture.any()) link.set_capture(&capture);
     AudioOutput audio(headless.wav_file, err);
     if (audio.wanted()) link.set_audio(&audio);
     pc::VirtualClock clock;
-    pc::Machine machine(machine_settings(headless), clock, link);
-    for (const ScriptedKey& key : headless.keys) machine.keyboard().type_at(key.at_ps, key.key_word);
-    capture.schedule(machine);
-    const int status = headless.test_picture ? run_test_picture(machine) : run_program(machine, err);
-    capture.finish(machine);
-    machine.audio().finish(machine.now_ps());
+    pc::Pc pc(machine_settings(headless), clock, link);
+    for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);
+    capture.schedule(pc);
+    const int status = run_program(pc, program_to_run(headless, program), err);
+    capture.finish(pc);
+    pc.finish_audio();
     audio.finish();
     std::fflush(out);
     return status;

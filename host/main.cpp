@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/entry.h"
 #include "host/data_folder.h"
 #include "host/headless.h"
 #include "host/options.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     }
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
-    if (!options.headless) return host::run_window(options, stdout, stderr);
-    return host::run_headless(options, stdin, stdout, stderr);
+    const pc::Program program = korvax::korvax_main;
+    if (!options.headless) return host::run_window(options, program, stdout, stderr);
+    return host::run_headless(options, program, stdin, stdout, stderr);
 }

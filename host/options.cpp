@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "host/audio_mixer.h"
-#include "pc/chips/keyboard.h"
 #include "pc/core/card_wiring.h"
 #include "pc/core/clock.h"
+#include "pc/core/key_words.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 
 #include "host/frame_capture.h"
 #include "pc/core/civil_time.h"
-#include "pc/machine.h"
+#include "pc/settings.h"
 
 namespace host {
 

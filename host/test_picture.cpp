@@ -1,18 +1,18 @@
 #include "host/test_picture.h"
 
-#include "pc/services.h"
+#include "pc/pc.h"
 
 namespace host {
 
 namespace {
 constexpr uint16_t video_segment = 0xA000;
 
-void plot(pc::Machine& m, int x, int y, uint8_t color) {
+void plot(pc::Cpu& m, int x, int y, uint8_t color) {
     m.memory().write8(pc::FarPtr(video_segment, static_cast<uint16_t>(y * 320 + x)), color);
 }
 }  // namespace
 
-int run_test_picture(pc::Machine& m) {
+int run_test_picture(pc::Cpu& m) {
     pc::bios_set_video_mode(m, 0x13);
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {

@@ -8,12 +8,8 @@
 #include "host/headless.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
-#include "host/test_picture.h"
-#include "pc/chips/keyboard.h"
-#include "pc/core/audio_bus.h"
 #include "pc/core/fault.h"
-#include "pc/machine.h"
-#include "pc/vga/vga.h"
+#include "pc/host_face.h"
 
 namespace host {
 
@@ -21,7 +17,7 @@ namespace {
 constexpr const char* title = "Korvax";
 constexpr const char* ended_title = "Korvax - the program has ended: press a key or close the window";
 
-// The window host's side of the machine: console text to the terminal, the
+// The window host's side of the PC: console text to the terminal, the
 // terminal's input read without blocking the window, frames to the window.
 class WindowHostLink final : public pc::HostLink {
 public:
@@ -89,7 +85,7 @@ void report_audio(const SdlAudio& device, std::FILE* err) {
 }
 }  // namespace
 
-int run_window(const HostOptions& options, std::FILE* out, std::FILE* err) {
+int run_window(const HostOptions& options, const pc::Program& program, std::FILE* out, std::FILE* err) {
     SdlWindow window;
     std::string error;
     if (!window.open(title, error)) {
@@ -111,22 +107,14 @@ int run_window(const HostOptions& options, std::FILE* out, std::FILE* err) {
         window.wait_events(deadline);
         if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
     });
-    pc::Machine machine(machine_settings(options), clock, link);
-    window.set_key_sink([&machine](uint16_t key_word) { machine.keyboard().press(key_word); });
-    capture.schedule(machine);
+    pc::Pc pc(machine_settings(options), clock, link);
+    window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
+    capture.schedule(pc);
 
-    int status = 0;
-    if (options.test_picture) {
-        try {
-            status = run_test_picture(machine);
-        } catch (const pc::RunAborted&) {
-        }
-    } else {
-        status = run_program(machine, err);
-    }
+    const int status = run_program(pc, program_to_run(options, program), err);
     const uint64_t keys_at_end = window.keys_typed();
-    capture.finish(machine);
-    machine.audio().finish(machine.now_ps());
+    capture.finish(pc);
+    pc.finish_audio();
     audio.finish();
     device.finish();
     if (options.audio_stats) report_audio(device, err);
@@ -135,7 +123,7 @@ int run_window(const HostOptions& options, std::FILE* out, std::FILE* err) {
     // The screen stays as the program left it, as the PC's did, until the user is done with it.
     if (!window.closed()) {
         window.set_title(ended_title);
-        window.show(machine.vga().picture());
+        window.show(pc.picture());
         while (!window.closed() && window.keys_typed() == keys_at_end) {
             window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
         }

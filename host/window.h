@@ -3,16 +3,18 @@
 #include <cstdio>
 
 #include "host/options.h"
+#include "pc/host_face.h"
 
 namespace host {
 
 // Exit status when no window can be opened.
 constexpr int status_no_display = 69;
 
-// Runs the program in an SDL2 window on the host's clock and returns the exit
-// status. Frames appear at their retraces; keys typed in the window reach the
-// BIOS; closing the window ends the run at once. Console text goes to `out`;
-// the dialog reads the terminal's standard input as well as the window's keys.
-int run_window(const HostOptions& options, std::FILE* out, std::FILE* err);
+// Runs the program (or the test card, when the options ask for it) in an
+// SDL2 window on the host's clock and returns the exit status. Frames appear
+// at their retraces; keys typed in the window reach the BIOS; closing the
+// window ends the run at once. Console text goes to `out`; the dialog reads
+// the terminal's standard input as well as the window's keys.
+int run_window(const HostOptions& options, const pc::Program& program, std::FILE* out, std::FILE* err);
 
 }  // namespace host

@@ -40,7 +40,7 @@ const Palette black_palette{};
 
 enum class Pass { fade_in, fade_out };
 
-void print_message(pc::Machine& m, int16_t number, uint8_t colour) {
+void print_message(pc::Cpu& m, int16_t number, uint8_t colour) {
     modex_select_font(text_font);
     modex_printf(m, message_x, message_y, message_page, colour, "%s", message_texts[static_cast<size_t>(number - 1)]);
 }
@@ -50,11 +50,11 @@ void step_angle(int16_t& angle, int16_t step) {
     if (angle >= full_turn) angle = 0;
 }
 
-bool key_waiting(pc::Machine& m) { return pc::bios_peek_key(m).has_value(); }
+bool key_waiting(pc::Cpu& m) { return pc::bios_peek_key(m).has_value(); }
 
 // One frame of a pass at the given fade level. False when a key is waiting
 // after the flip: the pass ends there, before anything else is drawn.
-bool show_frame(pc::Machine& m, Pass pass, int16_t number, int16_t level) {
+bool show_frame(pc::Cpu& m, Pass pass, int16_t number, int16_t level) {
     step_angle(angle_x, step_x);
     if (pass == Pass::fade_in) step_angle(angle_y, step_y);
     render_frame(m);
@@ -74,7 +74,7 @@ bool show_frame(pc::Machine& m, Pass pass, int16_t number, int16_t level) {
     return true;
 }
 
-void set_up(pc::Machine& m) {
+void set_up(pc::Cpu& m) {
     angle_x = angle_y = angle_z = 0;
     dac_write_all(m, black_palette);  // dark before the mode changes
     modex_set_mode(m, show_mode, show_width);
@@ -83,9 +83,9 @@ void set_up(pc::Machine& m) {
 }
 }  // namespace
 
-void draw_message(pc::Machine& m, int16_t number) { print_message(m, number, message_colour); }
+void draw_message(pc::Cpu& m, int16_t number) { print_message(m, number, message_colour); }
 
-void run_message_sequence(pc::Machine& m) {
+void run_message_sequence(pc::Cpu& m) {
     set_up(m);
     for (int16_t number = 1;;) {
         for (int16_t level = 0; level <= top_level; ++level) {

@@ -3,31 +3,29 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/bios/video_bios.h"
+#include "pc/core/cpu.h"
 #include "pc/core/far_ptr.h"
-#include "pc/dos/dos.h"
+#include "pc/core/firmware.h"
 
 namespace pc {
-
-class Machine;
 
 // The BIOS and DOS services a program reaches by software interrupt, one
 // function a service. Each is a safe point: time may pass and interrupts run.
 
 // Keyboard BIOS, interrupt 16h.
-uint16_t bios_read_key(Machine& m);                 // function 00h: waits for a key and removes it
-std::optional<uint16_t> bios_peek_key(Machine& m);  // function 01h: the waiting key, left in the buffer
+uint16_t bios_read_key(Cpu& m);                 // function 00h: waits for a key and removes it
+std::optional<uint16_t> bios_peek_key(Cpu& m);  // function 01h: the waiting key, left in the buffer
 
 // Video BIOS, interrupt 10h.
-void bios_set_video_mode(Machine& m, uint8_t mode);        // function 00h: modes 03h and 13h
-BiosFontInfo bios_get_font(Machine& m, uint8_t selector);  // function 11h, subfunction 30h
+void bios_set_video_mode(Cpu& m, uint8_t mode);        // function 00h: modes 03h and 13h
+BiosFontInfo bios_get_font(Cpu& m, uint8_t selector);  // function 11h, subfunction 30h
 
 // DOS, interrupt 21h.
-FarPtr dos_get_vector(Machine& m, uint8_t vector);                // 35h
-void dos_set_vector(Machine& m, uint8_t vector, FarPtr handler);  // 25h
-DosDate dos_get_date(Machine& m);                                 // 2Ah
-bool dos_set_date(Machine& m, int year, int month, int day);      // 2Bh: false when DOS refuses it
-DosTime dos_get_time(Machine& m);                                 // 2Ch
-bool dos_set_time(Machine& m, const DosTime& time);               // 2Dh
+FarPtr dos_get_vector(Cpu& m, uint8_t vector);                // 35h
+void dos_set_vector(Cpu& m, uint8_t vector, FarPtr handler);  // 25h
+DosDate dos_get_date(Cpu& m);                                 // 2Ah
+bool dos_set_date(Cpu& m, int year, int month, int day);      // 2Bh: false when DOS refuses it
+DosTime dos_get_time(Cpu& m);                                 // 2Ch
+bool dos_set_time(Cpu& m, const DosTime& time);               // 2Dh
 
 }  // namespace pc

@@ -22,7 +22,7 @@ constexpr std::array<const char*, 9> error_texts{
 };
 }  // namespace
 
-void report_error(pc::Machine& m, uint8_t code, const char* context) {
+void report_error(pc::Cpu& m, uint8_t code, const char* context) {
     text_set_mode(m);  // also clears the screen
     error_beep(m);
     if (code < error_texts.size() && error_texts[code] != nullptr) pc::crt_puts(m, error_texts[code]);

@@ -10,6 +10,6 @@ namespace korvax {
 // user that a picture operation failed: the text of `code`, then
 // " error occured in " and the context, on one line with no line end. A code
 // outside 1-8 has no text.
-void report_error(pc::Machine& m, uint8_t code, const char* context);
+void report_error(pc::Cpu& m, uint8_t code, const char* context);
 
 }  // namespace korvax

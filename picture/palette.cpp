@@ -12,16 +12,16 @@ constexpr int fade_steps = 64;
 
 bool range_fits(int first, int count) { return first >= 0 && first <= 256 && first + count <= 256; }
 
-void wait_retraces(pc::Machine& m, int count) {
+void wait_retraces(pc::Cpu& m, int count) {
     for (int i = 0; i < count; ++i) vga_wait_retrace(m);
 }
 
-void write_entry(pc::Machine& m, int e, const uint8_t* rgb) {
+void write_entry(pc::Cpu& m, int e, const uint8_t* rgb) {
     m.outp(pc::ports::vga_dac_write_index, static_cast<uint8_t>(e));
     for (int c = 0; c < 3; ++c) m.outp(pc::ports::vga_dac_data, rgb[c]);
 }
 
-void read_entry(pc::Machine& m, int e, uint8_t* rgb) {
+void read_entry(pc::Cpu& m, int e, uint8_t* rgb) {
     m.outp(pc::ports::vga_dac_read_index, static_cast<uint8_t>(e));
     for (int c = 0; c < 3; ++c) rgb[c] = m.inp(pc::ports::vga_dac_data);
 }
@@ -29,7 +29,7 @@ void read_entry(pc::Machine& m, int e, uint8_t* rgb) {
 // One half of a range fade's step: each entry's components moved by `step`,
 // written on from where the DAC's own index stands, with interrupts masked.
 template <typename Step>
-void fade_half(pc::Machine& m, int from, int to, Step step) {
+void fade_half(pc::Cpu& m, int from, int to, Step step) {
     m.disable();
     for (int e = from; e < to; ++e) {
         for (int c = 0; c < 3; ++c) {
@@ -42,7 +42,7 @@ void fade_half(pc::Machine& m, int from, int to, Step step) {
 }
 
 template <typename Step>
-void fade_range(pc::Machine& m, int first, int count, Step step_for) {
+void fade_range(pc::Cpu& m, int first, int count, Step step_for) {
     const int middle = (first + count) / 2;
     for (int i = 0; i < fade_steps; ++i) {
         auto step = step_for(i);
@@ -55,14 +55,14 @@ void fade_range(pc::Machine& m, int first, int count, Step step_for) {
 }
 }  // namespace
 
-void vga_wait_retrace(pc::Machine& m) {
+void vga_wait_retrace(pc::Cpu& m) {
     while ((m.inp(pc::ports::vga_input_status_1) & vertical_retrace_bit) != 0) {
     }
     while ((m.inp(pc::ports::vga_input_status_1) & vertical_retrace_bit) == 0) {
     }
 }
 
-void dac_write_range(pc::Machine& m, int16_t first, int16_t count, const Palette& palette) {
+void dac_write_range(pc::Cpu& m, int16_t first, int16_t count, const Palette& palette) {
     if (!range_fits(first, count)) return;
     for (int e = first; e < first + count; ++e) {
         m.disable();
@@ -71,7 +71,7 @@ void dac_write_range(pc::Machine& m, int16_t first, int16_t count, const Palette
     }
 }
 
-void dac_read_range(pc::Machine& m, int16_t first, int16_t count, Palette& palette) {
+void dac_read_range(pc::Cpu& m, int16_t first, int16_t count, Palette& palette) {
     if (!range_fits(first, count)) return;
     for (int e = first; e < first + count; ++e) {
         m.disable();
@@ -80,7 +80,7 @@ void dac_read_range(pc::Machine& m, int16_t first, int16_t count, Palette& palet
     }
 }
 
-void dac_black_range(pc::Machine& m, int16_t first, int16_t count) {
+void dac_black_range(pc::Cpu& m, int16_t first, int16_t count) {
     if (!range_fits(first, count)) return;
     const uint8_t black[3] = {0, 0, 0};
     for (int e = first; e < first + count; ++e) {
@@ -90,20 +90,20 @@ void dac_black_range(pc::Machine& m, int16_t first, int16_t count) {
     }
 }
 
-void dac_write_all(pc::Machine& m, const Palette& palette) {
+void dac_write_all(pc::Cpu& m, const Palette& palette) {
     for (int e = 0; e < 256; ++e) write_entry(m, e, &palette[static_cast<size_t>(e * 3)]);
 }
 
-void dac_read_all(pc::Machine& m, Palette& palette) {
+void dac_read_all(pc::Cpu& m, Palette& palette) {
     for (int e = 0; e < 256; ++e) read_entry(m, e, &palette[static_cast<size_t>(e * 3)]);
 }
 
-void dac_set_entry(pc::Machine& m, uint16_t entry, uint16_t red, uint16_t green, uint16_t blue) {
+void dac_set_entry(pc::Cpu& m, uint16_t entry, uint16_t red, uint16_t green, uint16_t blue) {
     const uint8_t rgb[3] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
     write_entry(m, entry & 0xFF, rgb);
 }
 
-void palette_fade_in(pc::Machine& m, const Palette& target, int16_t retraces_per_step) {
+void palette_fade_in(pc::Cpu& m, const Palette& target, int16_t retraces_per_step) {
     Palette work{};
     for (int step = 0; step < fade_steps; ++step) {
         for (size_t c = 0; c < work.size(); ++c) {
@@ -114,7 +114,7 @@ void palette_fade_in(pc::Machine& m, const Palette& target, int16_t retraces_per
     }
 }
 
-void palette_fade_out(pc::Machine& m, int16_t retraces_per_step) {
+void palette_fade_out(pc::Cpu& m, int16_t retraces_per_step) {
     Palette work{};
     dac_read_all(m, work);
     for (int step = 0; step < fade_steps; ++step) {
@@ -127,7 +127,7 @@ void palette_fade_out(pc::Machine& m, int16_t retraces_per_step) {
 }
 
 // A component whose target is v starts rising at step 64 - v, so every colour arrives at the last step.
-void dac_fade_in_range(pc::Machine& m, int16_t first, int16_t count, const Palette& target) {
+void dac_fade_in_range(pc::Cpu& m, int16_t first, int16_t count, const Palette& target) {
     if (!range_fits(first, count)) return;
     fade_work_palette.fill(0);
     fade_range(m, first, count, [&](int i) {
@@ -137,7 +137,7 @@ void dac_fade_in_range(pc::Machine& m, int16_t first, int16_t count, const Palet
     });
 }
 
-void dac_fade_out_range(pc::Machine& m, int16_t first, int16_t count) {
+void dac_fade_out_range(pc::Cpu& m, int16_t first, int16_t count) {
     dac_read_range(m, 0, 256, fade_work_palette);
     if (!range_fits(first, count)) return;
     fade_range(m, first, count, [](int) {
@@ -147,8 +147,8 @@ void dac_fade_out_range(pc::Machine& m, int16_t first, int16_t count) {
     });
 }
 
-void vga13_set_mode(pc::Machine& m) { pc::bios_set_video_mode(m, 0x13); }
+void vga13_set_mode(pc::Cpu& m) { pc::bios_set_video_mode(m, 0x13); }
 
-void text_set_mode(pc::Machine& m) { pc::bios_set_video_mode(m, 0x03); }
+void text_set_mode(pc::Cpu& m) { pc::bios_set_video_mode(m, 0x03); }
 
 }  // namespace korvax

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "crt/crt.h"
-#include "pc/core/fault.h"
+#include "pc/pc.h"
 
 namespace korvax {
 
@@ -31,7 +31,7 @@ struct Measure {
     bool valid = false;
 };
 
-std::optional<Measure> measure(pc::Machine& m, pc::CrtFile* file) {
+std::optional<Measure> measure(pc::Cpu& m, pc::CrtFile* file) {
     if (pc::crt_fseek(m, file, 0, pc::crt_seek_end) != 0) return std::nullopt;
     const int32_t length = pc::crt_ftell(m, file);
     if (length < 0) return std::nullopt;
@@ -58,14 +58,14 @@ private:
 
 class FileSource {
 public:
-    FileSource(pc::Machine& m, pc::CrtFile* file) : m_(m), file_(file) {}
+    FileSource(pc::Cpu& m, pc::CrtFile* file) : m_(m), file_(file) {}
     uint8_t next() {
         const int c = pc::crt_fgetc(m_, file_);
         return c == pc::crt_eof ? past_end_byte : static_cast<uint8_t>(c);
     }
 
 private:
-    pc::Machine& m_;
+    pc::Cpu& m_;
     pc::CrtFile* file_;
 };
 
@@ -88,7 +88,7 @@ void expand(pc::Memory& memory, Source& source, pc::FarPtr destination, uint16_t
 }
 }  // namespace
 
-Picture::Picture(pc::Machine& m, const char* name) : m_(m) {
+Picture::Picture(pc::Cpu& m, const char* name) : m_(m) {
     pc::CrtFile* file = pc::crt_fopen(m, name, "rb");
     if (file == nullptr) {
         status_code = ErrorCode::open_error;

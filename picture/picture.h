@@ -23,7 +23,7 @@ public:
     static constexpr uint8_t load_decoded = 1;
     static constexpr uint8_t load_by_free_memory = 2;  // decoded when 64000 bytes are free, else coded
 
-    Picture(pc::Machine& m, const char* name);
+    Picture(pc::Cpu& m, const char* name);
     ~Picture();
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
@@ -55,7 +55,7 @@ private:
     ErrorCode load_decoded_pixels();
     ErrorCode load_coded_data();
 
-    pc::Machine& m_;
+    pc::Cpu& m_;
 };
 
 }  // namespace korvax

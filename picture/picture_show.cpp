@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t temporary_source_bytes = 64100;
 
 // The routine of effects 1 to 6; any other number draws nothing.
-void run_effect(pc::Machine& m, uint8_t effect, pc::FarPtr source) {
+void run_effect(pc::Cpu& m, uint8_t effect, pc::FarPtr source) {
     switch (effect) {
     case transition::column_wipe:
         effect_column_wipe(m, source);
@@ -39,7 +39,7 @@ void run_effect(pc::Machine& m, uint8_t effect, pc::FarPtr source) {
 bool draws_at_once(uint8_t effect) { return effect == transition::at_once || effect == transition::palette_fade; }
 
 // The last step of `show`: the effect's routine, or the palette's fade.
-void run_show_effect(pc::Machine& m, uint8_t effect, pc::FarPtr source, const Palette& palette) {
+void run_show_effect(pc::Cpu& m, uint8_t effect, pc::FarPtr source, const Palette& palette) {
     if (effect == transition::palette_fade) {
         dac_fade_in_range(m, 0, 256, palette);
     } else {

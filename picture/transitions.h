@@ -23,11 +23,11 @@ constexpr uint8_t palette_fade = 8;       // 128 retraces
 // laid out as the screen is, one step per vertical retrace (the slides one
 // half-step, the vertical blinds unpaced). A null source draws colour 0
 // where a picture pixel would go: the hide effects.
-void effect_column_wipe(pc::Machine& m, pc::FarPtr source);
-void effect_row_wipe(pc::Machine& m, pc::FarPtr source);
-void effect_split_slide_h(pc::Machine& m, pc::FarPtr source);
-void effect_split_slide_v(pc::Machine& m, pc::FarPtr source);
-void effect_vertical_blinds(pc::Machine& m, pc::FarPtr source);
-void effect_horizontal_blinds(pc::Machine& m, pc::FarPtr source);
+void effect_column_wipe(pc::Cpu& m, pc::FarPtr source);
+void effect_row_wipe(pc::Cpu& m, pc::FarPtr source);
+void effect_split_slide_h(pc::Cpu& m, pc::FarPtr source);
+void effect_split_slide_v(pc::Cpu& m, pc::FarPtr source);
+void effect_vertical_blinds(pc::Cpu& m, pc::FarPtr source);
+void effect_horizontal_blinds(pc::Cpu& m, pc::FarPtr source);
 
 }  // namespace korvax

@@ -4,7 +4,7 @@
 
 namespace korvax {
 
-void vga13_clear(pc::Machine& m, uint16_t pattern) {
+void vga13_clear(pc::Cpu& m, uint16_t pattern) {
     std::vector<uint8_t> words(screen_bytes);
     for (size_t i = 0; i < words.size(); i += 2) {
         words[i] = static_cast<uint8_t>(pattern);

@@ -22,7 +22,7 @@ pc::FarPtr slot(pc::FarPtr module, uint16_t slots, int index) {
     return module + static_cast<int32_t>(slots + 4 * index);
 }
 
-bool read_song(pc::Machine& m, int file, pc::FarPtr module, uint32_t length) {
+bool read_song(pc::Cpu& m, int file, pc::FarPtr module, uint32_t length) {
     // Longer than the header in the record: refused rather than written past it.
     if (length > song_header::size_bytes) return fail(m, code::invalid_format);
     const int got = pc::crt_read(m, file, module + module_record::song_header, static_cast<uint16_t>(length));
@@ -30,7 +30,7 @@ bool read_song(pc::Machine& m, int file, pc::FarPtr module, uint32_t length) {
     return true;
 }
 
-bool skip_chunk(pc::Machine& m, int file, uint32_t length) {
+bool skip_chunk(pc::Cpu& m, int file, uint32_t length) {
     // A length past 2 GiB would seek backwards as a signed offset, and could loop for ever.
     if (length > INT32_MAX || pc::crt_lseek(m, file, static_cast<int32_t>(length), pc::crt_seek_cur) < 0) {
         return fail(m, code::file_damaged);
@@ -39,7 +39,7 @@ bool skip_chunk(pc::Machine& m, int file, uint32_t length) {
 }
 
 // Walks the chunks, filling the record; on false, sound_error says why.
-bool read_chunks(pc::Machine& m, int file, uint32_t offset, pc::FarPtr module) {
+bool read_chunks(pc::Cpu& m, int file, uint32_t offset, pc::FarPtr module) {
     pc::Memory& memory = m.memory();
     const pc::FarPtr header = loader_io::header_buffer(m);
     if (pc::crt_lseek(m, file, static_cast<int32_t>(offset), pc::crt_seek_set) < 0) return fail(m, code::file_damaged);
@@ -74,7 +74,7 @@ bool read_chunks(pc::Machine& m, int file, uint32_t offset, pc::FarPtr module) {
 }
 
 // Reads the sample data and hands it to the kit; on false the caller releases `data`.
-bool load_sample_data(pc::Machine& m, int file, pc::FarPtr sample, pc::FarPtr data, uint32_t length) {
+bool load_sample_data(pc::Cpu& m, int file, pc::FarPtr sample, pc::FarPtr data, uint32_t length) {
     const int got = pc::crt_read(m, file, data, static_cast<uint16_t>(length));
     // Only the low 16 bits of the length are asked for: longer data cannot match.
     if (got < 0 || static_cast<uint16_t>(got) != length) return fail(m, code::file_damaged);
@@ -83,7 +83,7 @@ bool load_sample_data(pc::Machine& m, int file, pc::FarPtr sample, pc::FarPtr da
 }
 }  // namespace
 
-pc::FarPtr load_module(pc::Machine& m, const char* path, uint32_t offset) {
+pc::FarPtr load_module(pc::Cpu& m, const char* path, uint32_t offset) {
     const pc::FarPtr module = loader_io::allocate_record(m, module_record::size_bytes);
     if (module.is_null()) return {};
     const int file = loader_io::open_for_record(m, path, module);
@@ -97,7 +97,7 @@ pc::FarPtr load_module(pc::Machine& m, const char* path, uint32_t offset) {
     return module;
 }
 
-pc::FarPtr load_instrument(pc::Machine& m, int file) {
+pc::FarPtr load_instrument(pc::Cpu& m, int file) {
     pc::Memory& memory = m.memory();
     const pc::FarPtr sample = pc::crt_farmalloc(m, sample_record::size_bytes);
     if (sample.is_null()) {
@@ -131,7 +131,7 @@ pc::FarPtr load_instrument(pc::Machine& m, int file) {
     return sample;
 }
 
-pc::FarPtr load_pattern(pc::Machine& m, int file) {
+pc::FarPtr load_pattern(pc::Cpu& m, int file) {
     const pc::FarPtr word = loader_io::header_buffer(m);
     if (!read_exactly(m, file, word, 2)) {
         set_sound_error(m, code::file_damaged);
@@ -157,7 +157,7 @@ pc::FarPtr load_pattern(pc::Machine& m, int file) {
     return block;
 }
 
-void free_module(pc::Machine& m, pc::FarPtr module) {
+void free_module(pc::Cpu& m, pc::FarPtr module) {
     if (module.is_null()) return;
     pc::Memory& memory = m.memory();
     for (int i = 0; i < module_record::instrument_slot_count; ++i) {
@@ -169,7 +169,7 @@ void free_module(pc::Machine& m, pc::FarPtr module) {
     pc::crt_farfree(m, module);
 }
 
-void free_sample(pc::Machine& m, pc::FarPtr sample) {
+void free_sample(pc::Cpu& m, pc::FarPtr sample) {
     if (sample.is_null()) return;
     const pc::FarPtr data = m.memory().read_far(sample + sample_record::sample_data);
     if (!data.is_null()) {
@@ -179,6 +179,6 @@ void free_sample(pc::Machine& m, pc::FarPtr sample) {
     pc::crt_farfree(m, sample);
 }
 
-void free_pattern(pc::Machine& m, pc::FarPtr block) { pc::crt_farfree(m, block); }
+void free_pattern(pc::Cpu& m, pc::FarPtr block) { pc::crt_farfree(m, block); }
 
 }  // namespace korvax

@@ -31,7 +31,7 @@ constexpr uint16_t pcm = 1;
 constexpr uint8_t full_volume = 64;
 constexpr uint16_t memory_type_own_copy = 2;
 
-bool header_fits(pc::Machine& m, pc::FarPtr h) {
+bool header_fits(pc::Cpu& m, pc::FarPtr h) {
     pc::Memory& memory = m.memory();
     const uint32_t rate = memory.read32(h + wave::sample_rate);
     return loader_io::has_tag(m, h + wave::riff, "RIFF") && loader_io::has_tag(m, h + wave::form, "WAVE") &&
@@ -42,7 +42,7 @@ bool header_fits(pc::Machine& m, pc::FarPtr h) {
            rate != 0 && rate <= period_clock_hz;
 }
 
-void fill_record(pc::Machine& m, pc::FarPtr h, pc::FarPtr sample) {
+void fill_record(pc::Cpu& m, pc::FarPtr h, pc::FarPtr sample) {
     pc::Memory& memory = m.memory();
     const uint32_t rate = memory.read32(h + wave::sample_rate);
     memory.write16(sample + sample_record::period,
@@ -54,7 +54,7 @@ void fill_record(pc::Machine& m, pc::FarPtr h, pc::FarPtr sample) {
 
 // Reads the WAVE into the zero-filled record; on false, sound_error says why
 // and `data` holds whatever was allocated for the samples.
-bool read_wave(pc::Machine& m, int file, uint32_t offset, pc::FarPtr sample, pc::FarPtr& data) {
+bool read_wave(pc::Cpu& m, int file, uint32_t offset, pc::FarPtr sample, pc::FarPtr& data) {
     pc::Memory& memory = m.memory();
     const pc::FarPtr header = loader_io::header_buffer(m);
     if (pc::crt_lseek(m, file, static_cast<int32_t>(offset), pc::crt_seek_set) < 0) return fail(m, code::file_damaged);
@@ -79,7 +79,7 @@ bool read_wave(pc::Machine& m, int file, uint32_t offset, pc::FarPtr sample, pc:
 }
 }  // namespace
 
-pc::FarPtr load_sample(pc::Machine& m, const char* path, uint32_t offset) {
+pc::FarPtr load_sample(pc::Cpu& m, const char* path, uint32_t offset) {
     const pc::FarPtr sample = loader_io::allocate_record(m, sample_record::size_bytes);
     if (sample.is_null()) return {};
     const int file = loader_io::open_for_record(m, path, sample);

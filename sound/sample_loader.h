@@ -10,6 +10,6 @@
 namespace korvax {
 
 // Reads the WAVE from `offset` on; null with `sound_error` set on failure.
-pc::FarPtr load_sample(pc::Machine& m, const char* path, uint32_t offset);
+pc::FarPtr load_sample(pc::Cpu& m, const char* path, uint32_t offset);
 
 }  // namespace korvax

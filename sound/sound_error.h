@@ -17,7 +17,7 @@ constexpr uint16_t invalid_format = 4;
 constexpr uint16_t file_damaged = 5;
 }  // namespace sound_error_code
 
-uint16_t sound_error(pc::Machine& m);
-void set_sound_error(pc::Machine& m, uint16_t code);
+uint16_t sound_error(pc::Cpu& m);
+void set_sound_error(pc::Cpu& m, uint16_t code);
 
 }  // namespace korvax

@@ -18,12 +18,12 @@ constexpr uint16_t timer_accumulator = 14;
 constexpr uint16_t size_bytes = 16;
 }  // namespace field
 
-pc::FarPtr state(pc::Machine& m) { return m.program_data("timer service", field::size_bytes); }
+pc::FarPtr state(pc::Cpu& m) { return m.program_data("timer service", field::size_bytes); }
 
-uint16_t get16(pc::Machine& m, uint16_t at) { return m.memory().read16(state(m) + at); }
-void put16(pc::Machine& m, uint16_t at, uint16_t value) { m.memory().write16(state(m) + at, value); }
+uint16_t get16(pc::Cpu& m, uint16_t at) { return m.memory().read16(state(m) + at); }
+void put16(pc::Cpu& m, uint16_t at, uint16_t value) { m.memory().write16(state(m) + at, value); }
 
-void program_pit(pc::Machine& m, uint16_t count) {
+void program_pit(pc::Cpu& m, uint16_t count) {
     m.disable();  // the control byte and both count bytes go out as one unit
     m.outp(pc::ports::pit_control, pit_channel0_square_wave);
     m.outp(pc::ports::pit_channel0, static_cast<uint8_t>(count));
@@ -34,7 +34,7 @@ void program_pit(pc::Machine& m, uint16_t count) {
 // The interrupt 8 handler. Its entry saves every 32-bit register and the
 // segment registers and loads the program's data segment; here that is
 // the machine's business, so the body is the handler's own work.
-void timer_interrupt(pc::Machine& m) {
+void timer_interrupt(pc::Cpu& m) {
     pc::Memory& memory = m.memory();
     const pc::FarPtr s = state(m);
     if (memory.read16(s + field::callback_busy) == 0) {
@@ -53,7 +53,7 @@ void timer_interrupt(pc::Machine& m) {
 }
 }  // namespace
 
-void timer_start(pc::Machine& m) {
+void timer_start(pc::Cpu& m) {
     if (get16(m, field::timer_installed) != 0) return;
     pc::Memory& memory = m.memory();
     memory.write_far(state(m) + field::timer_callback, m.program_routine("timer_empty_callback", [] {}));
@@ -66,7 +66,7 @@ void timer_start(pc::Machine& m) {
     put16(m, field::timer_installed, static_cast<uint16_t>(get16(m, field::timer_installed) + 1));
 }
 
-void timer_set_rate(pc::Machine& m, uint16_t hz) {
+void timer_set_rate(pc::Cpu& m, uint16_t hz) {
     if (get16(m, field::timer_installed) == 0) return;
     // hz of 0 is outside the contract; it is kept from dividing by zero and gives the full count.
     const auto count = static_cast<uint16_t>(hz == 0 ? 0 : pit_input_hz / hz);
@@ -74,18 +74,18 @@ void timer_set_rate(pc::Machine& m, uint16_t hz) {
     program_pit(m, count);
 }
 
-void timer_set_callback(pc::Machine& m, pc::FarPtr routine) {
+void timer_set_callback(pc::Cpu& m, pc::FarPtr routine) {
     m.memory().write_far(state(m) + field::timer_callback, routine);
 }
 
-void timer_stop(pc::Machine& m) {
+void timer_stop(pc::Cpu& m) {
     if (get16(m, field::timer_installed) == 0) return;
     program_pit(m, 0);
     pc::dos_set_vector(m, pc::interrupt_vector::timer, m.memory().read_far(state(m) + field::old_timer_vector));
     put16(m, field::timer_installed, static_cast<uint16_t>(get16(m, field::timer_installed) - 1));
 }
 
-void restore_dos_time(pc::Machine& m) {
+void restore_dos_time(pc::Cpu& m) {
     // The clock runs in BCD and 24-hour mode.
     auto read_clock = [&m](uint8_t index) {
         m.outp(pc::ports::rtc_index, index);
@@ -102,7 +102,7 @@ void restore_dos_time(pc::Machine& m) {
     pc::dos_set_date(m, 1900 + year, month, day);
 }
 
-TimerServiceState timer_service_state(pc::Machine& m) {
+TimerServiceState timer_service_state(pc::Cpu& m) {
     TimerServiceState out;
     pc::Memory& memory = m.memory();
     out.old_timer_vector = memory.read_far(state(m) + field::old_timer_vector);

@@ -11,13 +11,13 @@
 // segment, zero when the program starts.
 namespace korvax {
 
-void timer_start(pc::Machine& m);  // nothing when already installed
+void timer_start(pc::Cpu& m);  // nothing when already installed
 // hz must be at least 19, so that 1193182 / hz fits the PIT's 16 bits. Nothing when not installed.
-void timer_set_rate(pc::Machine& m, uint16_t hz);
-void timer_set_callback(pc::Machine& m, pc::FarPtr routine);  // stored at once, installed or not
-void timer_stop(pc::Machine& m);                              // nothing when not installed
+void timer_set_rate(pc::Cpu& m, uint16_t hz);
+void timer_set_callback(pc::Cpu& m, pc::FarPtr routine);  // stored at once, installed or not
+void timer_stop(pc::Cpu& m);                              // nothing when not installed
 // Sets the DOS time and date from the real-time clock; a date DOS refuses leaves the date as it was.
-void restore_dos_time(pc::Machine& m);
+void restore_dos_time(pc::Cpu& m);
 
 // The service's record as it stands, for looking at.
 struct TimerServiceState {
@@ -28,6 +28,6 @@ struct TimerServiceState {
     uint16_t timer_step = 0;
     uint16_t timer_accumulator = 0;
 };
-TimerServiceState timer_service_state(pc::Machine& m);
+TimerServiceState timer_service_state(pc::Cpu& m);
 
 }  // namespace korvax

@@ -1,6 +1,6 @@
 #include "soundkit/card_driver.h"
 
-#include "pc/machine.h"
+#include "pc/pc.h"
 #include "soundkit/setup_record.h"
 #include "soundkit/sound_blaster_driver.h"
 #include "soundkit/ultrasound_driver.h"
@@ -12,13 +12,13 @@ namespace {
 class NoSound final : public CardDriver {
 public:
     MemoryType memory_type() const override { return MemoryType::own_copy; }
-    bool take_sample(pc::Machine&, pc::FarPtr) override { return true; }
-    void release_sample(pc::Machine&, pc::FarPtr) override {}
-    void stop(pc::Machine&) override {}
+    bool take_sample(pc::Cpu&, pc::FarPtr) override { return true; }
+    void release_sample(pc::Cpu&, pc::FarPtr) override {}
+    void stop(pc::Cpu&) override {}
 };
 
 template <typename Driver>
-std::unique_ptr<CardDriver> started(std::unique_ptr<Driver> driver, pc::Machine& m) {
+std::unique_ptr<CardDriver> started(std::unique_ptr<Driver> driver, pc::Cpu& m) {
     if (!driver->start(m)) return nullptr;
     return driver;
 }
@@ -34,7 +34,7 @@ CardSettings read_card_settings(pc::Memory& memory, pc::FarPtr record) {
     return s;
 }
 
-std::unique_ptr<CardDriver> make_card_driver(pc::Machine& m, const CardSettings& settings, SampleSource& samples) {
+std::unique_ptr<CardDriver> make_card_driver(pc::Cpu& m, const CardSettings& settings, SampleSource& samples) {
     switch (settings.card_type) {
     case card_type::sound_blaster:
     case card_type::sound_blaster_high_speed:

@@ -3,13 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "pc/core/far_ptr.h"
+#include "pc/pc.h"
 #include "soundkit/setup_record.h"
-
-namespace pc {
-class Machine;
-class Memory;
-}  // namespace pc
 
 namespace soundkit {
 
@@ -43,10 +38,10 @@ public:
     virtual MemoryType memory_type() const = 0;
     // The sample's data has been decoded in place; a card with memory of its
     // own copies it now. False: no room.
-    virtual bool take_sample(pc::Machine& m, pc::FarPtr sample) = 0;
-    virtual void release_sample(pc::Machine& m, pc::FarPtr sample) = 0;
+    virtual bool take_sample(pc::Cpu& m, pc::FarPtr sample) = 0;
+    virtual void release_sample(pc::Cpu& m, pc::FarPtr sample) = 0;
     // Silences the card and removes the driver's interrupt handlers.
-    virtual void stop(pc::Machine& m) = 0;
+    virtual void stop(pc::Cpu& m) = 0;
     // The music and the effect on the card's voices; null when nothing is heard.
     virtual Music* music() { return nullptr; }
     // The software mixer's engine, for the cards the kit mixes for; null otherwise.
@@ -56,6 +51,6 @@ public:
 // The driver for the card the settings name, with the card started; null
 // when that card does not answer where the settings say it is, or cannot be
 // driven as they say. `samples` is the data of the samples the kit holds.
-std::unique_ptr<CardDriver> make_card_driver(pc::Machine& m, const CardSettings& settings, SampleSource& samples);
+std::unique_ptr<CardDriver> make_card_driver(pc::Cpu& m, const CardSettings& settings, SampleSource& samples);
 
 }  // namespace soundkit

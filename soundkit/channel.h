@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pc/core/far_ptr.h"
+#include "pc/pc.h"
 #include "soundkit/pattern.h"
 #include "soundkit/period.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <span>
 
-#include "pc/core/memory.h"
+#include "pc/pc.h"
 #include "soundkit/mixer.h"
 #include "soundkit/music.h"
 

@@ -13,7 +13,7 @@ uint8_t mask_bit(int irq) { return static_cast<uint8_t>(1u << (irq & 7)); }
 
 bool IrqLine::valid(int irq) { return pc::card_wiring::offers(pc::card_wiring::irqs, irq); }
 
-void IrqLine::hook(pc::Machine& m, int irq, pc::FarPtr handler) {
+void IrqLine::hook(pc::Cpu& m, int irq, pc::FarPtr handler) {
     irq_ = irq;
     old_vector_ = pc::dos_get_vector(m, pc::interrupt_vector::of_irq(irq));
     pc::dos_set_vector(m, pc::interrupt_vector::of_irq(irq), handler);
@@ -26,14 +26,14 @@ void IrqLine::hook(pc::Machine& m, int irq, pc::FarPtr handler) {
     }
 }
 
-void IrqLine::release(pc::Machine& m) {
+void IrqLine::release(pc::Cpu& m) {
     if (irq_ < 0) return;
     if (was_masked_) m.outp(mask_port(irq_), static_cast<uint8_t>(m.inp(mask_port(irq_)) | mask_bit(irq_)));
     pc::dos_set_vector(m, pc::interrupt_vector::of_irq(irq_), old_vector_);
     irq_ = -1;
 }
 
-void IrqLine::end_of_interrupt(pc::Machine& m) const {
+void IrqLine::end_of_interrupt(pc::Cpu& m) const {
     if (irq_ >= 8) m.outp(pc::ports::pic_slave_command, pc::pic_command::end_of_interrupt);
     m.outp(pc::ports::pic_master_command, pc::pic_command::end_of_interrupt);
 }

@@ -2,11 +2,7 @@
 
 #include <cstdint>
 
-#include "pc/core/far_ptr.h"
-
-namespace pc {
-class Machine;
-}
+#include "pc/pc.h"
 
 namespace soundkit {
 
@@ -20,10 +16,10 @@ public:
     // The lines a card can be set to.
     static bool valid(int irq);
 
-    void hook(pc::Machine& m, int irq, pc::FarPtr handler);
-    void release(pc::Machine& m);
+    void hook(pc::Cpu& m, int irq, pc::FarPtr handler);
+    void release(pc::Cpu& m);
     // At the end of the handler: the controllers that still count the line in service.
-    void end_of_interrupt(pc::Machine& m) const;
+    void end_of_interrupt(pc::Cpu& m) const;
 
 private:
     int irq_ = -1;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "pc/machine.h"
+#include "pc/pc.h"
 #include "soundkit/records.h"
 
 namespace soundkit {

@@ -4,14 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "pc/core/far_ptr.h"
+#include "pc/pc.h"
 #include "soundkit/card_driver.h"
 #include "soundkit/engine.h"
 #include "soundkit/sample_source.h"
-
-namespace pc {
-class Machine;
-}
 
 namespace soundkit {
 
@@ -20,7 +16,7 @@ namespace soundkit {
 // program-facing side and shield it from interrupts.
 class Kit {
 public:
-    explicit Kit(pc::Machine& m) : m_(m) {}
+    explicit Kit(pc::Cpu& m) : m_(m) {}
 
     // Starts the kit with the card the settings name: non-zero when the
     // kit is running already or that card does not answer.
@@ -69,7 +65,7 @@ private:
     bool decode_in_place(pc::FarPtr sample);
     Music* music() { return started() ? driver_->music() : nullptr; }
 
-    pc::Machine& m_;
+    pc::Cpu& m_;
     HeldSamples held_{*this};
     std::unique_ptr<CardDriver> driver_;
     std::vector<pc::FarPtr> samples_;  // uploaded and not yet freed, in upload order

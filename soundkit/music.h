@@ -3,8 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/core/far_ptr.h"
-#include "pc/core/memory.h"
+#include "pc/pc.h"
 #include "soundkit/player.h"
 #include "soundkit/voices.h"
 

@@ -3,8 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/core/far_ptr.h"
-#include "pc/core/memory.h"
+#include "pc/pc.h"
 #include "soundkit/effects.h"
 
 // Reading a pattern block in place: a 16-bit length N that counts itself,

@@ -5,8 +5,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "pc/core/far_ptr.h"
-#include "pc/core/memory.h"
+#include "pc/pc.h"
 #include "soundkit/channel.h"
 #include "soundkit/pattern.h"
 #include "soundkit/voices.h"

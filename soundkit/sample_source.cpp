@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/core/memory_map.h"
+#include "pc/pc.h"
 #include "soundkit/records.h"
 
 namespace soundkit {

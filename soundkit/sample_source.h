@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pc/core/far_ptr.h"
-#include "pc/core/memory.h"
+#include "pc/pc.h"
 
 namespace soundkit {
 

@@ -47,7 +47,7 @@ constexpr uint32_t min_rate_hz = 5000;
 constexpr uint32_t max_rate_hz = 45000;
 }  // namespace
 
-SoundBlasterDriver::SoundBlasterDriver(pc::Machine& m, const CardSettings& settings, SampleSource& samples)
+SoundBlasterDriver::SoundBlasterDriver(pc::Cpu& m, const CardSettings& settings, SampleSource& samples)
     : m_(m), settings_(settings), samples_(samples) {}
 
 uint32_t SoundBlasterDriver::bytes_per_frame() const {
@@ -116,7 +116,7 @@ std::optional<uint8_t> SoundBlasterDriver::read_dsp() {
     return std::nullopt;
 }
 
-bool SoundBlasterDriver::start(pc::Machine& m) {
+bool SoundBlasterDriver::start(pc::Cpu& m) {
     if (!IrqLine::valid(settings_.irq) || settings_.dma_channel > 3 || !choose_rate()) return false;
     if (!reset_dsp() || !write_dsp(get_version)) return false;
     const auto major = read_dsp();
@@ -223,7 +223,7 @@ void SoundBlasterDriver::interrupt() {
     irq_.end_of_interrupt(m_);
 }
 
-void SoundBlasterDriver::stop(pc::Machine& m) {
+void SoundBlasterDriver::stop(pc::Cpu& m) {
     const uint16_t base = settings_.io_port;
     // A reset ends every transfer, high-speed ones too, and turns the speaker off.
     m.outp(base + dsp_reset, 1);

@@ -24,16 +24,16 @@ namespace soundkit {
 // type 4 16-bit stereo on a 16 at the rate itself.
 class SoundBlasterDriver final : public CardDriver {
 public:
-    SoundBlasterDriver(pc::Machine& m, const CardSettings& settings, SampleSource& samples);
+    SoundBlasterDriver(pc::Cpu& m, const CardSettings& settings, SampleSource& samples);
 
     // Resets the DSP and starts the transfer; false when no DSP of the kind
     // answers at the port, or the settings cannot be played.
-    bool start(pc::Machine& m);
+    bool start(pc::Cpu& m);
 
     MemoryType memory_type() const override { return MemoryType::host; }
-    bool take_sample(pc::Machine&, pc::FarPtr) override { return true; }
-    void release_sample(pc::Machine&, pc::FarPtr) override {}
-    void stop(pc::Machine& m) override;
+    bool take_sample(pc::Cpu&, pc::FarPtr) override { return true; }
+    void release_sample(pc::Cpu&, pc::FarPtr) override {}
+    void stop(pc::Cpu& m) override;
     Music* music() override { return &engine_->music(); }
     Engine* engine() override { return engine_.get(); }
 
@@ -52,7 +52,7 @@ private:
     void fill_half(int half);
     void interrupt();
 
-    pc::Machine& m_;
+    pc::Cpu& m_;
     CardSettings settings_;
     SampleSource& samples_;
     Format format_ = Format::unsigned8_mono;

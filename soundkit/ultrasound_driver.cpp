@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/pc.h"
 #include "soundkit/records.h"
 #include "soundkit/sample_source.h"
 
@@ -21,7 +21,7 @@ constexpr uint8_t timer1_run = 0x01;
 constexpr int64_t tick_clock_ps = 2'500'000'000'000;  // a tick lasts this / tempo: 2 x tempo / 5 ticks a second
 }  // namespace
 
-UltrasoundDriver::UltrasoundDriver(pc::Machine& m, const CardSettings& settings)
+UltrasoundDriver::UltrasoundDriver(pc::Cpu& m, const CardSettings& settings)
     : m_(m), settings_(settings), ports_(m, settings.io_port), voices_(ports_, memory_), music_(m.memory(), voices_) {}
 
 bool UltrasoundDriver::probe() {
@@ -41,7 +41,7 @@ uint32_t UltrasoundDriver::measure_memory() {
     return banks * bank_bytes;
 }
 
-bool UltrasoundDriver::start(pc::Machine& m) {
+bool UltrasoundDriver::start(pc::Cpu& m) {
     if (!IrqLine::valid(settings_.irq) || !probe()) return false;
     memory_.set_size(measure_memory());
     voices_.reset();
@@ -55,7 +55,7 @@ bool UltrasoundDriver::start(pc::Machine& m) {
     return true;
 }
 
-bool UltrasoundDriver::take_sample(pc::Machine& m, pc::FarPtr sample) {
+bool UltrasoundDriver::take_sample(pc::Cpu& m, pc::FarPtr sample) {
     const std::span<const int8_t> data = FarMemorySamples(m.memory()).samples(sample);
     if (data.empty()) return m.memory().read32(sample + sample_record::length) == 0;
     const auto address = memory_.place(sample, static_cast<uint32_t>(data.size()));
@@ -69,7 +69,7 @@ bool UltrasoundDriver::take_sample(pc::Machine& m, pc::FarPtr sample) {
     return true;
 }
 
-void UltrasoundDriver::release_sample(pc::Machine&, pc::FarPtr sample) { memory_.release(sample); }
+void UltrasoundDriver::release_sample(pc::Cpu&, pc::FarPtr sample) { memory_.release(sample); }
 
 int64_t UltrasoundDriver::tick_length_ps() {
     const int64_t tempo = std::max(music_.tempo(), 1);
@@ -107,7 +107,7 @@ void UltrasoundDriver::interrupt() {
     irq_.end_of_interrupt(m_);
 }
 
-void UltrasoundDriver::stop(pc::Machine& m) {
+void UltrasoundDriver::stop(pc::Cpu& m) {
     running_ = false;
     ports_.run_timers(0);
     ports_.write8(UltrasoundPorts::timer_enable, 0);

@@ -22,15 +22,15 @@ public:
     static constexpr int timer_units = 25;  // of 80 us
     static constexpr int64_t timer_period_ps = timer_units * 80 * 1'000'000ll;
 
-    UltrasoundDriver(pc::Machine& m, const CardSettings& settings);
+    UltrasoundDriver(pc::Cpu& m, const CardSettings& settings);
 
     // Finds the card by writing and reading back its memory at the port, then starts it.
-    bool start(pc::Machine& m);
+    bool start(pc::Cpu& m);
 
     MemoryType memory_type() const override { return MemoryType::own_copy; }
-    bool take_sample(pc::Machine& m, pc::FarPtr sample) override;
-    void release_sample(pc::Machine& m, pc::FarPtr sample) override;
-    void stop(pc::Machine& m) override;
+    bool take_sample(pc::Cpu& m, pc::FarPtr sample) override;
+    void release_sample(pc::Cpu& m, pc::FarPtr sample) override;
+    void stop(pc::Cpu& m) override;
     Music* music() override { return &music_; }
 
 private:
@@ -40,7 +40,7 @@ private:
     void timer_expired();
     int64_t tick_length_ps();
 
-    pc::Machine& m_;
+    pc::Cpu& m_;
     CardSettings settings_;
     UltrasoundPorts ports_;
     UltrasoundMemory memory_;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "pc/core/far_ptr.h"
+#include "pc/pc.h"
 
 namespace soundkit {
 

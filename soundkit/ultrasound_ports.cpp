@@ -1,6 +1,6 @@
 #include "soundkit/ultrasound_ports.h"
 
-#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace soundkit {
 

@@ -4,7 +4,7 @@
 #include <span>
 
 namespace pc {
-class Machine;
+class Cpu;
 }
 
 namespace soundkit {
@@ -34,7 +34,7 @@ public:
     static constexpr uint8_t voice_looping = 0x08;
     static constexpr uint8_t timer1_bit = 0x04;  // in 45h, and in the status at 2X6h
 
-    UltrasoundPorts(pc::Machine& m, uint16_t base) : m_(m), base_(base) {}
+    UltrasoundPorts(pc::Cpu& m, uint16_t base) : m_(m), base_(base) {}
 
     void select_voice(int voice);
     void write8(uint8_t reg, uint8_t value);
@@ -54,7 +54,7 @@ public:
 private:
     void set_memory_address(uint32_t address);
 
-    pc::Machine& m_;
+    pc::Cpu& m_;
     uint16_t base_;
 };
 

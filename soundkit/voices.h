@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pc/core/far_ptr.h"
+#include "pc/pc.h"
 
 // The kit's sixteen voices as the module player and the effect operation see
 // them: what a software mixer or a card with voices of its own must do.

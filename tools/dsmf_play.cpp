@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/wave_writer.h"
 #include "tools/module_render.h"
-#include "tools/sound/wave_writer.h"
 
 namespace {
 constexpr std::string_view help_text =
@@ -76,7 +76,7 @@ private:
 // The song into the files asked for, as it plays.
 class FileSink final : public korvax::module_render::Sink {
 public:
-    tools::WaveWriter wav;
+    common::WaveWriter wav;
     std::FILE* trace_file = nullptr;
     bool trace_failed = false;
 

@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "pc/core/audio.h"
-#include "pc/machine.h"
+#include "pc/host_face.h"
+#include "pc/pc.h"
 #include "sound/module_loader.h"
 #include "sound/sound_error.h"
 #include "soundkit/kit.h"
@@ -127,24 +128,10 @@ public:
 private:
     Result& result_;
 };
-}  // namespace
 
-Played play(const std::vector<uint8_t>& module_file, const Options& options, Sink& sink) {
-    Played result;
-    RunDirectory dir;
-    if (dir.path().empty()) {
-        result.error = "cannot make a folder to run in";
-        return result;
-    }
-    std::ofstream(dir.path() / dos_name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(module_file.data()), static_cast<std::streamsize>(module_file.size()));
-
-    pc::MachineSettings settings;
-    settings.dos_directory = dir.path();
-    pc::VirtualClock clock;
-    CardListener host(sink);
-    pc::Machine m(settings, clock, host);
-
+// The run on the PC's CPU: the kit started as a Sound Blaster 16, the module loaded and played.
+void play_on(pc::Cpu& m, const pc::MachineSettings& settings, const Options& options, Sink& sink, CardListener& host,
+             Played& result) {
     namespace sr = soundkit::setup_record;
     const pc::FarPtr setup = m.program_data("setup", sr::size_bytes);
     m.memory().write8(setup + sr::card_type, soundkit::card_type::sound_blaster_16);
@@ -154,13 +141,13 @@ Played play(const std::vector<uint8_t>& module_file, const Options& options, Sin
     m.memory().write16(setup + sr::mix_rate, options.rate_hz);
     if (soundkit::sound_kit_init(m, setup) != 0) {
         result.error = "the sound kit did not start";
-        return result;
+        return;
     }
     const pc::FarPtr module = load_module(m, dos_name, 0);
     if (module.is_null()) {
         result.error = loader_message(sound_error(m));
         soundkit::sound_kit_done(m);
-        return result;
+        return;
     }
     soundkit::sound_kit_setup_voices(m, m.memory().read16(module + soundkit::song_header::channel_count),
                                      m.memory().read8(module + soundkit::song_header::amplification));
@@ -200,6 +187,28 @@ Played play(const std::vector<uint8_t>& module_file, const Options& options, Sin
     soundkit::sound_kit_stop_music(m);
     free_module(m, module);
     soundkit::sound_kit_done(m);
+}
+}  // namespace
+
+Played play(const std::vector<uint8_t>& module_file, const Options& options, Sink& sink) {
+    Played result;
+    RunDirectory dir;
+    if (dir.path().empty()) {
+        result.error = "cannot make a folder to run in";
+        return result;
+    }
+    std::ofstream(dir.path() / dos_name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(module_file.data()), static_cast<std::streamsize>(module_file.size()));
+
+    pc::MachineSettings settings;
+    settings.dos_directory = dir.path();
+    pc::VirtualClock clock;
+    CardListener host(sink);
+    pc::Pc pc(settings, clock, host);
+    pc.run([&](pc::Cpu& m) {
+        play_on(m, settings, options, sink, host, result);
+        return 0;
+    });
     return result;
 }
 

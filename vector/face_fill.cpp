@@ -5,7 +5,7 @@
 
 namespace korvax {
 
-void fill_face(pc::Machine& m, const Face& face) {
+void fill_face(pc::Cpu& m, const Face& face) {
     clip_near(face);
     if (clip_polygon.point_count > 0) clip_screen();
     const auto colour = static_cast<uint8_t>(clip_polygon.colour);

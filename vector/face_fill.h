@@ -7,6 +7,6 @@ namespace korvax {
 
 // Clips one visible face to the near plane and the screen and fills what is
 // left on the hidden page as a fan of triangles from its first point.
-void fill_face(pc::Machine& m, const Face& face);
+void fill_face(pc::Cpu& m, const Face& face);
 
 }  // namespace korvax

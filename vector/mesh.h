@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "pc/core/far_ptr.h"
+#include "pc/pc.h"
 #include "vector/fixed.h"
 
 namespace korvax {

@@ -15,18 +15,18 @@ bool is_white_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Ends the program on a broken object: the one line, then exit status 1.
-[[noreturn]] void refuse(pc::Machine& m, const char* name, const std::string& problem) {
+[[noreturn]] void refuse(pc::Cpu& m, const char* name, const std::string& problem) {
     pc::crt_printf(m, "%s: %s.\n", name, problem.c_str());
     release_object(m);
     pc::crt_exit(m, 1);
 }
 
-void require(pc::Machine& m, const char* name, const std::string& problem) {
+void require(pc::Cpu& m, const char* name, const std::string& problem) {
     if (!problem.empty()) refuse(m, name, problem);
 }
 
 // Charges the far heap for an array of `count` records; none is taken for an empty one.
-pc::FarPtr take_far_block(pc::Machine& m, const char* name, uint32_t count, uint32_t record_bytes,
+pc::FarPtr take_far_block(pc::Cpu& m, const char* name, uint32_t count, uint32_t record_bytes,
                           const std::string& what) {
     if (count == 0) return {};
     const uint32_t size_bytes = count * record_bytes;
@@ -37,7 +37,7 @@ pc::FarPtr take_far_block(pc::Machine& m, const char* name, uint32_t count, uint
 
 object_rules::Point model_point(const Vertex& v) { return {v.x / fixed_one, v.y / fixed_one, v.z / fixed_one}; }
 
-void read_vertices(pc::Machine& m, pc::CrtFile* file, const char* name) {
+void read_vertices(pc::Cpu& m, pc::CrtFile* file, const char* name) {
     mesh.vertex_count = read_number(m, file);
     require(m, name, object_rules::check_vertex_count(mesh.vertex_count));
     mesh.vertex_block = take_far_block(m, name, mesh.vertex_count, mesh_record_bytes::vertex,
@@ -55,7 +55,7 @@ void read_vertices(pc::Machine& m, pc::CrtFile* file, const char* name) {
     }
 }
 
-void read_face(pc::Machine& m, pc::CrtFile* file, const char* name, int index) {
+void read_face(pc::Cpu& m, pc::CrtFile* file, const char* name, int index) {
     Face& face = mesh.faces[index];
     face.corner_count = read_number(m, file);
     require(m, name, object_rules::check_corner_count(index, face.corner_count));
@@ -74,7 +74,7 @@ void read_face(pc::Machine& m, pc::CrtFile* file, const char* name, int index) {
                                               model_point(*corners[2])));
 }
 
-void read_faces(pc::Machine& m, pc::CrtFile* file, const char* name) {
+void read_faces(pc::Cpu& m, pc::CrtFile* file, const char* name) {
     mesh.face_count = read_number(m, file);
     require(m, name, object_rules::check_face_count(mesh.face_count));
     mesh.face_block = take_far_block(m, name, mesh.face_count, mesh_record_bytes::face,
@@ -86,7 +86,7 @@ void read_faces(pc::Machine& m, pc::CrtFile* file, const char* name) {
 }
 }  // namespace
 
-int next_significant_char(pc::Machine& m, pc::CrtFile* file) {
+int next_significant_char(pc::Cpu& m, pc::CrtFile* file) {
     for (;;) {
         int c = pc::crt_fgetc(m, file);
         while (is_white_space(c)) c = pc::crt_fgetc(m, file);
@@ -96,7 +96,7 @@ int next_significant_char(pc::Machine& m, pc::CrtFile* file) {
     }
 }
 
-int16_t read_number(pc::Machine& m, pc::CrtFile* file) {
+int16_t read_number(pc::Cpu& m, pc::CrtFile* file) {
     int c = next_significant_char(m, file);
     const bool negative = c == '-';
     if (negative) c = next_significant_char(m, file);
@@ -108,7 +108,7 @@ int16_t read_number(pc::Machine& m, pc::CrtFile* file) {
     return negative ? static_cast<int16_t>(-value) : value;
 }
 
-int load_object(pc::Machine& m, const char* name) {
+int load_object(pc::Cpu& m, const char* name) {
     pc::CrtFile* file = pc::crt_fopen(m, name, "r");
     if (file == nullptr) {
         pc::crt_printf(m, "Could not open KORVAX.001!\n");
@@ -121,7 +121,7 @@ int load_object(pc::Machine& m, const char* name) {
     return 0;
 }
 
-void release_object(pc::Machine& m) {
+void release_object(pc::Cpu& m) {
     for (pc::FarPtr block : mesh.corner_blocks) pc::crt_farfree(m, block);
     pc::crt_farfree(m, mesh.face_block);
     pc::crt_farfree(m, mesh.vertex_block);

@@ -37,7 +37,7 @@ void gather_vertices() {
 
 void reset_current_box() { current_box = {full_screen_box.bottom, 0, full_screen_box.right, 0}; }
 
-void render_frame(pc::Machine& m) {
+void render_frame(pc::Cpu& m) {
     transform_vertices();
     rotate_normals();
     shade_faces();  // before selection, so the copies carry this frame's colour
@@ -46,7 +46,7 @@ void render_frame(pc::Machine& m) {
     draw_faces(m);
 }
 
-void draw_faces(pc::Machine& m) {
+void draw_faces(pc::Cpu& m) {
     fill_rect_on_hidden_page(m, clear_box.left, clear_box.top, one_more(clear_box.right), one_more(clear_box.bottom),
                              0);
     for (int i = 0; i < visible_count; ++i) fill_face(m, visible_faces[i]);

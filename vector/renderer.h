@@ -28,9 +28,9 @@ void reset_current_box();
 
 // One image of the object at the show's angles on the hidden page; it
 // neither waits for the display nor flips.
-void render_frame(pc::Machine& m);
+void render_frame(pc::Cpu& m);
 // Erases clear_box, fills the sorted visible faces far to near, then records
 // the box of every projected vertex and moves the boxes on by one frame.
-void draw_faces(pc::Machine& m);
+void draw_faces(pc::Cpu& m);
 
 }  // namespace korvax

@@ -2,9 +2,8 @@
 
 #include <emscripten.h>
 
-#include "pc/chips/keyboard.h"
 #include "pc/core/frame.h"
-#include "pc/machine.h"
+#include "pc/host_face.h"
 #include "web/page_imports.h"
 
 namespace web {
@@ -65,9 +64,9 @@ void page_wait(std::chrono::steady_clock::time_point deadline) {
     korvax_page_sleep(std::max(0.0, std::chrono::duration<double, std::milli>(left).count()));
 }
 
-void take_page_keys(pc::Machine& machine) {
+void take_page_keys(pc::Pc& pc) {
     for (int key = korvax_page_next_key(); key >= 0; key = korvax_page_next_key()) {
-        machine.keyboard().press(static_cast<uint16_t>(key));
+        pc.press_key(static_cast<uint16_t>(key));
     }
 }
 

@@ -10,12 +10,12 @@
 #include "pc/core/host_link.h"
 
 namespace pc {
-class Machine;
+class Pc;
 }
 
 namespace web {
 
-// The page's side of the machine: frames onto the canvas, the host's 48 kHz
+// The page's side of the PC: frames onto the canvas, the host's 48 kHz
 // mix to the page's audio, the console's copy to the page; the dialog's
 // answers of the address typed first. Headless, the console's input ends
 // after them, as a headless run's standard input does; in real time the
@@ -71,6 +71,6 @@ private:
 // Sleeps in the page until the deadline or until a key is typed into the canvas.
 void page_wait(std::chrono::steady_clock::time_point deadline);
 // The keys typed into the canvas since the last look, onto the PC's keyboard.
-void take_page_keys(pc::Machine& machine);
+void take_page_keys(pc::Pc& pc);
 
 }  // namespace web

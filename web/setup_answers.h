@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/sound/sound_cards.h"
+#include "pc/settings.h"
 
 namespace web {
 

@@ -1,15 +1,13 @@
 #include <emscripten.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "driver/entry.h"
 #include "host/headless.h"
-#include "host/test_picture.h"
-#include "pc/chips/keyboard.h"
-#include "pc/core/audio_bus.h"
-#include "pc/core/fault.h"
-#include "pc/machine.h"
-#include "pc/vga/vga.h"
+#include "pc/host_face.h"
 #include "web/page_host.h"
 #include "web/page_imports.h"
 #include "web/page_options.h"
@@ -24,46 +22,35 @@ int run_page(const web::PageOptions& page, std::FILE* report) {
     options.directory = dos_directory;
     const bool headless = options.headless;
     web::PageHostLink link(headless, page.setup_answers);
-    pc::Machine* running = nullptr;
+    pc::Pc* running = nullptr;
     web::PageVirtualClock virtual_clock([&] {
-        if (running != nullptr) link.show(running->vga().last_frame());
+        if (running != nullptr) link.show(running->last_frame());
     });
     pc::RealTimeClock real_clock([&](std::chrono::steady_clock::time_point deadline) {
         web::page_wait(deadline);
         if (running != nullptr) web::take_page_keys(*running);
     });
-    pc::Machine machine(host::machine_settings(options), headless ? static_cast<pc::Clock&>(virtual_clock) : real_clock,
-                        link);
-    running = &machine;
-    for (const host::ScriptedKey& key : options.keys) machine.keyboard().type_at(key.at_ps, key.key_word);
+    pc::Pc pc(host::machine_settings(options), headless ? static_cast<pc::Clock&>(virtual_clock) : real_clock, link);
+    running = &pc;
+    for (const host::ScriptedKey& key : options.keys) pc.type_key_at(key.at_ps, key.key_word);
     std::vector<bool> shot_taken(page.shots_ps.size(), false);
     for (size_t i = 0; i < page.shots_ps.size(); ++i) {
-        machine.at(page.shots_ps[i], [&, i] {
+        pc.at(page.shots_ps[i], [&, i] {
             shot_taken[i] = true;
-            const pc::Frame& shown = machine.vga().last_frame();
-            const pc::Frame frame = shown.rgb.empty() ? machine.vga().picture() : shown;
+            const pc::Frame& shown = pc.last_frame();
+            const pc::Frame frame = shown.rgb.empty() ? pc.picture() : shown;
             korvax_page_shot(static_cast<int>(i), frame.rgb.data(), frame.width, frame.height);
         });
     }
 
-    int status = 0;
-    if (options.test_picture) {
-        try {
-            status = host::run_test_picture(machine);
-        } catch (const pc::RunAborted& aborted) {
-            std::fprintf(report, "korvax: %s; stopped.\n", aborted.what());
-            status = 3;
-        }
-    } else {
-        status = host::run_program(machine, report);
-    }
+    const int status = host::run_program(pc, host::program_to_run(options, korvax::korvax_main), report);
     // The screen stays as the program left it, as the PC's did.
-    const pc::Frame last = machine.vga().picture();
+    const pc::Frame last = pc.picture();
     for (size_t i = 0; i < shot_taken.size(); ++i) {
         if (!shot_taken[i]) korvax_page_shot(static_cast<int>(i), last.rgb.data(), last.width, last.height);
     }
     link.draw(last);
-    machine.audio().finish(machine.now_ps());
+    pc.finish_audio();
     link.finish();
     return status;
 }

@@ -6,7 +6,6 @@
 #include "pc/core/bios_data_area.h"
 #include "pc/core/interrupt_vectors.h"
 #include "pc/core/port_map.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -21,12 +20,12 @@ uint16_t next_slot(uint16_t offset) {
 }
 }  // namespace
 
-Bios::Bios(Machine& machine) : machine_(machine) {
-    CodeRegistry& code = machine_.code();
+Bios::Bios(Cpu& cpu) : cpu_(cpu) {
+    CodeRegistry& code = cpu_.code();
     code.place(return_address, "bios.iret", [] {});
     code.place(timer_handler_address, "bios.int08", [this] { timer_interrupt(); });
 
-    Memory& memory = machine_.memory();
+    Memory& memory = cpu_.memory();
     for (int vector = 0; vector < 256; ++vector) {
         memory.write_far(interrupt_vector::slot(static_cast<uint8_t>(vector)), return_address);
     }
@@ -42,21 +41,21 @@ FarPtr Bios::irq_default_address(int irq) {
 }
 
 void Bios::install_irq_defaults() {
-    CodeRegistry& code = machine_.code();
-    Memory& memory = machine_.memory();
+    CodeRegistry& code = cpu_.code();
+    Memory& memory = cpu_.memory();
     auto set_vector = [&](uint8_t vector, FarPtr handler) {
         memory.write_far(interrupt_vector::slot(vector), handler);
     };
     for (int irq = 1; irq < 16; ++irq) {
         if (irq == 2) continue;  // the cascade: its requests arrive as IRQ 9
         std::function<void()> handler = [this, irq] { unexpected_irq(irq); };
-        if (irq == 1) handler = [this] { machine_.outp(ports::pic_master_command, pic_command::end_of_interrupt); };
+        if (irq == 1) handler = [this] { cpu_.outp(ports::pic_master_command, pic_command::end_of_interrupt); };
         // What a card wired to IRQ 2 raises: acknowledged on the slave, then
         // handed to the IRQ 2 vector, where a program written for a PC/XT hooks it.
         if (irq == 9)
             handler = [this] {
-                machine_.outp(ports::pic_slave_command, pic_command::end_of_interrupt);
-                machine_.interrupt(interrupt_vector::irq2);
+                cpu_.outp(ports::pic_slave_command, pic_command::end_of_interrupt);
+                cpu_.interrupt(interrupt_vector::irq2);
             };
         const FarPtr address = irq_default_address(irq);
         code.place(address, "bios.irq" + std::to_string(irq), std::move(handler));
@@ -70,21 +69,20 @@ void Bios::install_irq_defaults() {
 // and block the lines below it, and the controller is acknowledged.
 void Bios::unexpected_irq(int irq) {
     if (irq >= 8) {
-        machine_.outp(ports::pic_slave_data,
-                      static_cast<uint8_t>(machine_.inp(ports::pic_slave_data) | 1u << (irq - 8)));
-        machine_.outp(ports::pic_slave_command, pic_command::end_of_interrupt);
+        cpu_.outp(ports::pic_slave_data, static_cast<uint8_t>(cpu_.inp(ports::pic_slave_data) | 1u << (irq - 8)));
+        cpu_.outp(ports::pic_slave_command, pic_command::end_of_interrupt);
     } else {
-        machine_.outp(ports::pic_master_data, static_cast<uint8_t>(machine_.inp(ports::pic_master_data) | 1u << irq));
+        cpu_.outp(ports::pic_master_data, static_cast<uint8_t>(cpu_.inp(ports::pic_master_data) | 1u << irq));
     }
-    machine_.outp(ports::pic_master_command, pic_command::end_of_interrupt);
+    cpu_.outp(ports::pic_master_command, pic_command::end_of_interrupt);
 }
 
-uint32_t Bios::tick_count() { return machine_.memory().read32(bda::at(bda::tick_count)); }
+uint32_t Bios::tick_count() { return cpu_.memory().read32(bda::at(bda::tick_count)); }
 
-void Bios::set_tick_count(uint32_t ticks) { machine_.memory().write32(bda::at(bda::tick_count), ticks); }
+void Bios::set_tick_count(uint32_t ticks) { cpu_.memory().write32(bda::at(bda::tick_count), ticks); }
 
 bool Bios::take_midnight_flag() {
-    Memory& memory = machine_.memory();
+    Memory& memory = cpu_.memory();
     const bool passed = memory.read8(bda::at(bda::midnight_flag)) != 0;
     memory.write8(bda::at(bda::midnight_flag), 0);
     return passed;
@@ -94,15 +92,15 @@ void Bios::timer_interrupt() {
     uint32_t ticks = tick_count() + 1;
     if (ticks >= ticks_per_day) {
         ticks = 0;
-        machine_.memory().write8(bda::at(bda::midnight_flag), 1);
+        cpu_.memory().write8(bda::at(bda::midnight_flag), 1);
     }
     set_tick_count(ticks);
-    machine_.interrupt(interrupt_vector::user_timer);
-    machine_.outp(ports::pic_master_command, pic_command::end_of_interrupt);
+    cpu_.interrupt(interrupt_vector::user_timer);
+    cpu_.outp(ports::pic_master_command, pic_command::end_of_interrupt);
 }
 
 bool Bios::push_key(uint16_t key_word) {
-    Memory& memory = machine_.memory();
+    Memory& memory = cpu_.memory();
     const uint16_t tail = memory.read16(bda::at(bda::keyboard_tail));
     const uint16_t next = next_slot(tail);
     if (next == memory.read16(bda::at(bda::keyboard_head))) return false;
@@ -112,7 +110,7 @@ bool Bios::push_key(uint16_t key_word) {
 }
 
 std::optional<uint16_t> Bios::peek_key() {
-    Memory& memory = machine_.memory();
+    Memory& memory = cpu_.memory();
     const uint16_t head = memory.read16(bda::at(bda::keyboard_head));
     if (head == memory.read16(bda::at(bda::keyboard_tail))) return std::nullopt;
     return memory.read16(bda::at(head));
@@ -121,7 +119,7 @@ std::optional<uint16_t> Bios::peek_key() {
 std::optional<uint16_t> Bios::pop_key() {
     const auto key = peek_key();
     if (key) {
-        Memory& memory = machine_.memory();
+        Memory& memory = cpu_.memory();
         const uint16_t head = memory.read16(bda::at(bda::keyboard_head));
         memory.write16(bda::at(bda::keyboard_head), next_slot(head));
     }

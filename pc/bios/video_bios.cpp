@@ -9,10 +9,8 @@
 #include "pc/core/bios_data_area.h"
 #include "pc/core/bios_fonts.h"
 #include "pc/core/interrupt_vectors.h"
+#include "pc/core/memory_map.h"
 #include "pc/core/port_map.h"
-#include "pc/dos/console.h"
-#include "pc/machine.h"
-#include "pc/vga/text_screen.h"
 #include "pc/vga/vga.h"
 
 namespace pc {
@@ -239,15 +237,15 @@ void record_mode(Memory& memory, const ModeRegisters& r) {
 }
 }  // namespace
 
-VideoBios::VideoBios(Machine& machine) : machine_(machine), text_screen_(std::make_unique<TextScreen>(machine)) {
+VideoBios::VideoBios(Memory& memory, PortBus& bus) : memory_(memory), bus_(bus), text_screen_(memory, bus) {
     install_rom();
     set_mode(text_80x25.mode);  // the power-on mode
 }
 
-VideoBios::~VideoBios() { machine_.console().set_screen(nullptr); }
+VideoBios::~VideoBios() = default;
 
 void VideoBios::install_rom() {
-    Memory& memory = machine_.memory();
+    Memory& memory = memory_;
     const uint32_t base = static_cast<uint32_t>(rom_segment) << 4;
     const std::array<uint8_t, 3> header{0x55, 0xAA, 0x40};  // an option ROM of 32 KiB
     memory.load_rom(base, header);
@@ -265,7 +263,7 @@ void VideoBios::install_rom() {
                      FarPtr(rom_segment, font_8x8_upper_offset));
 }
 
-uint8_t VideoBios::mode() const { return machine_.memory().read8(bda::at(bda::video_mode)); }
+uint8_t VideoBios::mode() const { return memory_.read8(bda::at(bda::video_mode)); }
 
 void VideoBios::set_mode(uint8_t requested) {
     const auto number = static_cast<uint8_t>(requested & ~keep_memory);
@@ -274,8 +272,8 @@ void VideoBios::set_mode(uint8_t requested) {
                              : number == graphics_320x200.mode ? &graphics_320x200
                                                                : nullptr;
     if (r == nullptr) return;
-    PortBus& bus = machine_.bus();
-    Memory& memory = machine_.memory();
+    PortBus& bus = bus_;
+    Memory& memory = memory_;
     const bool text = r == &text_80x25;
 
     program_sequencer(bus, *r);
@@ -285,11 +283,11 @@ void VideoBios::set_mode(uint8_t requested) {
     program_attribute(bus, *r);
     load_palette(bus, text ? text_palette() : graphics_palette());
     record_mode(memory, *r);
-    machine_.console().set_screen(text ? text_screen_.get() : nullptr);
+    console_screen_ = text ? &text_screen_ : nullptr;
 }
 
 BiosFontInfo VideoBios::font_info(uint8_t selector) {
-    Memory& memory = machine_.memory();
+    Memory& memory = memory_;
     BiosFontInfo info{FarPtr(), memory.read16(bda::at(bda::char_height)), memory.read8(bda::at(bda::last_row))};
     switch (selector) {
     case bios_font::vector_1f_font:

@@ -1,22 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "pc/bios/text_screen.h"
 #include "pc/core/far_ptr.h"
+#include "pc/core/firmware.h"
+#include "pc/core/memory.h"
 #include "pc/core/memory_map.h"
+#include "pc/core/port_bus.h"
 
 namespace pc {
-
-class Machine;
-class TextScreen;
-
-// What interrupt 10h function 11h subfunction 30h answers: ES:BP, CX and DL.
-struct BiosFontInfo {
-    FarPtr glyphs;            // null for a selector the BIOS does not know
-    uint16_t bytes_per_char;  // of the font now on screen
-    uint8_t last_row;         // character rows on screen, less one
-};
 
 // The video BIOS: its ROM at C000h with the three character sets, the mode
 // set of interrupt 10h function 00h for modes 03h and 13h, and the text
@@ -31,7 +24,7 @@ public:
     static constexpr uint16_t no_alternates_offset = 0x0FF0;  // an empty 9-dot alternates table
     static constexpr uint16_t notice_offset = 0x4000;
 
-    explicit VideoBios(Machine& machine);
+    VideoBios(Memory& memory, PortBus& bus);
     ~VideoBios();
     VideoBios(const VideoBios&) = delete;
     VideoBios& operator=(const VideoBios&) = delete;
@@ -40,12 +33,16 @@ public:
     void set_mode(uint8_t mode);
     BiosFontInfo font_info(uint8_t selector);
     uint8_t mode() const;
+    // Where DOS's console text also appears: the text screen in mode 03h, nowhere in graphics.
+    ConsoleScreen* console_screen() { return console_screen_; }
 
 private:
     void install_rom();
 
-    Machine& machine_;
-    std::unique_ptr<TextScreen> text_screen_;
+    Memory& memory_;
+    PortBus& bus_;
+    TextScreen text_screen_;
+    ConsoleScreen* console_screen_ = nullptr;
 };
 
 }  // namespace pc

@@ -1,19 +1,19 @@
 #include "pc/chips/debug_port.h"
 
-#include "pc/machine.h"
-
 namespace pc {
 
-DebugPort::DebugPort(Machine& machine) : machine_(machine) { machine_.bus().attach(port, port, *this); }
+DebugPort::DebugPort(const DeviceContext& board) : bus_(board.ports), host_(board.host) {
+    bus_.attach(port, port, *this);
+}
 
 DebugPort::~DebugPort() {
-    if (!line_.empty()) machine_.host().diagnostic(line_);
-    machine_.bus().detach(*this);
+    if (!line_.empty()) host_.diagnostic(line_);
+    bus_.detach(*this);
 }
 
 void DebugPort::write8(uint16_t, uint8_t value) {
     if (value == '\n') {
-        machine_.host().diagnostic(line_);
+        host_.diagnostic(line_);
         line_.clear();
         return;
     }

@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "pc/core/port_bus.h"
+#include "pc/core/device_context.h"
 
 namespace pc {
-
-class Machine;
 
 // Port E9h, the debug console that PC emulators offer: bytes written there
 // are collected into lines for the host's diagnostics. Nothing on a real PC
@@ -15,7 +13,7 @@ class DebugPort final : public PortDevice {
 public:
     static constexpr uint16_t port = 0xE9;
 
-    explicit DebugPort(Machine& machine);
+    explicit DebugPort(const DeviceContext& board);
     ~DebugPort() override;
     DebugPort(const DebugPort&) = delete;
     DebugPort& operator=(const DebugPort&) = delete;
@@ -24,7 +22,8 @@ public:
     void write8(uint16_t, uint8_t value) override;
 
 private:
-    Machine& machine_;
+    PortBus& bus_;
+    HostLink& host_;
     std::string line_;
 };
 

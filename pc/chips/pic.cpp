@@ -65,7 +65,7 @@ uint8_t Pic::master_requests() const {
     return requests;
 }
 
-void Pic::update_deliverable() { deliverable_ = highest_deliverable(chips_[0], master_requests()).has_value(); }
+void Pic::update_deliverable() { set_deliverable(highest_deliverable(chips_[0], master_requests()).has_value()); }
 
 std::optional<uint8_t> Pic::acknowledge() {
     const auto line = highest_deliverable(chips_[0], master_requests());

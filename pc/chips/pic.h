@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "pc/core/interrupts.h"
 #include "pc/core/port_bus.h"
 
 namespace pc {
@@ -11,7 +12,7 @@ namespace pc {
 // 20h/21h serves IRQ 0-7 at vectors 08h-0Fh, the slave at A0h/A1h serves
 // IRQ 8-15 at vectors 70h-77h through the master's input 2. As on the AT
 // bus, a card wired to IRQ 2 really drives IRQ 9.
-class Pic final : public PortDevice {
+class Pic final : public PortDevice, public InterruptController {
 public:
     explicit Pic(PortBus& bus);
     ~Pic() override;
@@ -19,11 +20,8 @@ public:
     Pic& operator=(const Pic&) = delete;
 
     // An edge on an IRQ line; a request already pending stays one request.
-    void raise(int irq);
-    // The vector the CPU would fetch now, marking that IRQ in service.
-    std::optional<uint8_t> acknowledge();
-    // Asked at every safe point, so kept up to date as the requests, masks and services change.
-    bool has_deliverable() const { return deliverable_; }
+    void raise(int irq) override;
+    std::optional<uint8_t> acknowledge() override;
 
     uint8_t mask(int chip) const { return chips_[chip].imr; }
     uint8_t in_service(int chip) const { return chips_[chip].isr; }
@@ -51,7 +49,6 @@ private:
 
     PortBus& bus_;
     Chip chips_[2];  // 0 master, 1 slave
-    bool deliverable_ = false;
 };
 
 }  // namespace pc

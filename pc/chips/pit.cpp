@@ -2,7 +2,6 @@
 
 #include "pc/core/clock.h"
 #include "pc/core/port_map.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -10,16 +9,16 @@ namespace {
 constexpr uint32_t refresh_count = 18;  // what the BIOS gives channel 1: a refresh every 15 us
 }  // namespace
 
-Pit::Pit(Machine& machine) : machine_(machine) {
-    for (Channel& c : channels_) c.start_ps = machine_.now_ps();
+Pit::Pit(const DeviceContext& board) : bus_(board.ports), timeline_(board.timeline), irqs_(board.irqs) {
+    for (Channel& c : channels_) c.start_ps = timeline_.now_ps();
     channels_[1].mode = 2;
     channels_[1].count = refresh_count;
     channels_[2].gate = false;  // port 61h starts with the speaker's gate closed
     channels_[2].counting = false;
-    machine_.bus().attach(ports::pit_channel0, ports::pit_control, *this);
+    bus_.attach(ports::pit_channel0, ports::pit_control, *this);
 }
 
-Pit::~Pit() { machine_.bus().detach(*this); }
+Pit::~Pit() { bus_.detach(*this); }
 
 int64_t Pit::clocks_at(const Channel& c, int64_t at_ps) const {
     if (!c.counting) return c.paused_clocks;
@@ -91,7 +90,7 @@ int64_t Pit::periods_completed(int channel, int64_t at_ps) const {
 
 uint16_t Pit::current_count(const Channel& c) const {
     const int64_t n = c.count;
-    const int64_t clocks = clocks_at(c, machine_.now_ps());
+    const int64_t clocks = clocks_at(c, timeline_.now_ps());
     switch (c.mode) {
     case 2:
         return static_cast<uint16_t>(n - clocks % n);
@@ -107,11 +106,11 @@ uint16_t Pit::current_count(const Channel& c) const {
 }
 
 void Pit::changed(int index) {
-    if (index == 0) machine_.reschedule();
+    if (index == 0) timeline_.reschedule();
 }
 
 void Pit::before_change(int index) {
-    if (index == 2) machine_.speaker_changing();
+    if (index == 2 && channel2_watcher_ != nullptr) channel2_watcher_->before_change();
 }
 
 void Pit::control(uint8_t value) {
@@ -140,7 +139,7 @@ void Pit::control(uint8_t value) {
 }
 
 void Pit::start_counting(Channel& c) {
-    c.start_ps = machine_.now_ps();
+    c.start_ps = timeline_.now_ps();
     c.paused_clocks = 0;
     c.edges = 0;
     c.counting = true;
@@ -166,10 +165,10 @@ void Pit::set_gate(int channel, bool high) {
     if (!c.loaded) return;
     if (c.mode == 0 || c.mode == 4) {  // the gate pauses and resumes the count
         if (high) {
-            c.start_ps = machine_.now_ps();
+            c.start_ps = timeline_.now_ps();
             c.counting = true;
         } else {
-            c.paused_clocks = clocks_at(c, machine_.now_ps());
+            c.paused_clocks = clocks_at(c, timeline_.now_ps());
             c.counting = false;
         }
     } else if (high) {  // a rising edge restarts the count (and triggers the one-shots)
@@ -240,7 +239,7 @@ int64_t Pit::next_event_ps() const { return next_rising_edge_ps(channels_[0]); }
 
 void Pit::run_event(int64_t) {
     ++channels_[0].edges;
-    machine_.raise_irq(0);
+    irqs_.raise(0);
 }
 
 }  // namespace pc

@@ -2,12 +2,17 @@
 
 #include <cstdint>
 
-#include "pc/core/port_bus.h"
-#include "pc/core/timed_device.h"
+#include "pc/core/device_context.h"
 
 namespace pc {
 
-class Machine;
+// Told before timer channel 2's output or port 61h's speaker bits change, so
+// that what sounded until then is worked out with the settings that made it.
+class SpeakerWatcher {
+public:
+    virtual ~SpeakerWatcher() = default;
+    virtual void before_change() = 0;
+};
 
 // The 8253/8254 programmable interval timer: three counters on a 1 193 182 Hz
 // input clock. Ports 40h-42h are the counters, 43h the control word.
@@ -22,7 +27,7 @@ class Pit final : public PortDevice, public TimedDevice {
 public:
     static constexpr int64_t input_hz = 1'193'182;
 
-    explicit Pit(Machine& machine);
+    explicit Pit(const DeviceContext& board);
     ~Pit() override;
     Pit(const Pit&) = delete;
     Pit& operator=(const Pit&) = delete;
@@ -34,6 +39,8 @@ public:
     // The gate input. Channels 0 and 1 are tied high; channel 2's follows bit 0 of port 61h.
     void set_gate(int channel, bool high);
     bool gate(int channel) const { return channels_[channel].gate; }
+    // Who hears channel 2 (the speaker); null for no one.
+    void watch_channel2(SpeakerWatcher* watcher) { channel2_watcher_ = watcher; }
 
     // The level of a channel's output line at at_ps, which is not before the
     // channel was last written to or gated.
@@ -82,7 +89,10 @@ private:
     void before_change(int index);
     void changed(int index);
 
-    Machine& machine_;
+    PortBus& bus_;
+    Timeline& timeline_;
+    InterruptLines& irqs_;
+    SpeakerWatcher* channel2_watcher_ = nullptr;
     Channel channels_[3];
 };
 

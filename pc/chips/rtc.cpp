@@ -2,7 +2,6 @@
 
 #include "pc/core/clock.h"
 #include "pc/core/port_map.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -49,19 +48,20 @@ std::optional<sys_seconds> from_civil(const CivilTime& t) {
 }
 }  // namespace
 
-Rtc::Rtc(Machine& machine, const CivilTime& power_on) : machine_(machine), base_ps_(machine.now_ps()) {
+Rtc::Rtc(const DeviceContext& board, const CivilTime& power_on)
+    : bus_(board.ports), timeline_(board.timeline), base_ps_(timeline_.now_ps()) {
     base_ = from_civil(power_on).value_or(sys_seconds{});
     ram_[rtc_register::status_a] = a_power_on;
     ram_[rtc_register::status_b] = b_24_hour;  // BCD, 24-hour, as the BIOS sets it
     ram_[rtc_register::status_d] = d_valid_ram;
-    machine_.bus().attach(ports::rtc_index, ports::rtc_data, *this);
+    bus_.attach(ports::rtc_index, ports::rtc_data, *this);
 }
 
-Rtc::~Rtc() { machine_.bus().detach(*this); }
+Rtc::~Rtc() { bus_.detach(*this); }
 
 Rtc::Seconds Rtc::current() const {
     if (halted_) return base_;
-    return base_ + seconds((machine_.now_ps() - base_ps_) / ps_per_second);
+    return base_ + seconds((timeline_.now_ps() - base_ps_) / ps_per_second);
 }
 
 CivilTime Rtc::now() { return civil(current()); }
@@ -103,7 +103,7 @@ uint8_t Rtc::read_register(uint8_t index) {
     case rtc_register::century:
         return encode(t.year / 100);
     case rtc_register::status_a: {
-        const int64_t now_ps = machine_.now_ps();
+        const int64_t now_ps = timeline_.now_ps();
         const bool updating = !halted_ && next_second_ps(now_ps) - now_ps <= update_warning_ps;
         return static_cast<uint8_t>((ram_[rtc_register::status_a] & ~a_update_in_progress) |
                                     (updating ? a_update_in_progress : 0));
@@ -145,7 +145,7 @@ void Rtc::set_field(uint8_t index, int value) {
     // Keep the phase of the seconds; an impossible date or time is not taken.
     if (const auto set = from_civil(t)) {
         if (!halted_) {
-            const int64_t whole = (machine_.now_ps() - base_ps_) / ps_per_second;
+            const int64_t whole = (timeline_.now_ps() - base_ps_) / ps_per_second;
             base_ps_ += whole * ps_per_second;
         }
         base_ = *set;
@@ -173,7 +173,7 @@ void Rtc::write_register(uint8_t index, uint8_t value) {
             base_ = current();
             halted_ = true;
         } else if (!(value & b_set) && halted_) {
-            base_ps_ = machine_.now_ps();
+            base_ps_ = timeline_.now_ps();
             halted_ = false;
         }
         ram_[rtc_register::status_b] = value;

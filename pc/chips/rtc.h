@@ -6,11 +6,9 @@
 #include <optional>
 
 #include "pc/core/civil_time.h"
-#include "pc/core/port_bus.h"
+#include "pc/core/device_context.h"
 
 namespace pc {
-
-class Machine;
 
 // The battery-backed real-time clock and its CMOS RAM (an MC146818) at ports
 // 70h (register index; bit 7 is the NMI mask) and 71h (data). It starts at
@@ -22,7 +20,7 @@ class Machine;
 // before each second. The clock raises no interrupts.
 class Rtc final : public PortDevice {
 public:
-    Rtc(Machine& machine, const CivilTime& power_on);
+    Rtc(const DeviceContext& board, const CivilTime& power_on);
     ~Rtc() override;
     Rtc(const Rtc&) = delete;
     Rtc& operator=(const Rtc&) = delete;
@@ -45,7 +43,8 @@ private:
     void set_field(uint8_t index, int value);
     int64_t next_second_ps(int64_t now_ps) const;
 
-    Machine& machine_;
+    PortBus& bus_;
+    Timeline& timeline_;
     Seconds base_;  // the clock's reading at base_ps_
     int64_t base_ps_ = 0;
     bool halted_ = false;  // register B's SET bit stops the updates

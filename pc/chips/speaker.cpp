@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "pc/chips/system_control_port.h"
-#include "pc/machine.h"
-
 namespace pc {
 
-Speaker::Speaker(Machine& machine) : machine_(machine) { machine_.audio().add(*this); }
+Speaker::Speaker(const DeviceContext& board, const Pit& pit, const SystemControlPort& port_b)
+    : timeline_(board.timeline), audio_(board.audio), pit_(pit), port_b_(port_b) {
+    audio_.add(*this);
+}
 
-Speaker::~Speaker() { machine_.audio().remove(*this); }
+Speaker::~Speaker() { audio_.remove(*this); }
 
 void Speaker::before_change() {
-    if (machine_.audio().listening()) integrate_to(machine_.now_ps());
+    if (audio_.listening()) integrate_to(timeline_.now_ps());
 }
 
 void Speaker::play_until(int64_t until_ps) {
@@ -21,18 +21,17 @@ void Speaker::play_until(int64_t until_ps) {
 }
 
 void Speaker::accumulate(int64_t from_ps, int64_t to_ps) {
-    if (!machine_.system_control_port().speaker_enabled()) return;
-    const Pit& pit = machine_.pit();
+    if (!port_b_.speaker_enabled()) return;
     for (int64_t t = from_ps; t < to_ps;) {
-        const int64_t end = std::min(pit.next_output_change_ps(2, t), to_ps);
-        sum_ += (pit.output(2, t) ? 1 : -1) * (end - t);
+        const int64_t end = std::min(pit_.next_output_change_ps(2, t), to_ps);
+        sum_ += (pit_.output(2, t) ? 1 : -1) * (end - t);
         t = end;
     }
 }
 
 void Speaker::integrate_to(int64_t until_ps) {
     if (pending_.empty()) pending_first_ = next_frame_;
-    const bool resting = !machine_.system_control_port().speaker_enabled();
+    const bool resting = !port_b_.speaker_enabled();
     while (summed_to_ps_ < until_ps) {
         if (resting && sum_ == 0) {
             // Silence to the last frame that falls by then, all at once.
@@ -61,7 +60,7 @@ void Speaker::integrate_to(int64_t until_ps) {
 
 void Speaker::flush() {
     if (pending_.empty()) return;
-    machine_.audio().emit(
+    audio_.emit(
         {AudioSource::speaker, {rate, 1, SampleEncoding::signed16}, clock_.start_ps(), pending_first_, pending_});
     pending_.clear();
 }

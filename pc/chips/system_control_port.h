@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-#include "pc/core/port_bus.h"
+#include "pc/chips/pit.h"
+#include "pc/core/device_context.h"
 
 namespace pc {
-
-class Machine;
 
 // System control port B at 61h. Bit 0 is the gate of timer channel 2 and
 // bit 1 lets its output through to the speaker, which sounds while both are
@@ -18,13 +17,15 @@ public:
     static constexpr uint8_t timer2_gate = 0x01;
     static constexpr uint8_t speaker_data = 0x02;
 
-    explicit SystemControlPort(Machine& machine);
+    SystemControlPort(const DeviceContext& board, Pit& pit);
     ~SystemControlPort() override;
     SystemControlPort(const SystemControlPort&) = delete;
     SystemControlPort& operator=(const SystemControlPort&) = delete;
 
     bool gate() const { return (written_ & timer2_gate) != 0; }
     bool speaker_enabled() const { return (written_ & speaker_data) != 0; }
+    // Who hears the speaker bits; null for no one.
+    void watch_speaker(SpeakerWatcher* watcher) { speaker_watcher_ = watcher; }
 
     uint8_t read8(uint16_t port) override;
     void write8(uint16_t port, uint8_t value) override;
@@ -35,7 +36,10 @@ private:
     static constexpr uint8_t refresh_toggle = 0x10;
     static constexpr uint8_t timer2_output = 0x20;
 
-    Machine& machine_;
+    PortBus& bus_;
+    Timeline& timeline_;
+    Pit& pit_;
+    SpeakerWatcher* speaker_watcher_ = nullptr;
     uint8_t written_ = 0;
 };
 

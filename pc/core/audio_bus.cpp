@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "pc/core/host_link.h"
-#include "pc/core/port_bus.h"
 
 namespace pc {
 

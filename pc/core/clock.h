@@ -11,6 +11,7 @@ namespace pc {
 constexpr int64_t ps_per_us = 1'000'000;
 constexpr int64_t ps_per_ms = 1'000'000'000;
 constexpr int64_t ps_per_second = 1'000'000'000'000;
+constexpr int64_t never_ps = INT64_MAX;  // no event due, no change to come
 
 // Where the machine's time comes from. The machine asks for the host's "now"
 // at safe points and, when the program waits, asks the clock to let time run

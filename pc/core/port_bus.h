@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-namespace pc {
+#include "pc/core/clock.h"
 
-constexpr int64_t never_ps = INT64_MAX;
+namespace pc {
 
 // A device that owns some I/O ports. Word accesses fall back to two byte
 // accesses, low byte at the port and high byte at port + 1, unless a device

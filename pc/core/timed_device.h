@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "pc/core/clock.h"
+
 namespace pc {
 
 // A device with something to do at a known emulated time (a timer tick, a

@@ -1,23 +1,19 @@
 #include "pc/dos/console.h"
 
-#include "pc/bios/bios.h"
-#include "pc/core/host_link.h"
-#include "pc/machine.h"
-
 namespace pc {
 
 void Console::write(std::string_view text) {
-    machine_.service_call();
-    machine_.host().console_write(text);
-    if (screen_ != nullptr) screen_->put_text(text);
+    cpu_.service_call();
+    host_.console_write(text);
+    if (ConsoleScreen* screen = video_bios_.console_screen()) screen->put_text(text);
 }
 
 void Console::echo(std::string_view text) {
-    if (screen_ != nullptr) screen_->put_text(text);
+    if (ConsoleScreen* screen = video_bios_.console_screen()) screen->put_text(text);
 }
 
 int Console::read() {
-    machine_.service_call();
+    cpu_.service_call();
     if (pushed_back_ != -2) {
         const int byte = pushed_back_;
         pushed_back_ = -2;
@@ -29,19 +25,19 @@ int Console::read() {
             typed_.erase(0, 1);
             return byte;
         }
-        const int c = machine_.host().console_read();
+        const int c = host_.console_read();
         if (c >= 0) {
             const char ch = static_cast<char>(c);
             echo(std::string_view(&ch, 1));
             return c;
         }
         if (c != console_nothing_yet) return -1;
-        if (!take_keyboard_line()) machine_.idle();
+        if (!take_keyboard_line()) cpu_.idle();
     }
 }
 
 bool Console::take_keyboard_line() {
-    while (const auto key = machine_.bios().pop_key()) {
+    while (const auto key = bios_.pop_key()) {
         const auto ascii = static_cast<char>(*key & 0xFF);
         if (ascii == '\r') {
             echo("\n");
@@ -63,8 +59,8 @@ bool Console::take_keyboard_line() {
 }
 
 void Console::clear_screen() {
-    machine_.service_call();
-    if (screen_ != nullptr) screen_->clear();
+    cpu_.service_call();
+    if (ConsoleScreen* screen = video_bios_.console_screen()) screen->clear();
 }
 
 }  // namespace pc

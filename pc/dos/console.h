@@ -3,18 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "pc/bios/bios.h"
+#include "pc/bios/video_bios.h"
+#include "pc/core/cpu.h"
+#include "pc/core/host_link.h"
+
 namespace pc {
-
-class Machine;
-
-// Where the console's text also appears: the text screen of the video
-// adapter, once one is fitted.
-class ConsoleScreen {
-public:
-    virtual ~ConsoleScreen() = default;
-    virtual void put_text(std::string_view text) = 0;  // "\n" is a new line, as DOS writes it
-    virtual void clear() = 0;
-};
 
 // DOS's standard input and output as the program uses them: text goes to
 // the host's standard output (and to the text screen); input comes from the
@@ -23,7 +17,8 @@ public:
 // screen, Backspace taking the last one back, Enter ending the line.
 class Console {
 public:
-    explicit Console(Machine& machine) : machine_(machine) {}
+    Console(Cpu& cpu, HostLink& host, Bios& bios, VideoBios& video_bios)
+        : cpu_(cpu), host_(host), bios_(bios), video_bios_(video_bios) {}
 
     void write(std::string_view text);
     // The next input byte, or -1 at the end of the input.
@@ -32,17 +27,17 @@ public:
     // Clears the text screen and homes its cursor; the host's copy keeps what was printed.
     void clear_screen();
 
-    void set_screen(ConsoleScreen* screen) { screen_ = screen; }
-
 private:
     void echo(std::string_view text);
     // Takes keys from the BIOS buffer into the line being typed; true once Enter ends it.
     bool take_keyboard_line();
 
-    Machine& machine_;
-    std::string editing_;  // the line being typed on the keyboard
-    std::string typed_;    // a finished line, handed out byte by byte
-    ConsoleScreen* screen_ = nullptr;
+    Cpu& cpu_;
+    HostLink& host_;
+    Bios& bios_;
+    VideoBios& video_bios_;
+    std::string editing_;   // the line being typed on the keyboard
+    std::string typed_;     // a finished line, handed out byte by byte
     int pushed_back_ = -2;  // -2: none
 };
 

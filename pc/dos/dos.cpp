@@ -8,10 +8,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "pc/bios/bios.h"
 #include "pc/core/interrupt_vectors.h"
-#include "pc/dos/console.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -51,8 +48,8 @@ std::chrono::sys_days to_days(int year, int month, int day) {
 }
 }  // namespace
 
-Dos::Dos(Machine& machine, std::filesystem::path directory, const CivilTime& boot_time)
-    : machine_(machine), directory_(std::move(directory)), files_(handle_count) {
+Dos::Dos(Memory& memory, Bios& bios, Console& console, std::filesystem::path directory, const CivilTime& boot_time)
+    : memory_(memory), bios_(bios), console_(console), directory_(std::move(directory)), files_(handle_count) {
     // What the BIOS and DOS take from the battery clock at boot.
     date_ = to_days(std::clamp(boot_time.year, first_year, last_year), boot_time.month, boot_time.day);
     set_time({boot_time.hour, boot_time.minute, boot_time.second, 0});
@@ -64,15 +61,15 @@ Dos::~Dos() {
     }
 }
 
-FarPtr Dos::get_vector(uint8_t vector) { return machine_.memory().read_far(interrupt_vector::slot(vector)); }
+FarPtr Dos::get_vector(uint8_t vector) { return memory_.read_far(interrupt_vector::slot(vector)); }
 
 void Dos::set_vector(uint8_t vector, FarPtr handler) {
     // DOS writes the vector with interrupts off, so no interrupt sees half of it.
-    machine_.memory().write_far(interrupt_vector::slot(vector), handler);
+    memory_.write_far(interrupt_vector::slot(vector), handler);
 }
 
 void Dos::advance_date_past_midnight() {
-    if (machine_.bios().take_midnight_flag()) date_ += std::chrono::days(1);
+    if (bios_.take_midnight_flag()) date_ += std::chrono::days(1);
 }
 
 DosDate Dos::get_date() {
@@ -85,14 +82,14 @@ DosDate Dos::get_date() {
 
 bool Dos::set_date(int year, int month, int day) {
     if (year < first_year || year > last_year || !valid_date(year, month, day)) return false;
-    machine_.bios().take_midnight_flag();
+    bios_.take_midnight_flag();
     date_ = to_days(year, month, day);
     return true;
 }
 
 DosTime Dos::get_time() {
     advance_date_past_midnight();
-    const uint64_t ticks = machine_.bios().tick_count();
+    const uint64_t ticks = bios_.tick_count();
     uint64_t hundredths = ticks * hundredths_per_tick_num / hundredths_per_tick_den;
     DosTime t;
     t.hundredths = static_cast<int>(hundredths % 100);
@@ -113,8 +110,8 @@ bool Dos::set_time(const DosTime& t) {
     // Rounded up, so that reading the time straight back never gives an earlier one.
     const uint64_t ticks =
         (hundredths * hundredths_per_tick_den + hundredths_per_tick_num - 1) / hundredths_per_tick_num;
-    machine_.bios().set_tick_count(static_cast<uint32_t>(std::min<uint64_t>(ticks, Bios::ticks_per_day - 1)));
-    machine_.bios().take_midnight_flag();
+    bios_.set_tick_count(static_cast<uint32_t>(std::min<uint64_t>(ticks, Bios::ticks_per_day - 1)));
+    bios_.take_midnight_flag();
     return true;
 }
 
@@ -216,7 +213,7 @@ DosResult<uint16_t> Dos::read_host(uint16_t handle, std::span<uint8_t> out) {
 DosResult<uint16_t> Dos::read(uint16_t handle, FarPtr buffer, uint16_t count) {
     std::vector<uint8_t> bytes(count);
     const auto result = read_host(handle, bytes);
-    if (result.ok()) machine_.memory().write_block(buffer, std::span<const uint8_t>(bytes.data(), result.value));
+    if (result.ok()) memory_.write_block(buffer, std::span<const uint8_t>(bytes.data(), result.value));
     return result;
 }
 
@@ -225,7 +222,7 @@ DosResult<uint16_t> Dos::write(uint16_t handle, FarPtr buffer, uint16_t count) {
     if (f == nullptr) return {0, DosError::invalid_handle};
     if (f->mode == DosOpenMode::read) return {0, DosError::access_denied};
     std::vector<uint8_t> bytes(count);
-    machine_.memory().read_block(buffer, bytes);
+    memory_.read_block(buffer, bytes);
     size_t put = 0;
     while (put < count) {
         const ssize_t n = ::write(f->fd, bytes.data() + put, count - put);
@@ -258,7 +255,7 @@ int Dos::open_handle_count() const {
     return static_cast<int>(std::count_if(files_.begin(), files_.end(), [](const OpenFile& f) { return f.fd >= 0; }));
 }
 
-void Dos::say(std::string_view text) { machine_.console().write(text); }
+void Dos::say(std::string_view text) { console_.write(text); }
 
 int Dos::run_command(std::string_view command_line) {
     const std::vector<std::string> parts = words(command_line);

@@ -9,47 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/bios/bios.h"
 #include "pc/core/civil_time.h"
 #include "pc/core/far_ptr.h"
+#include "pc/core/firmware.h"
+#include "pc/core/memory.h"
+#include "pc/dos/console.h"
 
 namespace pc {
-
-class Machine;
-
-enum class DosError : uint16_t {
-    none = 0,
-    file_not_found = 2,
-    path_not_found = 3,
-    too_many_open_files = 4,
-    access_denied = 5,
-    invalid_handle = 6,
-    invalid_access = 12,
-    seek_error = 25,
-};
-
-template <typename T>
-struct DosResult {
-    T value{};
-    DosError error = DosError::none;
-    bool ok() const { return error == DosError::none; }
-};
-
-struct DosTime {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int hundredths = 0;
-};
-
-struct DosDate {
-    int year = 1980;
-    int month = 1;
-    int day = 1;
-    int day_of_week = 0;  // 0 is Sunday
-};
-
-enum class DosOpenMode : uint8_t { read = 0, write = 1, read_write = 2 };
-enum class DosSeek : uint8_t { start = 0, current = 1, end = 2 };
 
 // The DOS kernel as far as the program uses it (interrupt 21h) and the command
 // interpreter's "del". Files live in one host directory, the DOS current
@@ -58,7 +25,7 @@ enum class DosSeek : uint8_t { start = 0, current = 1, end = 2 };
 // bits are all clear is read-only to DOS, whoever runs the program.
 class Dos {
 public:
-    Dos(Machine& machine, std::filesystem::path directory, const CivilTime& boot_time);
+    Dos(Memory& memory, Bios& bios, Console& console, std::filesystem::path directory, const CivilTime& boot_time);
     ~Dos();
     Dos(const Dos&) = delete;
     Dos& operator=(const Dos&) = delete;
@@ -111,7 +78,9 @@ private:
     void advance_date_past_midnight();
     void say(std::string_view text);
 
-    Machine& machine_;
+    Memory& memory_;
+    Bios& bios_;
+    Console& console_;
     std::filesystem::path directory_;
     std::chrono::sys_days date_;
     std::vector<OpenFile> files_;

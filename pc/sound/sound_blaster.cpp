@@ -1,7 +1,5 @@
 #include "pc/sound/sound_blaster.h"
 
-#include "pc/machine.h"
-
 namespace pc {
 
 namespace {
@@ -16,29 +14,31 @@ constexpr uint16_t dsp_ack_16bit = 0xF;
 
 }  // namespace
 
-SoundBlaster::SoundBlaster(Machine& machine, SoundBlasterModel model, const CardWiring& wiring)
-    : machine_(machine),
+SoundBlaster::SoundBlaster(const DeviceContext& board, Dma& dma, SoundBlasterModel model, const CardWiring& wiring)
+    : bus_(board.ports),
+      timeline_(board.timeline),
+      irqs_(board.irqs),
+      audio_(board.audio),
       model_(model),
       wiring_(wiring),
-      playback_(machine.dma(), wiring.dma_channel, machine.audio()),
+      playback_(dma, wiring.dma_channel, board.audio),
       mixer_(model, wiring),
       dsp_(*this, model) {
     const uint16_t base = wiring_.io_port;
-    PortBus& bus = machine_.bus();
-    if (model_ != SoundBlasterModel::sound_blaster_2) bus.attach(base + mixer_index, base + mixer_data, *this);
-    bus.attach(base + dsp_reset, base + dsp_reset, *this);
-    bus.attach(base + dsp_read_data, base + dsp_read_data, *this);
-    bus.attach(base + dsp_write, base + dsp_write, *this);
-    bus.attach(base + dsp_read_status, base + dsp_read_status, *this);
-    if (model_ == SoundBlasterModel::sound_blaster_16) bus.attach(base + dsp_ack_16bit, base + dsp_ack_16bit, *this);
-    machine_.add_timed_device(*this);
-    machine_.audio().add(*this);
+    if (model_ != SoundBlasterModel::sound_blaster_2) bus_.attach(base + mixer_index, base + mixer_data, *this);
+    bus_.attach(base + dsp_reset, base + dsp_reset, *this);
+    bus_.attach(base + dsp_read_data, base + dsp_read_data, *this);
+    bus_.attach(base + dsp_write, base + dsp_write, *this);
+    bus_.attach(base + dsp_read_status, base + dsp_read_status, *this);
+    if (model_ == SoundBlasterModel::sound_blaster_16) bus_.attach(base + dsp_ack_16bit, base + dsp_ack_16bit, *this);
+    timeline_.add(*this);
+    audio_.add(*this);
 }
 
 SoundBlaster::~SoundBlaster() {
-    machine_.audio().remove(*this);
-    machine_.remove_timed_device(*this);
-    machine_.bus().detach(*this);
+    audio_.remove(*this);
+    timeline_.remove(*this);
+    bus_.detach(*this);
 }
 
 void SoundBlaster::play_until(int64_t until_ps) {
@@ -50,13 +50,13 @@ void SoundBlaster::play_until(int64_t until_ps) {
 void SoundBlaster::raise_interrupt(bool sixteen_bit) {
     const bool was_raised = pending_irqs_ != 0;
     pending_irqs_ |= sixteen_bit ? SbMixer::irq_status_16bit : SbMixer::irq_status_8bit;
-    if (!was_raised) machine_.raise_irq(wiring_.irq);
+    if (!was_raised) irqs_.raise(wiring_.irq);
 }
 
 void SoundBlaster::acknowledge(uint8_t kind) { pending_irqs_ &= static_cast<uint8_t>(~kind); }
 
 uint8_t SoundBlaster::read8(uint16_t port) {
-    const int64_t now = machine_.now_ps();
+    const int64_t now = timeline_.now_ps();
     play_until(now);
     switch (port - wiring_.io_port) {
     case mixer_data:
@@ -77,7 +77,7 @@ uint8_t SoundBlaster::read8(uint16_t port) {
 }
 
 void SoundBlaster::write8(uint16_t port, uint8_t value) {
-    const int64_t now = machine_.now_ps();
+    const int64_t now = timeline_.now_ps();
     play_until(now);
     switch (port - wiring_.io_port) {
     case mixer_index:
@@ -95,7 +95,7 @@ void SoundBlaster::write8(uint16_t port, uint8_t value) {
     default:
         break;
     }
-    machine_.reschedule();
+    timeline_.reschedule();
 }
 
 int64_t SoundBlaster::next_change_ps(uint16_t port, int64_t now_ps) {

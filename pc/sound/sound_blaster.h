@@ -2,17 +2,14 @@
 
 #include <cstdint>
 
-#include "pc/core/audio_bus.h"
-#include "pc/core/port_bus.h"
-#include "pc/core/timed_device.h"
+#include "pc/chips/dma.h"
+#include "pc/core/device_context.h"
 #include "pc/sound/sb_dsp.h"
 #include "pc/sound/sb_mixer.h"
 #include "pc/sound/sb_playback.h"
 #include "pc/sound/sound_cards.h"
 
 namespace pc {
-
-class Machine;
 
 // A Sound Blaster 2.0, Pro or 16 at its jumpered base port, interrupt line
 // and 8-bit DMA channel. The DSP's ports: reset at base + 6, read data at
@@ -30,7 +27,7 @@ class Machine;
 // mono or interleaved stereo, or signed 16-bit.
 class SoundBlaster final : public PortDevice, public TimedDevice, public AudioProducer {
 public:
-    SoundBlaster(Machine& machine, SoundBlasterModel model, const CardWiring& wiring);
+    SoundBlaster(const DeviceContext& board, Dma& dma, SoundBlasterModel model, const CardWiring& wiring);
     ~SoundBlaster() override;
     SoundBlaster(const SoundBlaster&) = delete;
     SoundBlaster& operator=(const SoundBlaster&) = delete;
@@ -56,7 +53,10 @@ public:
 private:
     void acknowledge(uint8_t kind);
 
-    Machine& machine_;
+    PortBus& bus_;
+    Timeline& timeline_;
+    InterruptLines& irqs_;
+    AudioBus& audio_;
     SoundBlasterModel model_;
     CardWiring wiring_;
     SbPlayback playback_;

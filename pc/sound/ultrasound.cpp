@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "pc/machine.h"
-
 namespace pc {
 
 namespace {
@@ -61,24 +59,28 @@ constexpr uint8_t adlib_expired[2] = {0x40, 0x20};
 constexpr uint64_t max_frames_at_once = 4096;
 }  // namespace
 
-Ultrasound::Ultrasound(Machine& machine, const CardWiring& wiring)
-    : machine_(machine), wiring_(wiring), memory_(memory_bytes, 0) {
+Ultrasound::Ultrasound(const DeviceContext& board, const CardWiring& wiring)
+    : bus_(board.ports),
+      timeline_(board.timeline),
+      irqs_(board.irqs),
+      audio_(board.audio),
+      wiring_(wiring),
+      memory_(memory_bytes, 0) {
     const uint16_t base = wiring_.io_port;
-    PortBus& bus = machine_.bus();
     for (uint16_t offset : {mix_control_port, irq_status_port, timer_control_port, timer_data_port, irq_dma_latch_port,
                             register_control_port}) {
-        bus.attach(base + offset, base + offset, *this);
+        bus_.attach(base + offset, base + offset, *this);
     }
-    bus.attach(base + voice_select_port, base + dram_port, *this);
+    bus_.attach(base + voice_select_port, base + dram_port, *this);
     for (int i = 0; i < 2; ++i) timers_[i].step_ps = timer_step_ps[i];
-    machine_.add_timed_device(*this);
-    machine_.audio().add(*this);
+    timeline_.add(*this);
+    audio_.add(*this);
 }
 
 Ultrasound::~Ultrasound() {
-    machine_.audio().remove(*this);
-    machine_.remove_timed_device(*this);
-    machine_.bus().detach(*this);
+    audio_.remove(*this);
+    timeline_.remove(*this);
+    bus_.detach(*this);
 }
 
 bool Ultrasound::sounding() const {
@@ -98,10 +100,10 @@ uint8_t Ultrasound::read8(uint16_t port) {
     case register_select_port:
         return selected_register_;
     case data_low_port:
-        play_until(machine_.now_ps());  // where the voices are now
+        play_until(timeline_.now_ps());  // where the voices are now
         return read_register(false);
     case data_high_port:
-        play_until(machine_.now_ps());
+        play_until(timeline_.now_ps());
         return read_register(true);
     case dram_port:
         return memory_[memory_address()];
@@ -113,7 +115,7 @@ uint8_t Ultrasound::read8(uint16_t port) {
 void Ultrasound::write8(uint16_t port, uint8_t value) {
     switch (port - wiring_.io_port) {
     case mix_control_port:
-        play_until(machine_.now_ps());
+        play_until(timeline_.now_ps());
         mix_control_ = value;
         restart_output();
         break;
@@ -141,7 +143,7 @@ void Ultrasound::write8(uint16_t port, uint8_t value) {
     default:  // the latches and the register control: this card keeps its wiring
         break;
     }
-    machine_.reschedule();
+    timeline_.reschedule();
 }
 
 // A poll of the status waits for the timers; one of the data ports, for the voices' next frame.
@@ -246,13 +248,13 @@ uint16_t Ultrasound::voice_register(const UltrasoundVoice& v, uint8_t index) con
 
 void Ultrasound::commit(uint8_t index, uint16_t value) {
     if (index < active_voices_register) {
-        play_until(machine_.now_ps());
+        play_until(timeline_.now_ps());
         commit_voice(voices_[selected_voice_], index, value);
         return;
     }
     switch (index) {
     case active_voices_register: {
-        play_until(machine_.now_ps());
+        play_until(timeline_.now_ps());
         const int voices = std::max((value & 0x1F) + 1, min_active_voices);
         if (voices != active_voices_) {
             active_voices_ = voices;
@@ -275,13 +277,13 @@ void Ultrasound::commit(uint8_t index, uint16_t value) {
         Timer& t = timers_[index - timer1_count];
         t.count = static_cast<uint8_t>(value);
         if (t.running) {
-            t.started_ps = machine_.now_ps();
+            t.started_ps = timeline_.now_ps();
             t.expiries = 0;
         }
         break;
     }
     case reset_register:
-        play_until(machine_.now_ps());
+        play_until(timeline_.now_ps());
         if (!(value & reset_run)) reset_gf1();
         reset_ = static_cast<uint8_t>(value & 0x07);
         restart_output();
@@ -361,7 +363,7 @@ void Ultrasound::write_timer_data(uint8_t value) {
         adlib_status_ = 0;
         return;
     }
-    const int64_t now = machine_.now_ps();
+    const int64_t now = timeline_.now_ps();
     for (int i = 0; i < 2; ++i) {
         const bool run = (value & (1u << i)) != 0;
         if (run && !timers_[i].running) {
@@ -382,7 +384,7 @@ void Ultrasound::set_timer_enables(uint8_t value) {
 void Ultrasound::raise(uint8_t status_bit) {
     const bool was_raised = irq_status_ != 0;
     irq_status_ |= status_bit;
-    if (!was_raised && (reset_ & reset_irqs)) machine_.raise_irq(wiring_.irq);
+    if (!was_raised && (reset_ & reset_irqs)) irqs_.raise(wiring_.irq);
 }
 
 int64_t Ultrasound::next_event_ps() const { return std::min(timers_[0].next_ps(), timers_[1].next_ps()); }
@@ -403,14 +405,14 @@ void Ultrasound::run_event(int64_t now_ps) {
 void Ultrasound::restart_output() {
     flush();
     output_running_ = sounding();
-    output_clock_ = SampleClock(machine_.now_ps(), output_rate());
+    output_clock_ = SampleClock(timeline_.now_ps(), output_rate());
     next_frame_ = 0;
 }
 
 void Ultrasound::play_until(int64_t until_ps) {
     if (!output_running_) return;
     const uint64_t due = output_clock_.frames_before(until_ps);
-    const bool listening = machine_.audio().listening();
+    const bool listening = audio_.listening();
     while (next_frame_ < due) {
         const uint64_t frames = std::min(due - next_frame_, max_frames_at_once);
         if (pending_.empty()) pending_first_ = next_frame_;
@@ -436,11 +438,11 @@ void Ultrasound::play_until(int64_t until_ps) {
 
 void Ultrasound::flush() {
     if (pending_.empty()) return;
-    machine_.audio().emit({AudioSource::ultrasound,
-                           {output_clock_.rate(), 2, SampleEncoding::signed16},
-                           output_clock_.start_ps(),
-                           pending_first_,
-                           pending_});
+    audio_.emit({AudioSource::ultrasound,
+                 {output_clock_.rate(), 2, SampleEncoding::signed16},
+                 output_clock_.start_ps(),
+                 pending_first_,
+                 pending_});
     pending_.clear();
 }
 

@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/core/audio_bus.h"
-#include "pc/core/port_bus.h"
+#include "pc/core/device_context.h"
 #include "pc/core/sample_clock.h"
-#include "pc/core/timed_device.h"
 #include "pc/sound/sound_cards.h"
 #include "pc/sound/ultrasound_voice.h"
 
 namespace pc {
-
-class Machine;
 
 // A Gravis Ultrasound with 1 MiB of sample memory, at its base port 2X0h:
 // mix control at 2X0h, interrupt status at 2X6h, the timer registers at
@@ -38,7 +34,7 @@ public:
     static constexpr int min_active_voices = 14;
     static constexpr int voice_count = 32;
 
-    Ultrasound(Machine& machine, const CardWiring& wiring);
+    Ultrasound(const DeviceContext& board, const CardWiring& wiring);
     ~Ultrasound() override;
     Ultrasound(const Ultrasound&) = delete;
     Ultrasound& operator=(const Ultrasound&) = delete;
@@ -82,7 +78,10 @@ private:
     uint32_t memory_address() const { return dram_address_ & (memory_bytes - 1); }
     void flush();
 
-    Machine& machine_;
+    PortBus& bus_;
+    Timeline& timeline_;
+    InterruptLines& irqs_;
+    AudioBus& audio_;
     CardWiring wiring_;
     std::vector<uint8_t> memory_;
     std::array<UltrasoundVoice, voice_count> voices_{};

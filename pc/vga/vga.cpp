@@ -1,25 +1,29 @@
 #include "pc/vga/vga.h"
 
 #include "pc/core/port_map.h"
-#include "pc/machine.h"
 #include "pc/vga/vga_scanout.h"
 
 namespace pc {
 
-Vga::Vga(Machine& machine) : machine_(machine), memory_(sequencer_, graphics_) {
-    machine_.bus().attach(ports::vga_attribute, ports::vga_graphics_data, *this);
-    machine_.bus().attach(ports::vga_crtc_index, ports::vga_crtc_data, *this);
-    machine_.bus().attach(ports::vga_input_status_1, ports::vga_input_status_1, *this);
-    machine_.memory().map_video_window(&memory_);
-    raster_.start(VgaTiming::from_registers(misc_output_, sequencer_, crtc_), machine_.now_ps());
-    next_retrace_ps_ = raster_.next_retrace_ps(machine_.now_ps());
-    machine_.add_timed_device(*this);
+Vga::Vga(const DeviceContext& board)
+    : bus_(board.ports),
+      address_space_(board.memory),
+      timeline_(board.timeline),
+      host_(board.host),
+      memory_(sequencer_, graphics_) {
+    bus_.attach(ports::vga_attribute, ports::vga_graphics_data, *this);
+    bus_.attach(ports::vga_crtc_index, ports::vga_crtc_data, *this);
+    bus_.attach(ports::vga_input_status_1, ports::vga_input_status_1, *this);
+    address_space_.map_video_window(&memory_);
+    raster_.start(VgaTiming::from_registers(misc_output_, sequencer_, crtc_), timeline_.now_ps());
+    next_retrace_ps_ = raster_.next_retrace_ps(timeline_.now_ps());
+    timeline_.add(*this);
 }
 
 Vga::~Vga() {
-    machine_.remove_timed_device(*this);
-    machine_.memory().map_video_window(nullptr);
-    machine_.bus().detach(*this);
+    timeline_.remove(*this);
+    address_space_.map_video_window(nullptr);
+    bus_.detach(*this);
 }
 
 uint8_t Vga::read8(uint16_t port) {
@@ -54,7 +58,7 @@ uint8_t Vga::read8(uint16_t port) {
         return crtc_.read();
     case ports::vga_input_status_1:
         attribute_.reset_flip_flop();
-        return raster_.status(machine_.now_ps());
+        return raster_.status(timeline_.now_ps());
     default:
         return 0xFF;
     }
@@ -123,10 +127,10 @@ void Vga::retime() {
     registers_changed_ = true;
     const VgaTiming timing = VgaTiming::from_registers(misc_output_, sequencer_, crtc_);
     if (timing == raster_.timing()) return;
-    const int64_t now = machine_.now_ps();
+    const int64_t now = timeline_.now_ps();
     raster_.start(timing, now);
     next_retrace_ps_ = raster_.next_retrace_ps(now);
-    machine_.reschedule();
+    timeline_.reschedule();
 }
 
 int64_t Vga::next_change_ps(uint16_t port, int64_t now_ps) {
@@ -148,8 +152,7 @@ void Vga::run_event(int64_t now_ps) {
     const int64_t retrace_ps = next_retrace_ps_;
     next_retrace_ps_ = raster_.next_retrace_ps(now_ps);
     const uint64_t number = frames_shown_++;
-    HostLink& host = machine_.host();
-    if (!host.wants_frames()) return;
+    if (!host_.wants_frames()) return;
 
     const bool written = memory_.take_written();
     const uint16_t start = crtc_.start_address();  // latched here for the refresh to come
@@ -170,7 +173,7 @@ void Vga::run_event(int64_t now_ps) {
     frame_.time_ps = retrace_ps;
     frame_.start_address = start;
     frame_.pel_panning = attribute_.pel_panning();
-    host.frame(frame_);
+    host_.frame(frame_);
 }
 
 }  // namespace pc

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
+#include "pc/core/device_context.h"
 #include "pc/core/frame.h"
-#include "pc/core/port_bus.h"
-#include "pc/core/timed_device.h"
 #include "pc/vga/vga_attribute.h"
 #include "pc/vga/vga_crtc.h"
 #include "pc/vga/vga_dac.h"
@@ -15,15 +14,13 @@
 
 namespace pc {
 
-class Machine;
-
 // The VGA: its registers behind ports 3C0h-3CFh, 3D4h/3D5h and 3DAh, its
 // planes behind the window at A0000h-BFFFFh, and its raster. At the start of
 // every vertical retrace it latches the display start and hands the host the
 // picture the registers describe.
 class Vga final : public PortDevice, public TimedDevice {
 public:
-    explicit Vga(Machine& machine);
+    explicit Vga(const DeviceContext& board);
     ~Vga() override;
     Vga(const Vga&) = delete;
     Vga& operator=(const Vga&) = delete;
@@ -54,7 +51,10 @@ private:
     void react(VgaEffect effect);
     void retime();
 
-    Machine& machine_;
+    PortBus& bus_;
+    Memory& address_space_;  // where the window at A0000h is mapped
+    Timeline& timeline_;
+    HostLink& host_;
     VgaSequencer sequencer_;
     VgaCrtc crtc_;
     VgaGraphics graphics_;

@@ -10,6 +10,7 @@
 #include "display/modex_mode.h"
 #include "display/modex_text.h"
 #include "host/frame_capture.h"
+#include "pc/host_face.h"
 #include "pc/vga/vga.h"
 #include "support/modex_page.h"
 #include "support/png_read.h"
@@ -55,7 +56,8 @@ void draw_test_page(pc::Machine& m, uint16_t page, const char* name, uint8_t fan
 // A screenshot of what is on screen a few milliseconds from now, as the headless host takes it.
 test::Picture screenshot(test::TestMachine& t, const std::filesystem::path& file) {
     host::FrameCapture capture({{}, {{t.machine.now_ps() + 5 * ms, file}}, {}}, stderr);
-    capture.schedule(t.machine);
+    pc::Pc face(t.machine);
+    capture.schedule(face);
     t.machine.wait_until(t.machine.now_ps() + 6 * ms);
     return test::read_png(file);
 }

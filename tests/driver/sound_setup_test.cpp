@@ -8,6 +8,7 @@
 
 #include "driver/entry.h"
 #include "pc/core/card_wiring.h"
+#include "pc/dos/dos.h"
 #include "support/korvax_object.h"
 #include "support/test_machine.h"
 

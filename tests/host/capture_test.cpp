@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/entry.h"
 #include "host/frame_capture.h"
 #include "host/frame_files.h"
 #include "host/headless.h"
@@ -28,7 +29,7 @@ int run_quietly(const std::vector<std::string>& arguments, const std::string& in
     std::string in_text = input;
     std::FILE* in = fmemopen(in_text.data(), in_text.size(), "r");
     std::FILE* sink = std::fopen("/dev/null", "w");
-    const int status = host::run_headless(parsed.options, in, sink, sink);
+    const int status = host::run_headless(parsed.options, korvax::korvax_main, in, sink, sink);
     std::fclose(in);
     std::fclose(sink);
     return status;

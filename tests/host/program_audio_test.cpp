@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/entry.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "support/dsmf_builder.h"
@@ -58,7 +59,7 @@ Capture run_program(const std::string& answers, std::vector<std::string> options
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::fopen("/dev/null", "w");
     Capture r;
-    r.status = host::run_headless(parsed.options, in, out, err);
+    r.status = host::run_headless(parsed.options, korvax::korvax_main, in, out, err);
     std::rewind(out);
     for (int c; (c = std::fgetc(out)) != EOF;) r.out.push_back(static_cast<char>(c));
     std::fclose(in);

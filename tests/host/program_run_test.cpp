@@ -50,7 +50,8 @@ TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
     std::vector<uint8_t> setup_file_during_run;
     m.at(5 * second, [&] { setup_file_during_run = t.dir.read("SOUND.CFG"); });
 
-    EXPECT_EQ(host::run_program(m, stderr), 0);
+    pc::Pc face(m);
+    EXPECT_EQ(host::run_program(face, korvax::korvax_main, stderr), 0);
     EXPECT_EQ(setup_file_during_run, std::vector<uint8_t>(8, 0));
     EXPECT_FALSE(t.dir.exists("SOUND.CFG"));  // the normal end removes it
     EXPECT_EQ(t.host.output, std::string(source_menu) + end_text);
@@ -67,7 +68,8 @@ TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
         m.keyboard().type_at(second, key);
     }
     m.keyboard().type_at(2 * second, pc::key_words::escape);
-    EXPECT_EQ(host::run_program(m, stderr), 0);
+    pc::Pc face(m);
+    EXPECT_EQ(host::run_program(face, korvax::korvax_main, stderr), 0);
     // The keys wait through the pictures, cut the show short at its first frame
     // and still wait; the Escape among them ends the run as soon as the final
     // picture is up (at 12.2 s), not the idle time after it.
@@ -102,7 +104,7 @@ Capture run_in_process(const std::string& input, const std::vector<std::string>&
     size_t err_size = 0;
     std::FILE* out = open_memstream(&out_data, &out_size);
     std::FILE* err = open_memstream(&err_data, &err_size);
-    const int status = host::run_headless(parsed.options, in, out, err);
+    const int status = host::run_headless(parsed.options, korvax::korvax_main, in, out, err);
     std::fclose(in);
     std::fclose(out);
     std::fclose(err);

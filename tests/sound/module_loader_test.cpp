@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/wave_writer.h"
 #include "sound/sound_error.h"
 #include "soundkit/records.h"
 #include "support/loader_bench.h"
 #include "tools/sound/dsmf_writer.h"
-#include "tools/sound/wave_writer.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ TEST(ModuleLoader, FailsWithItsCodeAndLeavesNothingBehind) {
 
     const Case cases[] = {
         {"not RIFF", not_riff, 4},
-        {"a WAVE file", tools::wave_file(11025, 1, 8, Bytes(100, 0x80)), 4},
+        {"a WAVE file", common::wave_file(11025, 1, 8, Bytes(100, 0x80)), 4},
         {"shorter than the RIFF header", first(11), 5},
         {"cut inside a chunk header", first(12 + 6), 5},
         {"cut inside the SONG data", first(12 + 8 + 100), 5},

@@ -5,12 +5,12 @@
 #include <set>
 #include <vector>
 
+#include "common/wave_writer.h"
 #include "sound/module_loader.h"
 #include "sound/sound_error.h"
 #include "soundkit/records.h"
 #include "support/loader_bench.h"
 #include "tools/sound/dsmf_writer.h"
-#include "tools/sound/wave_writer.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 Bytes wave(uint32_t rate, size_t samples, uint16_t channels = 1, uint16_t bits = 8) {
     Bytes data(samples);
     for (size_t i = 0; i < samples; ++i) data[i] = static_cast<uint8_t>(i);
-    return tools::wave_file(rate, channels, bits, data);
+    return common::wave_file(rate, channels, bits, data);
 }
 
 void set16(Bytes& b, size_t at, uint16_t v) {

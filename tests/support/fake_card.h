@@ -27,18 +27,18 @@ public:
         : type_(type), log_(std::move(log)), room_(room) {}
 
     soundkit::MemoryType memory_type() const override { return type_; }
-    bool take_sample(pc::Machine& m, pc::FarPtr sample) override {
+    bool take_sample(pc::Cpu& m, pc::FarPtr sample) override {
         log_->interrupts_enabled.push_back(m.interrupts_enabled());
         if (room_ == 0) return false;
         --room_;
         log_->taken.push_back(sample);
         return true;
     }
-    void release_sample(pc::Machine& m, pc::FarPtr sample) override {
+    void release_sample(pc::Cpu& m, pc::FarPtr sample) override {
         log_->interrupts_enabled.push_back(m.interrupts_enabled());
         log_->released.push_back(sample);
     }
-    void stop(pc::Machine&) override { log_->stopped = true; }
+    void stop(pc::Cpu&) override { log_->stopped = true; }
 
 private:
     soundkit::MemoryType type_;
@@ -47,7 +47,7 @@ private:
 };
 
 // Starts the machine's kit on a fake card; the log tells what the card saw.
-inline std::shared_ptr<FakeCard::Log> start_fake_card(pc::Machine& m, soundkit::MemoryType type, int room = 1 << 30) {
+inline std::shared_ptr<FakeCard::Log> start_fake_card(pc::Cpu& m, soundkit::MemoryType type, int room = 1 << 30) {
     auto log = std::make_shared<FakeCard::Log>();
     m.library<soundkit::Kit>().start(std::make_unique<FakeCard>(type, log, room));
     return log;

@@ -8,6 +8,7 @@
 #include "display/modex_mode.h"
 #include "host/frame_capture.h"
 #include "intro/intro_palette.h"
+#include "pc/host_face.h"
 #include "pc/vga/vga.h"
 #include "picture/palette.h"
 #include "support/korvax_object.h"
@@ -143,7 +144,8 @@ TEST(ObjectFrames, TheTurningGemIsAClosedShadedSolidShowingOnlyItsFrontFaces) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         const auto file = t.dir.path() / ("object-" + std::to_string(frame) + ".png");
         host::FrameCapture capture({{}, {{m.now_ps() + 5 * pc::ps_per_ms, file}}, {}}, stderr);
-        capture.schedule(m);
+        pc::Pc face(m);
+        capture.schedule(face);
         m.wait_until(m.now_ps() + 6 * pc::ps_per_ms);
         const test::Picture shot = test::read_png(file);
         ASSERT_EQ(shot.width, 320);

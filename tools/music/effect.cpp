@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "common/wave_writer.h"
 #include "tools/music/dsp.h"
 #include "tools/music/music.h"
-#include "tools/sound/wave_writer.h"
 
 namespace tools::music {
 
@@ -43,7 +43,7 @@ std::vector<double> zap_and_chime() {
 std::vector<uint8_t> effect_bytes() {
     std::vector<uint8_t> data = to_signed8(zap_and_chime(), peak);
     for (uint8_t& b : data) b ^= 0x80;  // a WAVE's 8-bit samples are unsigned
-    return tools::wave_file(static_cast<uint32_t>(rate_hz), 1, 8, data);
+    return common::wave_file(static_cast<uint32_t>(rate_hz), 1, 8, data);
 }
 
 }  // namespace tools::music

@@ -3,10 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/headless.h"
-#include "pc/core/clock.h"
-#include "pc/core/fault.h"
-#include "pc/machine.h"
+#include "common/stream_host_link.h"
+#include "pc/host_face.h"
 #include "vector/object_file.h"
 
 namespace tools {
@@ -24,15 +22,20 @@ std::filesystem::path make_folder() {
 struct ObjectMachine::Parts {
     std::filesystem::path folder;
     pc::VirtualClock clock;
-    std::unique_ptr<host::StreamHostLink> link;
-    std::unique_ptr<pc::Machine> machine;
+    std::unique_ptr<common::StreamHostLink> link;
+    std::unique_ptr<pc::Pc> pc;
     bool loaded = false;
 };
 
 ObjectMachine::ObjectMachine() : parts_(std::make_unique<Parts>()) {}
 
 ObjectMachine::~ObjectMachine() {
-    if (parts_->loaded) korvax::release_object(*parts_->machine);
+    if (parts_->loaded) {
+        parts_->pc->run([](pc::Cpu& m) {
+            korvax::release_object(m);
+            return 0;
+        });
+    }
     std::error_code ignored;
     if (!parts_->folder.empty()) std::filesystem::remove_all(parts_->folder, ignored);
 }
@@ -46,15 +49,11 @@ int ObjectMachine::load(const std::filesystem::path& object_file, std::FILE* con
     }
     pc::MachineSettings settings;
     settings.dos_directory = parts_->folder;
-    parts_->link = std::make_unique<host::StreamHostLink>(stdin, console, stderr);
-    parts_->machine = std::make_unique<pc::Machine>(settings, parts_->clock, *parts_->link);
-    try {
-        korvax::load_object(*parts_->machine, "KORVAX.001");
-    } catch (const pc::ProgramExit& exit) {
-        return exit.status();
-    }
-    parts_->loaded = true;
-    return 0;
+    parts_->link = std::make_unique<common::StreamHostLink>(stdin, console, stderr);
+    parts_->pc = std::make_unique<pc::Pc>(settings, parts_->clock, *parts_->link);
+    const int status = parts_->pc->run([](pc::Cpu& m) { return korvax::load_object(m, "KORVAX.001"); });
+    parts_->loaded = status == 0;
+    return status;
 }
 
 }  // namespace tools

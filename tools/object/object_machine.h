@@ -4,10 +4,6 @@
 #include <filesystem>
 #include <memory>
 
-namespace pc {
-class Machine;
-}
-
 namespace tools {
 
 // A small emulated PC that has read one object file into the program's mesh,

@@ -2,7 +2,6 @@
 
 #include "chrome_title.h"
 #include "gradient.h"
-#include "logo_font.h"
 #include "logo_render.h"
 #include "pixel_font.h"
 #include "scenes.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace tools {
+namespace common {
 
 // A RIFF WAVE of PCM data with the canonical 44-byte header: the "fmt "
 // chunk of 16 bytes, then the "data" chunk.
@@ -35,4 +35,4 @@ private:
     std::vector<uint8_t> bytes_;  // the little-endian form of one write, on a big-endian host
 };
 
-}  // namespace tools
+}  // namespace common

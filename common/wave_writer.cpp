@@ -1,9 +1,9 @@
-#include "tools/sound/wave_writer.h"
+#include "common/wave_writer.h"
 
 #include <bit>
 #include <string_view>
 
-namespace tools {
+namespace common {
 
 namespace {
 void append16(std::vector<uint8_t>& out, uint16_t value) {
@@ -85,4 +85,4 @@ bool WaveWriter::close() {
     return !failed_;
 }
 
-}  // namespace tools
+}  // namespace common

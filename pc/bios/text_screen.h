@@ -3,11 +3,19 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/dos/console.h"
+#include "pc/core/memory.h"
+#include "pc/core/port_bus.h"
 
 namespace pc {
 
-class Machine;
+// Where the console's text also appears: the text screen of the video
+// adapter, while text mode is on.
+class ConsoleScreen {
+public:
+    virtual ~ConsoleScreen() = default;
+    virtual void put_text(std::string_view text) = 0;  // "\n" is a new line, as DOS writes it
+    virtual void clear() = 0;
+};
 
 // The colour text screen at B800h as the BIOS teletype writes it: the cursor
 // kept in the BIOS data area and shown by the CRT controller, carriage
@@ -17,7 +25,7 @@ class TextScreen final : public ConsoleScreen {
 public:
     static constexpr uint8_t blank_attribute = 0x07;  // light grey on black
 
-    explicit TextScreen(Machine& machine) : machine_(machine) {}
+    TextScreen(Memory& memory, PortBus& bus) : memory_(memory), bus_(bus) {}
 
     void put_text(std::string_view text) override;
     void clear() override;
@@ -34,7 +42,8 @@ private:
     void scroll_up();
     void show_cursor(Cursor c);
 
-    Machine& machine_;
+    Memory& memory_;
+    PortBus& bus_;
 };
 
 }  // namespace pc

@@ -1,11 +1,11 @@
-#include "pc/vga/text_screen.h"
+#include "pc/bios/text_screen.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "pc/core/bios_data_area.h"
+#include "pc/core/memory_map.h"
 #include "pc/core/port_map.h"
-#include "pc/machine.h"
 #include "pc/vga/vga.h"
 
 namespace pc {
@@ -16,24 +16,24 @@ namespace bda = bios_data_area;
 using memory_map::text_segment;
 }  // namespace
 
-int TextScreen::columns() const { return std::max<int>(1, machine_.memory().read16(bda::at(bda::screen_columns))); }
+int TextScreen::columns() const { return std::max<int>(1, memory_.read16(bda::at(bda::screen_columns))); }
 
-int TextScreen::rows() const { return machine_.memory().read8(bda::at(bda::last_row)) + 1; }
+int TextScreen::rows() const { return memory_.read8(bda::at(bda::last_row)) + 1; }
 
 TextScreen::Cursor TextScreen::cursor() const {
-    Memory& memory = machine_.memory();
+    Memory& memory = memory_;
     return {memory.read8(bda::at(bda::cursor_positions + 1)), memory.read8(bda::at(bda::cursor_positions))};
 }
 
 void TextScreen::set_cursor(Cursor c) {
-    Memory& memory = machine_.memory();
+    Memory& memory = memory_;
     memory.write8(bda::at(bda::cursor_positions), static_cast<uint8_t>(c.column));
     memory.write8(bda::at(bda::cursor_positions + 1), static_cast<uint8_t>(c.row));
 }
 
 // The CRT controller's cursor location, written as the BIOS does, its index port given back.
 void TextScreen::show_cursor(Cursor c) {
-    PortBus& bus = machine_.bus();
+    PortBus& bus = bus_;
     const uint8_t index = bus.read8(ports::vga_crtc_index);
     const auto location = static_cast<uint16_t>(c.row * columns() + c.column);
     bus.write16(ports::vga_crtc_index, static_cast<uint16_t>((location >> 8) << 8 | VgaCrtc::cursor_location_high));
@@ -42,7 +42,7 @@ void TextScreen::show_cursor(Cursor c) {
 }
 
 void TextScreen::scroll_up() {
-    Memory& memory = machine_.memory();
+    Memory& memory = memory_;
     const int width = columns();
     const auto line_bytes = static_cast<uint32_t>(width * 2);
     std::vector<uint8_t> line(line_bytes);
@@ -58,7 +58,7 @@ void TextScreen::scroll_up() {
 }
 
 void TextScreen::put_text(std::string_view text) {
-    Memory& memory = machine_.memory();
+    Memory& memory = memory_;
     const int width = columns();
     Cursor c = cursor();
     auto new_line = [&] {
@@ -99,7 +99,7 @@ void TextScreen::put_text(std::string_view text) {
 }
 
 void TextScreen::clear() {
-    Memory& memory = machine_.memory();
+    Memory& memory = memory_;
     const int cells = columns() * rows();
     for (int i = 0; i < cells; ++i) {
         memory.write8(FarPtr(text_segment, static_cast<uint16_t>(i * 2)), ' ');

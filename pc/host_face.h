@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "pc/core/clock.h"
+#include "pc/core/frame.h"
+#include "pc/core/host_link.h"
+#include "pc/core/key_words.h"
+#include "pc/settings.h"
+
+namespace pc {
+
+class Cpu;
+class Machine;
+
+// A program that runs on the PC: its entry point, handed the CPU, returning its exit status.
+using Program = std::function<int(Cpu&)>;
+
+// The emulated PC as a host sees it, and all a host sees: built from the
+// settings, a clock and the host's side of the link, it runs a program, takes
+// keys, and tells what is on its screen. Frames, audio blocks and console
+// text reach the host through its HostLink as the PC produces them; what a
+// host asks for besides is asked here, never of a device.
+class Pc {
+public:
+    Pc(const MachineSettings& settings, Clock& clock, HostLink& host);
+    // The face of a board built elsewhere (a test's), which outlives it.
+    explicit Pc(Machine& board);
+    ~Pc();
+    Pc(const Pc&) = delete;
+    Pc& operator=(const Pc&) = delete;
+
+    // Runs the program to its end and returns its exit status; the runtime's
+    // exit ends it with that status, as DOS does. A run the host stops
+    // (RunAborted) or the PC stops on a fault (MachineFault) throws on to the host.
+    int run(const Program& program);
+
+    const MachineSettings& settings() const;
+    int64_t now_ps() const;
+    // Runs fn when emulated time reaches at_ps, inside the run (a screenshot, a probe).
+    void at(int64_t at_ps, std::function<void()> fn);
+
+    // Keys in, as BIOS key words: now (a window's key), or at an emulated time (a key script).
+    void press_key(uint16_t key_word);
+    void type_key_at(int64_t at_ps, uint16_t key_word);
+
+    // The last frame the VGA scanned out (empty before the first retrace).
+    const Frame& last_frame() const;
+    // The picture the registers describe now, as the next retrace would show it.
+    Frame picture();
+
+    // The end of a run: everything the sound devices played up to now goes to the host.
+    void finish_audio();
+
+private:
+    std::unique_ptr<Machine> owned_;
+    Machine& machine_;
+};
+
+}  // namespace pc
