@@ -41,6 +41,8 @@ public:
 
     // Puts the screenshots on the PC's timeline: each saves the frame on screen then.
     void schedule(pc::Pc& pc);
+    // The frame log and --frames look at every frame; the screenshots only at theirs.
+    bool wants_every_frame() const { return !options_.frame_log.empty() || !options_.frames_dir.empty(); }
     void frame(const pc::Frame& frame);
     // At the end of the run: screenshots due later show the screen as the program left it.
     void finish(pc::Pc& pc);

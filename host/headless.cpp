@@ -15,7 +15,7 @@ class HeadlessLink final : public common::StreamHostLink {
 public:
     using StreamHostLink::StreamHostLink;
 
-    bool wants_frames() const override { return capture_ != nullptr; }
+    bool wants_frames() const override { return capture_ != nullptr && capture_->wants_every_frame(); }
     void frame(const pc::Frame& frame) override { capture_->frame(frame); }
     bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_->add(block); }
@@ -53,7 +53,7 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     headless.headless = true;
     HeadlessLink link(in, out, err);
     FrameCapture capture(headless.capture, err);
-    if (headless.capture.any()) link.set_capture(&capture);
+    link.set_capture(&capture);
     AudioOutput audio(headless.wav_file, err);
     if (audio.wanted()) link.set_audio(&audio);
     pc::VirtualClock clock;

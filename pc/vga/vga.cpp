@@ -15,6 +15,7 @@ Vga::Vga(const DeviceContext& board)
     bus_.attach(ports::vga_crtc_index, ports::vga_crtc_data, *this);
     bus_.attach(ports::vga_input_status_1, ports::vga_input_status_1, *this);
     address_space_.map_video_window(&memory_);
+    memory_.on_watched_write([this] { build_latched(); });
     raster_.start(VgaTiming::from_registers(misc_output_, sequencer_, crtc_), timeline_.now_ps());
     next_retrace_ps_ = raster_.next_retrace_ps(timeline_.now_ps());
     timeline_.add(*this);
@@ -138,10 +139,11 @@ int64_t Vga::next_change_ps(uint16_t port, int64_t now_ps) {
     return now_ps;
 }
 
+VgaView Vga::view() const { return VgaView{memory_, sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing()}; }
+
 Frame Vga::picture() {
     Frame f;
-    const VgaView view{memory_, sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing()};
-    scan_out(view, crtc_.start_address(), frames_shown_, f);
+    scan_out(view(), crtc_.start_address(), frames_shown_, f);
     f.start_address = crtc_.start_address();
     f.pel_panning = attribute_.pel_panning();
     f.pixel_hash = fnv1a_64(f.rgb.data(), f.rgb.size());
@@ -152,15 +154,29 @@ void Vga::run_event(int64_t now_ps) {
     const int64_t retrace_ps = next_retrace_ps_;
     next_retrace_ps_ = raster_.next_retrace_ps(now_ps);
     const uint64_t number = frames_shown_++;
-    if (!host_.wants_frames()) return;
+    if (latched_) {  // nobody asked for the last one
+        latched_ = false;
+        memory_.unwatch();
+    }
+    const bool every = host_.wants_frames();
+    if (!every && requests_ == 0) return;
 
     const bool written = memory_.take_written();
+    changed_ = changed_ || written || registers_changed_;
+    registers_changed_ = false;
     const uint16_t start = crtc_.start_address();  // latched here for the refresh to come
+    if (every) {
+        build(view(), start, number, retrace_ps);
+        host_.frame(frame_);
+    } else {
+        latch(start, number, retrace_ps);
+    }
+}
+
+void Vga::build(const VgaView& v, uint16_t start, uint64_t number, int64_t time_ps) {
     const bool first = frame_.rgb.empty();
-    if (first || written || registers_changed_ || start != frame_.start_address || blink_phase_changes(number)) {
-        const VgaView view{memory_, sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing()};
-        scan_out(view, start, number, scratch_);
-        registers_changed_ = false;
+    if (first || changed_ || start != frame_.start_address || !same_blink_phase(number, frame_.number)) {
+        scan_out(v, start, number, scratch_);
         if (first || scratch_.rgb != frame_.rgb || scratch_.width != frame_.width) {
             std::swap(frame_.rgb, scratch_.rgb);
             frame_.width = scratch_.width;
@@ -169,11 +185,34 @@ void Vga::run_event(int64_t now_ps) {
             ++frame_.revision;
         }
     }
+    changed_ = false;
     frame_.number = number;
-    frame_.time_ps = retrace_ps;
+    frame_.time_ps = time_ps;
     frame_.start_address = start;
-    frame_.pel_panning = attribute_.pel_panning();
-    host_.frame(frame_);
+    frame_.pel_panning = v.attribute.pel_panning();
+}
+
+void Vga::latch(uint16_t start, uint64_t number, int64_t time_ps) {
+    latched_frame_ = Latched{sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing(), start, number, time_ps};
+    latched_ = true;
+    const CellRange cells = displayed_cells(view(), start);
+    memory_.watch(cells.first, cells.count);
+}
+
+void Vga::build_latched() {
+    if (!latched_) return;
+    latched_ = false;
+    memory_.unwatch();
+    const Latched& l = latched_frame_;
+    build(VgaView{memory_, l.sequencer, l.crtc, l.graphics, l.attribute, l.dac, l.timing}, l.start_address, l.number,
+          l.time_ps);
+}
+
+const Frame& Vga::on_screen() {
+    build_latched();
+    if (frames_shown_ > 0 && frame_.number == frames_shown_ - 1 && !frame_.rgb.empty()) return frame_;
+    asked_ = picture();
+    return asked_;
 }
 
 }  // namespace pc

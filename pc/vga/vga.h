@@ -9,6 +9,7 @@
 #include "pc/vga/vga_dac.h"
 #include "pc/vga/vga_graphics.h"
 #include "pc/vga/vga_memory.h"
+#include "pc/vga/vga_scanout.h"
 #include "pc/vga/vga_sequencer.h"
 #include "pc/vga/vga_timing.h"
 
@@ -16,8 +17,10 @@ namespace pc {
 
 // The VGA: its registers behind ports 3C0h-3CFh, 3D4h/3D5h and 3DAh, its
 // planes behind the window at A0000h-BFFFFh, and its raster. At the start of
-// every vertical retrace it latches the display start and hands the host the
-// picture the registers describe.
+// every vertical retrace it latches the display start and, when the host
+// wants every frame, hands it the picture the registers describe. Building
+// a picture is the costly part, so it is built only for someone who will
+// look at it: the host, or a request for the picture on screen at a time.
 class Vga final : public PortDevice, public TimedDevice {
 public:
     explicit Vga(const DeviceContext& board);
@@ -43,13 +46,40 @@ public:
 
     // The picture the registers describe right now, as the next retrace would show it.
     Frame picture();
-    // The last frame handed to the host (empty before the first retrace).
+    // The last frame built (empty before the first retrace).
     const Frame& last_frame() const { return frame_; }
     uint64_t frames_shown() const { return frames_shown_; }
 
+    // While someone will ask for the picture on screen (a count, one per
+    // request), every retrace keeps what it needs to build its frame later.
+    void expect_requests(int change) { requests_ += change; }
+    // The frame of the last retrace, what a monitor shows now; the picture the
+    // registers describe when there has been none, or when no request was
+    // expected at that retrace.
+    const Frame& on_screen();
+
 private:
+    // What the retrace latched for a frame that is built only when asked
+    // for: the registers then, and the memory, which stays as it was in the
+    // cells the picture reads until a write to one of them builds it.
+    struct Latched {
+        VgaSequencer sequencer;
+        VgaCrtc crtc;
+        VgaGraphics graphics;
+        VgaAttribute attribute;
+        VgaDac dac;
+        VgaTiming timing;
+        uint16_t start_address = 0;
+        uint64_t number = 0;
+        int64_t time_ps = 0;
+    };
+
     void react(VgaEffect effect);
     void retime();
+    VgaView view() const;
+    void build(const VgaView& view, uint16_t start, uint64_t number, int64_t time_ps);
+    void latch(uint16_t start, uint64_t number, int64_t time_ps);
+    void build_latched();
 
     PortBus& bus_;
     Memory& address_space_;  // where the window at A0000h is mapped
@@ -65,8 +95,13 @@ private:
     uint8_t misc_output_ = 0x67;
     int64_t next_retrace_ps_ = never_ps;
     uint64_t frames_shown_ = 0;
-    bool registers_changed_ = true;  // since the last frame was built
+    bool registers_changed_ = true;  // since the last retrace that built or latched a frame
+    bool changed_ = true;            // registers or memory, from the frame last built to the last retrace taken
+    int requests_ = 0;
+    bool latched_ = false;  // the last retrace's frame is in latched_frame_, not yet built
+    Latched latched_frame_;
     Frame frame_;
+    Frame asked_;    // the registers' picture, for a request that came without a retrace to show
     Frame scratch_;  // the next picture, built beside the last one to see whether it changed
 };
 

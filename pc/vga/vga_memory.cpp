@@ -1,5 +1,6 @@
 #include "pc/vga/vga_memory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -50,12 +51,9 @@ uint32_t VgaMemory::load_cell(uint32_t offset) const {
     return cell;
 }
 
-void VgaMemory::store_cell(uint32_t offset, uint32_t data, uint32_t mask) {
-    uint8_t* p = &cells_[offset * 4];
-    uint32_t cell;
-    std::memcpy(&cell, p, 4);
-    cell = (cell & ~mask) | (data & mask);
-    std::memcpy(p, &cell, 4);
+void VgaMemory::watched_write() {
+    watch_count_ = 0;
+    if (before_write_) before_write_();
 }
 
 uint32_t VgaMemory::host_offset(uint32_t a) const {
@@ -150,6 +148,15 @@ void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
     for (uint8_t b : bytes) store(linear++, b);
 }
 
+// A fill of whole cells [a, a + count) with one byte: does it change a watched cell?
+void VgaMemory::check_watch_fill(uint32_t a, uint32_t count, uint8_t value) {
+    const uint32_t first = std::max(a, watch_first_);
+    const uint32_t end = std::min(a + count, watch_first_ + watch_count_);
+    if (first >= end) return;
+    const uint8_t* cells = &cells_[first * 4];
+    if (std::any_of(cells, cells + (end - first) * 4, [value](uint8_t b) { return b != value; })) watched_write();
+}
+
 void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
     const uint32_t a = linear - window_first_;
     // A run of plain unchained writes inside one plane's 64 KiB: whole cells, masked once.
@@ -158,6 +165,7 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
         if (count == 0) return;
         written_ = true;
         if (byte_mask_ == 0xFFFFFFFFu) {
+            if (watch_count_ != 0) check_watch_fill(a, count, value);
             std::memset(&cells_[a * 4], value, count * 4);
             return;
         }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -40,6 +42,15 @@ public:
         written_ = false;
         return was;
     }
+    // Calls before_write once, just before the first host write that changes
+    // a cell at an offset in [first, first + count): whoever still needs those
+    // cells as they are (a picture not yet built) takes them then.
+    void watch(uint32_t first, uint32_t count) {
+        watch_first_ = first;
+        watch_count_ = count;
+    }
+    void unwatch() { watch_count_ = 0; }
+    void on_watched_write(std::function<void()> before_write) { before_write_ = std::move(before_write); }
 
 private:
     enum class Addressing : uint8_t { chain4, odd_even, planar };
@@ -54,7 +65,12 @@ private:
         }
         switch (addressing_) {
         case Addressing::chain4:
-            if ((plane_mask_ >> (a & 3)) & 1) cells_[(a & 0xFFFC) * 4 + (a & 3)] = value;
+            if ((plane_mask_ >> (a & 3)) & 1) {
+                uint8_t& cell_byte = cells_[(a & 0xFFFC) * 4 + (a & 3)];
+                if (cell_byte == value) return;
+                check_watch(a & 0xFFFC);
+                cell_byte = value;
+            }
             return;
         case Addressing::planar:
             store_cell(a & 0xFFFF, value * 0x01010101u, byte_mask_);
@@ -64,7 +80,22 @@ private:
             return;
         }
     }
-    void store_cell(uint32_t offset, uint32_t data, uint32_t mask);
+    void store_cell(uint32_t offset, uint32_t data, uint32_t mask) {
+        uint8_t* p = &cells_[offset * 4];
+        uint32_t cell;
+        std::memcpy(&cell, p, 4);
+        const uint32_t next = (cell & ~mask) | (data & mask);
+        if (next == cell) return;
+        check_watch(offset);
+        std::memcpy(p, &next, 4);
+    }
+    // One unsigned comparison: an offset below the first wraps to a huge distance.
+    void check_watch(uint32_t offset) {
+        if (offset - watch_first_ < watch_count_) [[unlikely]]
+            watched_write();
+    }
+    void watched_write();
+    void check_watch_fill(uint32_t a, uint32_t count, uint8_t value);
     void store_general(uint32_t a, uint8_t value);
     uint32_t load_cell(uint32_t offset) const;
     static uint32_t odd_even_mask(uint32_t a) { return (a & 1) != 0 ? 0xFF00FF00u : 0x00FF00FFu; }
@@ -82,6 +113,9 @@ private:
     uint8_t plane_mask_ = 0x0F;
     uint32_t byte_mask_ = 0xFFFFFFFFu;  // the map mask as bytes of a cell
     bool written_ = false;
+    uint32_t watch_first_ = 0;
+    uint32_t watch_count_ = 0;
+    std::function<void()> before_write_;
 };
 
 }  // namespace pc

@@ -148,22 +148,61 @@ void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_25
 }
 }  // namespace
 
-bool blink_phase_changes(uint64_t frame_number) { return frame_number % 8 == 0; }
+bool same_blink_phase(uint64_t a, uint64_t b) { return a / 8 == b / 8; }
+
+namespace {
+struct PictureSize {
+    int width;
+    int height;
+};
+
+PictureSize picture_size(const VgaView& v) {
+    const VgaCrtc& crtc = v.crtc;
+    const int lines = v.timing.display_lines;
+    if (!v.attribute.graphics()) {
+        return {crtc.horizontal_display_chars() * v.timing.dots_per_char, lines / (crtc.double_scan() ? 2 : 1)};
+    }
+    return {crtc.horizontal_display_chars() * (v.attribute.color_256() ? 4 : 8),
+            std::max(1, lines / (crtc.scan_lines_per_row() * (crtc.double_scan() ? 2 : 1)))};
+}
+
+bool blanked(const VgaView& v) { return !v.attribute.display_enabled() || v.sequencer.screen_off(); }
+}  // namespace
+
+CellRange displayed_cells(const VgaView& v, uint16_t start_address) {
+    constexpr CellRange all{0, VgaMemory::plane_bytes};
+    if (blanked(v)) return {};
+    if (!v.attribute.graphics()) return all;
+    const VgaCrtc& crtc = v.crtc;
+    const PictureSize size = picture_size(v);
+    const int per_char = v.attribute.color_256() ? 4 : 8;
+    const auto last_cell = static_cast<uint32_t>((size.width + pel_shift(v, false) - 1) / per_char);
+    const RowWalk rows(crtc, start_address, crtc.scan_lines_per_row());
+    const auto row_address = [&](int y) { return rows.at(y * rows.repeat, crtc.scan_lines_per_row()).first; };
+    // Row addresses only grow, apart from the restart at the line compare line.
+    const int above_split =
+        rows.split_line <= 0 ? 0 : std::min(size.height, (rows.split_line + rows.repeat - 1) / rows.repeat);
+    uint32_t low = above_split > 0 ? rows.start : 0;
+    const uint32_t high = row_address(size.height - 1) + last_cell;
+    const uint32_t high_above = above_split > 0 ? row_address(above_split - 1) + last_cell : 0;
+    const uint32_t last = std::max(high, high_above);
+    if (above_split < size.height) low = 0;
+    const Fetch fetch(crtc);
+    const int shift = fetch.doubleword ? 2 : fetch.byte ? 0 : 1;
+    const uint32_t first_offset = low << shift;
+    const uint32_t last_offset = (last << shift) | (shift == 1 ? 1u : 0u);  // word mode: bit 0 from bit 13 or 15
+    if (last_offset >= VgaMemory::plane_bytes) return all;
+    return {first_offset, last_offset - first_offset + 1};
+}
 
 void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, Frame& frame) {
-    const VgaCrtc& crtc = v.crtc;
     const bool text = !v.attribute.graphics();
     const bool color_256 = v.attribute.color_256();
-    const int lines = v.timing.display_lines;
-    if (text) {
-        frame.width = crtc.horizontal_display_chars() * v.timing.dots_per_char;
-        frame.height = lines / (crtc.double_scan() ? 2 : 1);
-    } else {
-        frame.width = crtc.horizontal_display_chars() * (color_256 ? 4 : 8);
-        frame.height = std::max(1, lines / (crtc.scan_lines_per_row() * (crtc.double_scan() ? 2 : 1)));
-    }
+    const PictureSize size = picture_size(v);
+    frame.width = size.width;
+    frame.height = size.height;
     frame.rgb.assign(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3, 0);
-    if (!v.attribute.display_enabled() || v.sequencer.screen_off()) return;  // blanked: black
+    if (blanked(v)) return;  // black
     if (text) {
         scan_text(v, start_address, frame_number, frame);
     } else {
