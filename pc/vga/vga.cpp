@@ -146,7 +146,7 @@ Frame Vga::picture() {
     scan_out(view(), crtc_.start_address(), frames_shown_, f);
     f.start_address = crtc_.start_address();
     f.pel_panning = attribute_.pel_panning();
-    f.pixel_hash = fnv1a_64(f.rgb.data(), f.rgb.size());
+    f.pixel_hash = pixel_hash(f.rgb.data(), f.rgb.size());
     return f;
 }
 
@@ -181,7 +181,7 @@ void Vga::build(const VgaView& v, uint16_t start, uint64_t number, int64_t time_
             std::swap(frame_.rgb, scratch_.rgb);
             frame_.width = scratch_.width;
             frame_.height = scratch_.height;
-            frame_.pixel_hash = fnv1a_64(frame_.rgb.data(), frame_.rgb.size());
+            frame_.pixel_hash = pixel_hash(frame_.rgb.data(), frame_.rgb.size());
             ++frame_.revision;
         }
     }

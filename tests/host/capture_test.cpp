@@ -173,6 +173,12 @@ TEST(HeadlessCapture, FrameLogLinesGiveTimeSizeHashStartAndPanning) {
     f.start_address = 0x4B00;
     f.pel_panning = 2;
     EXPECT_EQ(host::frame_log_line(f), "12 171.234567 320 240 0123456789abcdef 4B00 2\n");
+
+    // The hash the VGA gives a frame's pixels is 64-bit XXH3 with seed 0, as xxhsum -H3 prints it.
+    std::vector<uint8_t> rgb(12);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 21);
+    EXPECT_EQ(pc::pixel_hash(rgb.data(), 0), 0x2D06800538D394C2u);
+    EXPECT_EQ(pc::pixel_hash(rgb.data(), rgb.size()), 0x78FA6E84395A2643u);
 }
 
 pc::Frame numbered_frame(uint64_t number, uint64_t revision, uint8_t shade) {
