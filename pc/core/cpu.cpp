@@ -48,12 +48,29 @@ void Cpu::record(uint16_t port, uint8_t width, IoDirection direction, uint16_t v
     if (tracing_) trace_.push_back({port, width, direction, value, interrupt_flag_});
 }
 
-uint8_t Cpu::inp(uint16_t port) {
+uint8_t Cpu::inp(uint16_t port) { return read_port(port, 0xFF); }
+
+uint8_t Cpu::inp_until(uint16_t port, uint8_t mask, uint8_t value) {
+    for (;;) {
+        const uint8_t read = read_port(port, mask);
+        if ((read & mask) == value) return read;
+    }
+}
+
+// A read of the port that was read last is a poll: time runs to the next
+// moment a watched bit can change, or to the next event, before it.
+uint8_t Cpu::read_port(uint16_t port, uint8_t watched_bits) {
     safe_point();
     if (last_access_ == LastAccess::port_read && last_port_ == port) {
         PortDevice* device = bus_.owner(port);
         const int64_t now = timeline_.now_ps();
-        const int64_t change = device != nullptr ? device->next_change_ps(port, now) : never_ps;
+        int64_t change = never_ps;
+        if (device != nullptr) {
+            change = device->next_bits_change_ps(port, now, watched_bits);
+            // A run stops at the first wake at or past its limit: from there on
+            // the poll wakes where a loop watching every bit would.
+            if (time_limit_ps_ > 0 && change > time_limit_ps_) change = device->next_change_ps(port, now);
+        }
         if (change > now) idle_until(std::min(change, timeline_.next_event_ps()));
     }
     const uint8_t value = bus_.read8(port);

@@ -49,6 +49,11 @@ public:
 
     // --- what a DOS program does ---------------------------------------
     uint8_t inp(uint16_t port);
+    // while ((inp(port) & mask) != value) {}: reads the port until the bits of
+    // mask read as value, and returns the last byte read. Only those bits end
+    // the loop, so time runs straight to the moment they can change, past
+    // the changes of the others.
+    uint8_t inp_until(uint16_t port, uint8_t mask, uint8_t value);
     uint16_t inpw(uint16_t port);
     void outp(uint16_t port, uint8_t value);
     void outpw(uint16_t port, uint16_t value);
@@ -113,6 +118,7 @@ protected:
 private:
     enum class LastAccess : uint8_t { other, port_read, service };
 
+    uint8_t read_port(uint16_t port, uint8_t watched_bits);
     void safe_point();
     void sync();
     void deliver_interrupts();

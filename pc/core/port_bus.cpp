@@ -18,6 +18,8 @@ void PortDevice::write16(uint16_t port, uint16_t value) {
 
 int64_t PortDevice::next_change_ps(uint16_t, int64_t now_ps) { return now_ps; }
 
+int64_t PortDevice::next_bits_change_ps(uint16_t port, int64_t now_ps, uint8_t) { return next_change_ps(port, now_ps); }
+
 void PortBus::attach(uint16_t first, uint16_t last, PortDevice& device) {
     for (uint32_t port = first; port <= last; ++port) {
         if (owners_[port] != nullptr && owners_[port] != &device) {

@@ -134,8 +134,10 @@ void Vga::retime() {
     timeline_.reschedule();
 }
 
-int64_t Vga::next_change_ps(uint16_t port, int64_t now_ps) {
-    if (port == ports::vga_input_status_1) return raster_.next_status_change_ps(now_ps);
+int64_t Vga::next_change_ps(uint16_t port, int64_t now_ps) { return next_bits_change_ps(port, now_ps, 0xFF); }
+
+int64_t Vga::next_bits_change_ps(uint16_t port, int64_t now_ps, uint8_t bits) {
+    if (port == ports::vga_input_status_1) return raster_.next_status_change_ps(now_ps, bits);
     return now_ps;
 }
 

@@ -31,6 +31,7 @@ public:
     uint8_t read8(uint16_t port) override;
     void write8(uint16_t port, uint8_t value) override;
     int64_t next_change_ps(uint16_t port, int64_t now_ps) override;
+    int64_t next_bits_change_ps(uint16_t port, int64_t now_ps, uint8_t bits) override;
 
     int64_t next_event_ps() const override { return next_retrace_ps_; }
     void run_event(int64_t now_ps) override;
