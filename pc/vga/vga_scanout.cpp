@@ -1,6 +1,8 @@
 #include "pc/vga/vga_scanout.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace pc {
@@ -55,11 +57,16 @@ struct RowWalk {
     }
 };
 
-void put(Frame& frame, size_t pixel, const std::array<uint8_t, 3>& rgb) {
-    uint8_t* p = &frame.rgb[pixel * 3];
-    p[0] = rgb[0];
-    p[1] = rgb[1];
-    p[2] = rgb[2];
+// A colour as the three bytes of a pixel, in memory order, and a spare one.
+uint32_t packed(const std::array<uint8_t, 3>& rgb) {
+    return static_cast<uint32_t>(rgb[0]) | static_cast<uint32_t>(rgb[1]) << 8 | static_cast<uint32_t>(rgb[2]) << 16;
+}
+
+// A row of pixels from their colour indices: four bytes stored per pixel,
+// the spare one overwritten by the next pixel's, the last pixel three.
+void put_row(uint8_t* out, const uint8_t* indices, int width, const uint32_t* colors) {
+    for (int x = 0; x + 1 < width; ++x) std::memcpy(out + 3 * x, &colors[indices[x]], 4);
+    if (width > 0) std::memcpy(out + 3 * (width - 1), &colors[indices[width - 1]], 3);
 }
 
 int pel_shift(const VgaView& v, bool text) {
@@ -84,8 +91,8 @@ void scan_text(const VgaView& v, uint16_t start, uint64_t n, Frame& frame) {
     const uint16_t font_a = v.sequencer.font_a_offset();
     const uint16_t font_b = v.sequencer.font_b_offset();
 
-    std::array<std::array<uint8_t, 3>, 16> colors{};  // the sixteen attribute colours, through the DAC
-    for (int i = 0; i < 16; ++i) colors[i] = v.dac.rgb888(v.attribute.dac_index(static_cast<uint8_t>(i)));
+    std::array<uint32_t, 16> colors{};  // the sixteen attribute colours, through the DAC
+    for (int i = 0; i < 16; ++i) colors[i] = packed(v.dac.rgb888(v.attribute.dac_index(static_cast<uint8_t>(i))));
 
     std::vector<uint8_t> line((chars + 1) * cell_width);  // colours 0-15, one spare cell for panning
     for (int y = 0; y < frame.height; ++y) {
@@ -111,7 +118,34 @@ void scan_text(const VgaView& v, uint16_t start, uint64_t n, Frame& frame) {
             if (cell_width == 9) out[8] = ninth ? fg : bg;
         }
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-        for (int x = 0; x < frame.width; ++x) put(frame, row + x, colors[line[x + shift]]);
+        put_row(&frame.rgb[row * 3], &line[static_cast<size_t>(shift)], frame.width, colors.data());
+    }
+}
+
+static_assert(std::endian::native == std::endian::little, "pixels are packed into words low byte first");
+
+// 256 colours without panning, the pictures of mode 13h and the unchained
+// modes: each cell is four pixels, plane 0 first, straight to the frame.
+template <class Offset>
+void scan_256_unpanned(const VgaView& v, const RowWalk& rows, const uint32_t* colors, Frame& frame, Offset offset) {
+    const uint8_t* cells = v.memory.cell(0);
+    const int lines_per_row = v.crtc.scan_lines_per_row();
+    const int cells_per_row = frame.width / 4;
+    for (int y = 0; y < frame.height; ++y) {
+        const uint32_t row_address = rows.at(y * rows.repeat, lines_per_row).first;
+        uint8_t* out = &frame.rgb[static_cast<size_t>(y) * static_cast<size_t>(frame.width) * 3];
+        for (int c = 0; c < cells_per_row; ++c, out += 12) {
+            const uint8_t* cell = cells + offset(row_address + static_cast<uint32_t>(c)) * 4u;
+            const uint64_t p0 = colors[cell[0]];
+            const uint64_t p1 = colors[cell[1]];
+            const uint64_t p2 = colors[cell[2]];
+            const uint32_t p3 = colors[cell[3]];
+            // Twelve bytes in two stores: pixels 0, 1 and two thirds of 2, then the rest of 2 and 3.
+            const uint64_t first = p0 | p1 << 24 | p2 << 48;
+            const uint32_t second = static_cast<uint32_t>(p2 >> 16) | p3 << 8;
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &second, 4);
+        }
     }
 }
 
@@ -122,8 +156,20 @@ void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_25
     const Fetch fetch(crtc);
     const RowWalk rows(crtc, start, crtc.scan_lines_per_row());
     const int shift = pel_shift(v, false);
-    std::array<uint8_t, 16> colors{};
-    for (int i = 0; i < 16; ++i) colors[i] = v.attribute.dac_index(static_cast<uint8_t>(i));
+    std::array<uint8_t, 16> indices{};
+    for (int i = 0; i < 16; ++i) indices[i] = v.attribute.dac_index(static_cast<uint8_t>(i));
+    std::array<uint32_t, 256> colors{};  // through the pel mask and the DAC
+    for (int i = 0; i < 256; ++i) colors[i] = packed(v.dac.rgb888(static_cast<uint8_t>(i)));
+    if (color_256 && shift == 0 && frame.width >= 4) {
+        if (fetch.doubleword) {
+            scan_256_unpanned(v, rows, colors.data(), frame, [](uint32_t a) { return static_cast<uint16_t>(a << 2); });
+        } else if (fetch.byte) {
+            scan_256_unpanned(v, rows, colors.data(), frame, [](uint32_t a) { return static_cast<uint16_t>(a); });
+        } else {
+            scan_256_unpanned(v, rows, colors.data(), frame, [&fetch](uint32_t a) { return fetch.offset(a); });
+        }
+        return;
+    }
 
     std::vector<uint8_t> line((chars + 1) * per_char);
     for (int y = 0; y < frame.height; ++y) {
@@ -133,17 +179,17 @@ void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_25
             const uint8_t* cell = v.memory.cell(fetch.offset(row_address + static_cast<uint32_t>(c)));
             uint8_t* out = &line[static_cast<size_t>(c * per_char)];
             if (color_256) {
-                std::copy(cell, cell + 4, out);
+                std::memcpy(out, cell, 4);
                 continue;
             }
             for (int b = 0; b < 8; ++b) {
                 uint8_t color = 0;
                 for (int p = 0; p < 4; ++p) color |= static_cast<uint8_t>(((cell[p] >> (7 - b)) & 1) << p);
-                out[b] = colors[color];
+                out[b] = indices[color];
             }
         }
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-        for (int x = 0; x < frame.width; ++x) put(frame, row + x, v.dac.rgb888(line[x + shift]));
+        put_row(&frame.rgb[row * 3], &line[static_cast<size_t>(shift)], frame.width, colors.data());
     }
 }
 }  // namespace
@@ -201,8 +247,12 @@ void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, F
     const PictureSize size = picture_size(v);
     frame.width = size.width;
     frame.height = size.height;
-    frame.rgb.assign(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3, 0);
-    if (blanked(v)) return;  // black
+    // Every pixel is drawn below, unless the screen is blanked.
+    frame.rgb.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3);
+    if (blanked(v)) {
+        std::fill(frame.rgb.begin(), frame.rgb.end(), 0);
+        return;
+    }
     if (text) {
         scan_text(v, start_address, frame_number, frame);
     } else {
