@@ -32,6 +32,7 @@ std::string far_text(FarPtr p) {
 
 Cpu::Cpu(Clock& clock, uint32_t far_heap_bytes, int64_t time_limit_ps)
     : clock_(clock),
+      clock_ps_(clock.now_ps()),
       time_limit_ps_(time_limit_ps),
       timeline_(clock.now_ps()),
       far_heap_(memory_map::conventional_end_segment, std::min(far_heap_bytes, memory_map::max_far_heap_bytes)) {}
@@ -44,9 +45,7 @@ void Cpu::connect(InterruptController& controller, Firmware& firmware) {
     firmware_ = &firmware;
 }
 
-void Cpu::record(uint16_t port, uint8_t width, IoDirection direction, uint16_t value) {
-    if (tracing_) trace_.push_back({port, width, direction, value, interrupt_flag_});
-}
+void Cpu::add_to_trace(const IoAccess& access) { trace_.push_back(access); }
 
 uint8_t Cpu::inp(uint16_t port) { return read_port(port, 0xFF); }
 
@@ -142,21 +141,17 @@ FarPtr Cpu::program_data(const std::string& name, uint16_t size_bytes) {
     return block;
 }
 
-void Cpu::safe_point() {
-    sync();
-    deliver_interrupts();
-}
-
 void Cpu::check_time_limit() {
     if (time_limit_ps_ > 0 && timeline_.now_ps() >= time_limit_ps_) {
         abort_run(RunAborted::Reason::time_limit, "the run reached its emulated time limit");
     }
 }
 
-void Cpu::sync() {
+// A time limit already reached has stopped the run at the safe point that
+// reached it, so a safe point at which time stays where it is has none to check.
+void Cpu::sync_to(int64_t target) {
     // This runs again inside interrupt handlers delivered below: a handler that
     // waits lets time and the events after it run, as on the PC.
-    const int64_t target = clock_.now_ps();
     while (timeline_.next_event_ps() <= target) {
         timeline_.run_next_event();
         deliver_interrupts();
@@ -180,6 +175,7 @@ void Cpu::idle_until(int64_t until_ps) {
         until_ps = time_limit_ps_;
     }
     clock_.wait_until(until_ps);
+    clock_ps_ = clock_.now_ps();
     safe_point();
 }
 

@@ -37,15 +37,6 @@ void PortBus::detach(PortDevice& device) {
     }
 }
 
-uint8_t PortBus::read8(uint16_t port) {
-    PortDevice* device = owners_[port];
-    return device != nullptr ? device->read8(port) : 0xFF;
-}
-
-void PortBus::write8(uint16_t port, uint8_t value) {
-    if (PortDevice* device = owners_[port]) device->write8(port, value);
-}
-
 uint16_t PortBus::read16(uint16_t port) {
     const auto next = static_cast<uint16_t>(port + 1);
     PortDevice* device = owners_[port];

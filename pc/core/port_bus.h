@@ -37,8 +37,13 @@ public:
     void detach(PortDevice& device);
     PortDevice* owner(uint16_t port) const { return owners_[port]; }
 
-    uint8_t read8(uint16_t port);
-    void write8(uint16_t port, uint8_t value);
+    uint8_t read8(uint16_t port) {
+        PortDevice* device = owners_[port];
+        return device != nullptr ? device->read8(port) : 0xFF;
+    }
+    void write8(uint16_t port, uint8_t value) {
+        if (PortDevice* device = owners_[port]) device->write8(port, value);
+    }
     uint16_t read16(uint16_t port);
     void write16(uint16_t port, uint16_t value);
 

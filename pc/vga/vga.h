@@ -30,6 +30,11 @@ public:
 
     uint8_t read8(uint16_t port) override;
     void write8(uint16_t port, uint8_t value) override;
+    // Index and data at once, as the drawing routines set the map mask.
+    void write16(uint16_t port, uint16_t value) override {
+        write8(port, static_cast<uint8_t>(value));
+        write8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    }
     int64_t next_change_ps(uint16_t port, int64_t now_ps) override;
     int64_t next_bits_change_ps(uint16_t port, int64_t now_ps, uint8_t bits) override;
 

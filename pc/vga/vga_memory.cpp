@@ -7,18 +7,6 @@
 namespace pc {
 
 namespace {
-// Bit p of a plane set: byte p of a cell.
-constexpr std::array<uint32_t, 16> plane_bytes_table = [] {
-    std::array<uint32_t, 16> table{};
-    for (unsigned planes = 0; planes < 16; ++planes) {
-        for (int p = 0; p < 4; ++p) {
-            if ((planes >> p) & 1) table[planes] |= 0xFFu << (8 * p);
-        }
-    }
-    return table;
-}();
-
-uint32_t spread(uint8_t planes) { return plane_bytes_table[planes & 0x0F]; }
 
 uint8_t rotate_right(uint8_t v, int count) { return static_cast<uint8_t>((v >> count) | (v << ((8 - count) & 7))); }
 }  // namespace
@@ -38,11 +26,6 @@ void VgaMemory::update_addressing() {
     plain_writes_ = graphics_.write_mode() == 0 && graphics_.reg(VgaGraphics::data_rotate) == 0 &&
                     (graphics_.reg(VgaGraphics::enable_set_reset) & 0x0F) == 0 &&
                     graphics_.reg(VgaGraphics::bit_mask) == 0xFF;
-}
-
-void VgaMemory::set_plane_mask(uint8_t planes) {
-    plane_mask_ = planes & 0x0F;
-    byte_mask_ = spread(plane_mask_);
 }
 
 uint32_t VgaMemory::load_cell(uint32_t offset) const {

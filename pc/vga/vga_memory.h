@@ -26,7 +26,10 @@ public:
     // Follows the sequencer and graphics controller after a write to either.
     void update_addressing();
     // Follows a write of the map mask alone.
-    void set_plane_mask(uint8_t planes);
+    void set_plane_mask(uint8_t planes) {
+        plane_mask_ = planes & 0x0F;
+        byte_mask_ = plane_bytes_table[plane_mask_];
+    }
 
     uint8_t read8(uint32_t linear) override;
     void write8(uint32_t linear, uint8_t value) override { store(linear, value); }
@@ -54,6 +57,18 @@ public:
 
 private:
     enum class Addressing : uint8_t { chain4, odd_even, planar };
+
+    // Bit p of a plane set: byte p of a cell.
+    static constexpr std::array<uint32_t, 16> plane_bytes_table = [] {
+        std::array<uint32_t, 16> table{};
+        for (unsigned planes = 0; planes < 16; ++planes) {
+            for (int p = 0; p < 4; ++p) {
+                if ((planes >> p) & 1) table[planes] |= 0xFFu << (8 * p);
+            }
+        }
+        return table;
+    }();
+    static uint32_t spread(uint8_t planes) { return plane_bytes_table[planes & 0x0F]; }
 
     void store(uint32_t linear, uint8_t value) {
         const uint32_t a = linear - window_first_;
