@@ -169,7 +169,7 @@ void Vga::run_event(int64_t now_ps) {
     const uint16_t start = crtc_.start_address();  // latched here for the refresh to come
     if (every) {
         build(view(), start, number, retrace_ps);
-        host_.frame(frame_);
+        host_.frame(hashed_frame());
     } else {
         latch(start, number, retrace_ps);
     }
@@ -183,7 +183,7 @@ void Vga::build(const VgaView& v, uint16_t start, uint64_t number, int64_t time_
             std::swap(frame_.rgb, scratch_.rgb);
             frame_.width = scratch_.width;
             frame_.height = scratch_.height;
-            frame_.pixel_hash = pixel_hash(frame_.rgb.data(), frame_.rgb.size());
+            hashed_ = false;
             ++frame_.revision;
         }
     }
@@ -210,9 +210,19 @@ void Vga::build_latched() {
           l.time_ps);
 }
 
+// Only the frames handed out are hashed: those built for a request that
+// never comes (a write to the cells it shows built it) need none.
+const Frame& Vga::hashed_frame() {
+    if (!hashed_) {
+        frame_.pixel_hash = pixel_hash(frame_.rgb.data(), frame_.rgb.size());
+        hashed_ = true;
+    }
+    return frame_;
+}
+
 const Frame& Vga::on_screen() {
     build_latched();
-    if (frames_shown_ > 0 && frame_.number == frames_shown_ - 1 && !frame_.rgb.empty()) return frame_;
+    if (frames_shown_ > 0 && frame_.number == frames_shown_ - 1 && !frame_.rgb.empty()) return hashed_frame();
     asked_ = picture();
     return asked_;
 }

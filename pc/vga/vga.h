@@ -53,7 +53,7 @@ public:
     // The picture the registers describe right now, as the next retrace would show it.
     Frame picture();
     // The last frame built (empty before the first retrace).
-    const Frame& last_frame() const { return frame_; }
+    const Frame& last_frame() { return hashed_frame(); }
     uint64_t frames_shown() const { return frames_shown_; }
 
     // While someone will ask for the picture on screen (a count, one per
@@ -86,6 +86,7 @@ private:
     void build(const VgaView& view, uint16_t start, uint64_t number, int64_t time_ps);
     void latch(uint16_t start, uint64_t number, int64_t time_ps);
     void build_latched();
+    const Frame& hashed_frame();
 
     PortBus& bus_;
     Memory& address_space_;  // where the window at A0000h is mapped
@@ -107,8 +108,9 @@ private:
     bool latched_ = false;  // the last retrace's frame is in latched_frame_, not yet built
     Latched latched_frame_;
     Frame frame_;
-    Frame asked_;    // the registers' picture, for a request that came without a retrace to show
-    Frame scratch_;  // the next picture, built beside the last one to see whether it changed
+    bool hashed_ = false;  // frame_.pixel_hash is its pixels'
+    Frame asked_;          // the registers' picture, for a request that came without a retrace to show
+    Frame scratch_;        // the next picture, built beside the last one to see whether it changed
 };
 
 }  // namespace pc
