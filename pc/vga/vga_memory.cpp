@@ -128,6 +128,25 @@ uint8_t VgaMemory::read8(uint32_t linear) {
 }
 
 void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
+    const uint32_t a = linear - window_first_;
+    const auto count = static_cast<uint32_t>(bytes.size());
+    // A run of plain chain-4 writes to all planes inside 64 KiB: byte i lands in plane (a + i) & 3.
+    if (plain_writes_ && addressing_ == Addressing::chain4 && plane_mask_ == 0x0F && a < window_size_ &&
+        count <= window_size_ - a && a + count <= plane_bytes) {
+        if (count == 0) return;
+        written_ = true;
+        const auto at = [](uint32_t b) { return (b & 0xFFFC) * 4 + (b & 3); };
+        if (watch_count_ != 0) {
+            for (uint32_t i = 0; i < count; ++i) {
+                if (((a + i) & 0xFFFC) - watch_first_ < watch_count_ && cells_[at(a + i)] != bytes[i]) {
+                    watched_write();
+                    break;
+                }
+            }
+        }
+        for (uint32_t i = 0; i < count; ++i) cells_[at(a + i)] = bytes[i];
+        return;
+    }
     for (uint8_t b : bytes) store(linear++, b);
 }
 

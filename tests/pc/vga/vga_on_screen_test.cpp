@@ -29,6 +29,11 @@ void unchained_pages(pc::Machine& m) {
     for (uint16_t o = 0; o < 16000; ++o) m.memory().write8(pc::FarPtr(0xA000, o), static_cast<uint8_t>(o / 80));
 }
 
+void chained_picture(pc::Machine& m) {
+    pc::bios_set_video_mode(m, 0x13);
+    for (uint16_t o = 0; o < 64000; ++o) m.memory().write8(pc::FarPtr(0xA000, o), static_cast<uint8_t>(o / 320));
+}
+
 void text_screen(pc::Machine& m) {
     pc::bios_set_video_mode(m, 0x03);
     for (uint16_t o = 0; o < 80 * 25 * 2; o += 2) m.memory().write8(pc::FarPtr(0xB800, o), 'A' + o % 26);
@@ -92,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                      [](pc::Machine& m) {
                          m.outpw(0x3CE, 0x0205);
                          m.memory().write8(pc::FarPtr(0xA000, 80 * 10), 0x0C);
+                     }},
+        AfterRetrace{"ShownCellsCopiedInMode13h", chained_picture,
+                     [](pc::Machine& m) {
+                         const std::vector<uint8_t> row(320, 0x2A);
+                         m.memory().write_block(pc::FarPtr(0xA000, 320 * 60), row);
                      }},
         AfterRetrace{"PaletteChanged", unchained_pages, [](pc::Machine& m) { test::set_dac(m, 7, 0, 63, 0); }},
         AfterRetrace{"StartAddressMoved", unchained_pages, [](pc::Machine& m) { test::crtc(m, 0x0C, 0x10); }},
