@@ -15,7 +15,7 @@ Vga::Vga(const DeviceContext& board)
     bus_.attach(ports::vga_crtc_index, ports::vga_crtc_data, *this);
     bus_.attach(ports::vga_input_status_1, ports::vga_input_status_1, *this);
     address_space_.map_video_window(&memory_);
-    memory_.on_watched_write([this] { build_latched(); });
+    memory_.on_watched_write([this] { before_shown_cells_change(); });
     raster_.start(VgaTiming::from_registers(misc_output_, sequencer_, crtc_), timeline_.now_ps());
     next_retrace_ps_ = raster_.next_retrace_ps(timeline_.now_ps());
     timeline_.add(*this);
@@ -68,8 +68,7 @@ uint8_t Vga::read8(uint16_t port) {
 void Vga::write8(uint16_t port, uint8_t value) {
     switch (port) {
     case ports::vga_attribute:  // address or data, in turn
-        attribute_.write(value);
-        registers_changed_ = true;
+        if (attribute_.write(value)) registers_changed_ = true;
         break;
     case ports::vga_misc_output_write:
         misc_output_ = value;
@@ -82,8 +81,8 @@ void Vga::write8(uint16_t port, uint8_t value) {
         react(sequencer_.write(value));
         break;
     case ports::vga_pel_mask:
+        if (value != dac_.pel_mask()) registers_changed_ = true;
         dac_.set_pel_mask(value);
-        registers_changed_ = true;
         break;
     case ports::vga_dac_read_index:
         dac_.set_read_index(value);
@@ -92,8 +91,7 @@ void Vga::write8(uint16_t port, uint8_t value) {
         dac_.set_write_index(value);
         break;
     case ports::vga_dac_data:
-        dac_.write_data(value);
-        registers_changed_ = true;
+        if (dac_.write_data(value)) registers_changed_ = true;
         break;
     case ports::vga_graphics_index:
         graphics_.set_index(value);
@@ -156,15 +154,11 @@ void Vga::run_event(int64_t now_ps) {
     const int64_t retrace_ps = next_retrace_ps_;
     next_retrace_ps_ = raster_.next_retrace_ps(now_ps);
     const uint64_t number = frames_shown_++;
-    if (latched_) {  // nobody asked for the last one
-        latched_ = false;
-        memory_.unwatch();
-    }
+    latched_ = false;  // nobody asked for the last one
     const bool every = host_.wants_frames();
     if (!every && requests_ == 0) return;
 
-    const bool written = memory_.take_written();
-    changed_ = changed_ || written || registers_changed_;
+    changed_ = changed_ || registers_changed_;
     registers_changed_ = false;
     const uint16_t start = crtc_.start_address();  // latched here for the refresh to come
     if (every) {
@@ -173,6 +167,18 @@ void Vga::run_event(int64_t now_ps) {
     } else {
         latch(start, number, retrace_ps);
     }
+}
+
+void Vga::watch(CellRange cells) {
+    watched_ = cells;
+    memory_.watch(cells.first, cells.count);
+}
+
+// A write is about to change a cell the watched picture shows.
+void Vga::before_shown_cells_change() {
+    build_latched();
+    changed_ = true;
+    watch({});
 }
 
 void Vga::build(const VgaView& v, uint16_t start, uint64_t number, int64_t time_ps) {
@@ -192,19 +198,21 @@ void Vga::build(const VgaView& v, uint16_t start, uint64_t number, int64_t time_
     frame_.time_ps = time_ps;
     frame_.start_address = start;
     frame_.pel_panning = v.attribute.pel_panning();
+    watch(displayed_cells(v, start));
 }
 
 void Vga::latch(uint16_t start, uint64_t number, int64_t time_ps) {
     latched_frame_ = Latched{sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing(), start, number, time_ps};
     latched_ = true;
     const CellRange cells = displayed_cells(view(), start);
-    memory_.watch(cells.first, cells.count);
+    // Watching other cells than the last frame's, nothing tells any more whether that frame still holds.
+    if (cells.first != watched_.first || cells.count != watched_.count) changed_ = true;
+    watch(cells);
 }
 
 void Vga::build_latched() {
     if (!latched_) return;
     latched_ = false;
-    memory_.unwatch();
     const Latched& l = latched_frame_;
     build(VgaView{memory_, l.sequencer, l.crtc, l.graphics, l.attribute, l.dac, l.timing}, l.start_address, l.number,
           l.time_ps);

@@ -87,6 +87,8 @@ private:
     void latch(uint16_t start, uint64_t number, int64_t time_ps);
     void build_latched();
     const Frame& hashed_frame();
+    void watch(CellRange cells);
+    void before_shown_cells_change();
 
     PortBus& bus_;
     Memory& address_space_;  // where the window at A0000h is mapped
@@ -103,10 +105,13 @@ private:
     int64_t next_retrace_ps_ = never_ps;
     uint64_t frames_shown_ = 0;
     bool registers_changed_ = true;  // since the last retrace that built or latched a frame
-    bool changed_ = true;            // registers or memory, from the frame last built to the last retrace taken
+    // The last frame built may differ from what the registers (as of the last
+    // retrace taken) and the memory show: its registers changed, or the cells it shows.
+    bool changed_ = true;
     int requests_ = 0;
     bool latched_ = false;  // the last retrace's frame is in latched_frame_, not yet built
     Latched latched_frame_;
+    CellRange watched_;  // the cells the last frame built or latched shows, until one of them changes
     Frame frame_;
     bool hashed_ = false;  // frame_.pixel_hash is its pixels'
     Frame asked_;          // the registers' picture, for a request that came without a retrace to show

@@ -134,7 +134,6 @@ void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
     if (plain_writes_ && addressing_ == Addressing::chain4 && plane_mask_ == 0x0F && a < window_size_ &&
         count <= window_size_ - a && a + count <= plane_bytes) {
         if (count == 0) return;
-        written_ = true;
         const auto at = [](uint32_t b) { return (b & 0xFFFC) * 4 + (b & 3); };
         if (watch_count_ != 0) {
             for (uint32_t i = 0; i < count; ++i) {
@@ -165,7 +164,6 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
     if (plain_writes_ && addressing_ == Addressing::planar && a < window_size_ && count <= window_size_ - a &&
         a + count <= plane_bytes) {
         if (count == 0) return;
-        written_ = true;
         if (byte_mask_ == 0xFFFFFFFFu) {
             if (watch_count_ != 0) check_watch_fill(a, count, value);
             std::memset(&cells_[a * 4], value, count * 4);

@@ -39,12 +39,6 @@ public:
     uint8_t plane_byte(int plane, uint16_t offset) const { return cells_[offset * 4u + static_cast<unsigned>(plane)]; }
     // The four planes' bytes at one offset, plane 0 first.
     const uint8_t* cell(uint16_t offset) const { return &cells_[offset * 4u]; }
-    // Set by every host write, cleared by whoever builds a picture from the planes.
-    bool take_written() {
-        const bool was = written_;
-        written_ = false;
-        return was;
-    }
     // Calls before_write once, just before the first host write that changes
     // a cell at an offset in [first, first + count): whoever still needs those
     // cells as they are (a picture not yet built) takes them then.
@@ -73,7 +67,6 @@ private:
     void store(uint32_t linear, uint8_t value) {
         const uint32_t a = linear - window_first_;
         if (a >= window_size_) return;
-        written_ = true;
         if (!plain_writes_) {
             store_general(a, value);
             return;
@@ -127,7 +120,6 @@ private:
     bool plain_writes_ = true;  // write mode 0 with nothing on but the map mask
     uint8_t plane_mask_ = 0x0F;
     uint32_t byte_mask_ = 0xFFFFFFFFu;  // the map mask as bytes of a cell
-    bool written_ = false;
     uint32_t watch_first_ = 0;
     uint32_t watch_count_ = 0;
     std::function<void()> before_write_;

@@ -111,6 +111,57 @@ INSTANTIATE_TEST_SUITE_P(
                      [](pc::Machine& m) { m.memory().write8(pc::FarPtr(0xB800, 160 * 3), 'z'); }}),
     [](const testing::TestParamInfo<AfterRetrace>& info) { return info.param.name; });
 
+class EveryFrame : public testing::TestWithParam<AfterRetrace> {};
+
+// A host that takes every frame gets a new picture for each change of a cell
+// on screen, wherever the registers put it, and the same frame again otherwise.
+TEST_P(EveryFrame, ShowsEachChangeOfTheCellsOnScreenAtTheNextRetrace) {
+    const AfterRetrace& c = GetParam();
+    test::TestMachine t;
+    pc::Machine& m = t.machine;
+    t.host.keep_frames = true;
+    c.scene(m);
+    wait_for_retrace(m);
+    const uint64_t revision = t.host.last_frame.revision;
+    const std::vector<uint8_t> before = t.host.last_frame.rgb;
+    c.after(m);
+    m.inp_until(0x3DA, 0x08, 0x00);
+    wait_for_retrace(m);
+    EXPECT_TRUE(t.host.last_frame.rgb == m.vga().picture().rgb);
+    EXPECT_FALSE(t.host.last_frame.rgb == before);
+    EXPECT_EQ(t.host.last_frame.revision, revision + 1);
+}
+
+// Mode X's first page shown, panned by `pan` pixels, split at line `split`, with the start at `start`.
+Step unchained_with(uint8_t pan, int split, uint16_t start) {
+    return [=](pc::Machine& m) {
+        unchained_pages(m);
+        test::attribute(m, 0x33, static_cast<uint8_t>(pan * 2));
+        test::crtc(m, 0x0C, static_cast<uint8_t>(start >> 8));
+        test::crtc(m, 0x0D, static_cast<uint8_t>(start));
+        if (split >= 0) {
+            test::crtc(m, 0x18, static_cast<uint8_t>(split));
+            test::crtc(
+                m, 0x07,
+                static_cast<uint8_t>((m.vga().crtc().reg(pc::VgaCrtc::overflow) & ~0x10) | (split & 0x100 ? 0x10 : 0)));
+            test::crtc(m, 0x09, static_cast<uint8_t>(m.vga().crtc().reg(pc::VgaCrtc::maximum_scan_line) & ~0x40));
+        }
+    };
+}
+
+Step write_at(uint16_t segment, uint16_t offset, uint8_t value) {
+    return [=](pc::Machine& m) { m.memory().write8(pc::FarPtr(segment, offset), value); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EveryFrame,
+    testing::Values(AfterRetrace{"LastCellOfThePage", unchained_with(0, -1, 0), write_at(0xA000, 80 * 200 - 1, 0x3F)},
+                    AfterRetrace{"CellThePanningBringsIn", unchained_with(1, -1, 0), write_at(0xA000, 80 * 200, 0x3F)},
+                    AfterRetrace{"CellBelowTheSplit", unchained_with(0, 100, 0x4000), write_at(0xA000, 5, 0x3F)},
+                    AfterRetrace{"LastPixelOfMode13h", chained_picture, write_at(0xA000, 63999, 0x3F)},
+                    AfterRetrace{"Text", text_screen, write_at(0xB800, 160 * 24 + 158, 'Q')}),
+    [](const testing::TestParamInfo<AfterRetrace>& info) { return info.param.name; });
+
 TEST(PictureOnScreen, AskedForAgainFromARequestItIsStillThatRetracesFrame) {
     test::TestMachine t;
     pc::Machine& m = t.machine;
