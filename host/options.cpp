@@ -202,6 +202,7 @@ constexpr const char* cards_group =
     "from it)";
 constexpr const char* audio_capture_group = "Audio capture";
 constexpr const char* capture_group = "Capture (every frame is the picture the VGA scans out at a vertical retrace)";
+constexpr const char* video_group = "Video (what is shown and heard, as a file to share)";
 constexpr const char* machine_group = "Machine";
 
 std::string mix_rate() { return std::to_string(AudioMixer::rate_hz) + " Hz"; }
@@ -259,6 +260,11 @@ void add_host_options(std::vector<OptionRow>& rows) {
         "(headless) stop the run once emulated time reaches this, so that every headless run "
         "ends by itself",
         [](auto& o) -> auto& { return o.time_limit_seconds; }));
+    rows.back().set = [set = rows.back().set](HostOptions& o, const std::string& text) {
+        std::string error = set(o, text);
+        o.time_limit_given = error.empty();
+        return error;
+    };
 }
 
 void add_card_options(std::vector<OptionRow>& rows) {
@@ -347,6 +353,46 @@ void add_capture_options(std::vector<OptionRow>& rows) {
         [](auto& o) -> auto& { return o.capture.frames_dir; }));
 }
 
+void add_video_options(std::vector<OptionRow>& rows) {
+    const ValueForm<std::optional<int>> crf{
+        "CRF", "a number from 0 to 63",
+        [](const std::string& text) -> std::optional<std::optional<int>> {
+            const auto value = parse_unsigned(text);
+            if (!value || *value > 63) return std::nullopt;
+            return std::make_optional(static_cast<int>(*value));
+        },
+        [](const std::optional<int>& value) { return value ? std::to_string(*value) : std::string(); }};
+    const ValueForm<int> fps{"N", "a number of frames a second from 1 to 240",
+                             [](const std::string& text) -> std::optional<int> {
+                                 const auto value = parse_unsigned(text);
+                                 if (!value || *value < 1 || *value > 240) return std::nullopt;
+                                 return static_cast<int>(*value);
+                             },
+                             [](const int& value) { return std::to_string(value); }};
+    const ValueForm<VideoSize> size{"WxH",
+                                    "a width and a height, both even, from 16x16 to 7680x4320 (such as 1440x1080)",
+                                    parse_video_size, show_video_size};
+    const auto& mp4 = window_video_format();
+    rows.push_back(value_option(
+        video_group, "--video", path_form("FILE", "a file name"),
+        "write what is shown and heard to a video file, its kind chosen by the name: " + video_format_list() +
+            "; headless from power-on to the end of the run, in the window from the start until F9",
+        [](auto& o) -> auto& { return o.video.file; }));
+    rows.push_back(value_option(
+        video_group, "--video-quality", crf,
+        "the encoder's constant rate factor, lower is better: up to " + std::to_string(mp4.worst_quality) +
+            " for .mp4 (default " + std::to_string(mp4.default_quality) + "), up to 63 for .webm (default 31)",
+        [](auto& o) -> auto& { return o.video.quality; }));
+    rows.push_back(value_option(
+        video_group, "--video-fps", fps, "frames a second, each the picture on the screen at its time",
+        [](auto& o) -> auto& { return o.video.fps; }));
+    rows.push_back(value_option(
+        video_group, "--video-size", size,
+        "the frame's size: every mode's picture fills its largest 4:3 part, each pixel enlarged a whole number of "
+        "times, then smoothed to fit",
+        [](auto& o) -> auto& { return o.video.size; }));
+}
+
 void add_machine_options(std::vector<OptionRow>& rows) {
     constexpr uint32_t max_kib = pc::memory_map::max_far_heap_bytes / 1024;
     const ValueForm<uint32_t> kib{"KIB", "a size in KiB from 0 to " + std::to_string(max_kib),
@@ -396,6 +442,7 @@ std::vector<OptionRow> make_option_table() {
     add_host_options(rows);
     add_card_options(rows);
     add_capture_options(rows);
+    add_video_options(rows);
     add_machine_options(rows);
     return rows;
 }
@@ -490,6 +537,16 @@ std::string check_rules(const HostOptions& o) {
         cards.sound_blaster_wiring.io_port == cards.ultrasound_wiring.io_port) {
         return "the Sound Blaster and the Gravis Ultrasound cannot both be at port " +
                show_hex(cards.sound_blaster_wiring.io_port);
+    }
+    // An unknown extension is said when the video is opened, as the failed output it is.
+    const VideoFormat* video = o.video.file.empty() ? &window_video_format() : video_format_for(o.video.file);
+    if (o.video.quality && video != nullptr) {
+        if (video->lossless()) return std::string("--video-quality has no meaning for a lossless ") + video->extension;
+        if (*o.video.quality < video->best_quality || *o.video.quality > video->worst_quality) {
+            return "--video-quality for " + std::string(video->extension) + " is from " +
+                   std::to_string(video->best_quality) + " to " + std::to_string(video->worst_quality) + ", not " +
+                   std::to_string(*o.video.quality);
+        }
     }
     return {};
 }
