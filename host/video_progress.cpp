@@ -1,5 +1,6 @@
 #include "host/video_progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,12 @@ namespace host {
 
 namespace {
 constexpr auto redraw_every = std::chrono::milliseconds(250);
-constexpr size_t line_width = 79;
+// One column short of the terminal's width: a line that fills it would wrap on some terminals.
+size_t line_width(std::FILE* terminal) {
+    winsize size{};
+    if (::ioctl(::fileno(terminal), TIOCGWINSZ, &size) != 0 || size.ws_col < 40) return 79;
+    return size.ws_col - 1u;
+}
 
 double seconds_of(int64_t ps) { return static_cast<double>(ps) / static_cast<double>(pc::ps_per_second); }
 
@@ -35,32 +41,32 @@ std::string fitted(const std::string& name, size_t room) {
 }  // namespace
 
 std::string progress_line(const ProgressState& s, size_t width) {
-    char text[128];
-    std::snprintf(text, sizeof text, "  %.1f s  %llu frames", seconds_of(s.encoded_ps),
+    // Fields of fixed widths, so that the line keeps still as it is redrawn.
+    char text[160];
+    std::snprintf(text, sizeof text, "  %6.1f s  %6llu frames", seconds_of(s.encoded_ps),
                   static_cast<unsigned long long>(s.frames));
     std::string figures = text;
     if (s.speed > 0) {
-        std::snprintf(text, sizeof text, "  %.1fx", s.speed);
+        std::snprintf(text, sizeof text, "  %5.1fx", s.speed);
         figures += text;
     }
+    const std::string prefix = "korvax: ";
     const bool end_known = s.end_ps && *s.end_ps > 0 && s.encoded_ps <= *s.end_ps;
-    if (!end_known)
-        return fitted("korvax: " + s.name, width - std::min(width, figures.size() + 11)) + figures +
-               (s.speed > 0 ? " real time" : "");
+    if (!end_known) {
+        if (s.speed > 0) figures += " real time";
+        return prefix +
+               fitted(s.name, width > prefix.size() + figures.size() ? width - prefix.size() - figures.size() : 0) +
+               figures;
+    }
     const double done = seconds_of(s.encoded_ps) / seconds_of(*s.end_ps);
     if (s.speed > 0) figures += "  " + clock_time(seconds_of(*s.end_ps - s.encoded_ps) / s.speed) + " left";
+    const size_t bar = std::clamp<size_t>(width > 60 ? (width - 60) / 2 : 0, 10, 30);
     std::snprintf(text, sizeof text, " %3d%%", static_cast<int>(done * 100));
     figures = text + figures;
-    constexpr size_t least_bar = 10, most_bar = 30;
-    const std::string prefix = "korvax: ";
-    const size_t name_room = width > prefix.size() + figures.size() + least_bar + 3
-                                 ? width - prefix.size() - figures.size() - least_bar - 3
-                                 : 0;
-    const std::string name = fitted(s.name, name_room);
-    const size_t used = prefix.size() + name.size() + figures.size() + 3;
-    const size_t bar = std::clamp(width > used ? width - used : 0, least_bar, most_bar);
-    const auto filled = static_cast<size_t>(done * static_cast<double>(bar));
-    return prefix + name + " [" + std::string(filled, '#') + std::string(bar - filled, '.') + "]" + figures;
+    const size_t fixed = prefix.size() + bar + 3 + figures.size();
+    const auto filled = static_cast<size_t>(done * bar);
+    return prefix + fitted(s.name, width > fixed ? width - fixed : 0) + " [" + std::string(filled, '#') +
+           std::string(bar - filled, '.') + "]" + figures;
 }
 
 VideoProgress::VideoProgress(std::string name, std::FILE* err, std::optional<int64_t> end_ps)
@@ -106,7 +112,7 @@ void VideoProgress::update(const VideoRecorder::Progress& progress) {
     const double host_seconds = std::chrono::duration<double>(now - started_).count();
     ProgressState state{name_, progress.encoded_ps, progress.frames,
                         host_seconds > 0.5 ? seconds_of(progress.encoded_ps) / host_seconds : 0.0, end_ps_};
-    std::fprintf(err_, "\r%s\033[K", progress_line(state, line_width).c_str());
+    std::fprintf(err_, "\r%s\033[K", progress_line(state, line_width(err_)).c_str());
     std::fflush(err_);
     showing_ = true;
 }
