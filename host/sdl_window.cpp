@@ -133,6 +133,10 @@ void SdlWindow::handle(const SDL_Event& event) {
             }
             break;
         }
+        if (key.scancode == SDL_SCANCODE_F9 && record_key_) {
+            if (event.key.repeat == 0) record_key_();
+            break;
+        }
         if (const auto word = bios_key_word(key)) {
             key_pressed_ = true;
             ++keys_typed_;

@@ -153,10 +153,13 @@ bool VideoEncoder::Codecs::open_video(std::string& error) {
         c->color_trc = AVCOL_TRC_BT709;
         const int quality = setup.quality.value_or(format.default_quality);
         if (!set_option(c, "crf", std::to_string(quality), error)) return false;
-        if (std::string(format.video_encoder) == "libvpx-vp9") {
+        if (std::string(format.video_encoder) == "libx264") {
+            if (setup.real_time && !set_option(c, "preset", "veryfast", error)) return false;
+        } else if (std::string(format.video_encoder) == "libvpx-vp9") {
             c->bit_rate = 0;  // constant quality alone
-            if (!set_option(c, "row-mt", "1", error) || !set_option(c, "cpu-used", "4", error) ||
-                !set_option(c, "deadline", "good", error)) {
+            if (!set_option(c, "row-mt", "1", error) ||
+                !set_option(c, "cpu-used", setup.real_time ? "8" : "4", error) ||
+                !set_option(c, "deadline", setup.real_time ? "realtime" : "good", error)) {
                 return false;
             }
         }

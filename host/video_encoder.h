@@ -25,6 +25,7 @@ public:
         int fps = 60;
         std::optional<int> quality;  // the format's default when absent
         uint32_t sample_rate_hz = 48000;
+        bool real_time = false;  // encoded as fast as the codec goes, to keep up with a window
     };
 
     VideoEncoder();

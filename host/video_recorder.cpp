@@ -270,6 +270,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const VideoSettings& settings
     setup.fps = settings.fps;
     setup.quality = settings.quality;
     setup.sample_rate_hz = AudioMixer::rate_hz;
+    setup.real_time = pace == Pace::drop;
     if (!encoder->open(setup, error)) return nullptr;
     return std::make_unique<FileRecorder>(settings, start_ps, on_screen, pace, std::move(encoder));
 }
