@@ -82,7 +82,7 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     capture.finish(pc);
     pc.finish_audio();
     audio.finish();
-    status = video.finish(pc.now_ps(), status);
+    status = video.finish(pc, status);
     std::fflush(console);
     std::fflush(out);
     return status;

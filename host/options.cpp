@@ -220,11 +220,13 @@ const char* const program_description =
     "directory.";
 
 const char* const help_footer =
-    "Without --headless the intro runs in a window: Alt+Enter toggles fullscreen, closing the window ends the run. "
+    "Without --headless the intro runs in a window: Alt+Enter toggles fullscreen, F9 starts and stops a recording "
+    "into $XDG_DATA_HOME/korvax/captures, closing the window ends the run. "
     "The console dialog can be answered in the window or on standard input. Exit status: the program's own (0 "
     "after the normal end, 1 after a setup, sound or loading failure), 1 when no data files are found, 2 for bad "
     "options, 3 when a headless run reaches its time limit, 69 when no window can be opened, 70 when the emulated "
-    "PC stops on a fault, 73 when the per-user folder cannot be made or written. See korvax(6) for more.";
+    "PC stops on a fault, 73 when the per-user folder cannot be made or written, 74 when a video cannot be "
+    "written, 130 or 143 when SIGINT or SIGTERM stops a headless run. See korvax(6) for more.";
 
 void add_host_options(std::vector<OptionRow>& rows) {
     const ValueForm<double> seconds{"SECS", "a number of seconds", parse_seconds, show_seconds};
@@ -391,6 +393,11 @@ void add_video_options(std::vector<OptionRow>& rows) {
         "the frame's size: every mode's picture fills its largest 4:3 part, each pixel enlarged a whole number of "
         "times, then smoothed to fit",
         [](auto& o) -> auto& { return o.video.size; }));
+    rows.push_back(value_option(
+        video_group, "--video-hold", ValueForm<double>{"SECS", "a number of seconds", parse_seconds, show_seconds},
+        "(headless) after the run's end, the video keeps the screen as the program left "
+        "it for this long, in silence",
+        [](auto& o) -> auto& { return o.video.hold_seconds; }));
 }
 
 void add_machine_options(std::vector<OptionRow>& rows) {

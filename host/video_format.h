@@ -40,6 +40,7 @@ struct VideoSettings {
     int fps = 60;
     VideoSize size{1440, 1080};
     std::optional<int> quality;  // CRF; the format's default when not given
+    double hold_seconds = 0;     // headless: the screen as the program left it, held at the end
 };
 
 // "1440x1080": even sizes (4:2:0 chroma has a sample per two pixels) from 16x16 to 7680x4320.

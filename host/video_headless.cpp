@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/audio_mixer.h"
 #include "host/run_stop.h"
+#include "host/video_pacer.h"
 #include "pc/core/key_words.h"
 
 namespace host {
 
+namespace {
+int64_t ps_of(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us; }
+}  // namespace
+
 std::optional<int64_t> known_end_ps(const HostOptions& options) {
     std::optional<int64_t> end;
-    if (options.time_limit_given) {
-        end = static_cast<int64_t>(std::llround(options.time_limit_seconds * 1e6)) * pc::ps_per_us;
-    }
+    if (options.time_limit_given) end = ps_of(options.time_limit_seconds);
     if (!options.keys.empty() && options.keys.back().key_word == pc::key_words::escape) {
         const int64_t last_key =
             std::max_element(options.keys.begin(), options.keys.end(), [](const auto& a, const auto& b) {
@@ -20,6 +24,7 @@ std::optional<int64_t> known_end_ps(const HostOptions& options) {
             })->at_ps;
         end = std::min(end.value_or(last_key), last_key);
     }
+    if (end) *end += ps_of(options.video.hold_seconds);
     return end;
 }
 
@@ -67,8 +72,18 @@ void HeadlessVideo::sound(uint64_t first_frame, std::span<const int16_t> stereo)
     check();
 }
 
-int HeadlessVideo::finish(int64_t end_ps, int status) {
+int HeadlessVideo::finish(pc::Pc& pc, int status) {
     if (!recorder_) return status;
+    int64_t end_ps = pc.now_ps();
+    if (const int64_t hold_ps = ps_of(settings_.hold_seconds); hold_ps > 0 && !failed_) {
+        pc::Frame left = pc.picture();
+        left.time_ps = end_ps;
+        recorder_->picture(left);
+        const uint64_t from = samples_before(end_ps, AudioMixer::rate_hz);
+        const std::vector<int16_t> silence(2 * (samples_before(end_ps + hold_ps, AudioMixer::rate_hz) - from), 0);
+        recorder_->sound(from, silence);
+        end_ps += hold_ps;
+    }
     recorder_->stop(end_ps);
     std::string error;
     const bool written = recorder_->finish(error);

@@ -29,9 +29,9 @@ public:
 
     void frame(const pc::Frame& frame);
     void sound(uint64_t first_frame, std::span<const int16_t> stereo);
-    // The file finished at the end of the run: the run's status, or
-    // status_output_failed when the video could not be written.
-    int finish(int64_t end_ps, int status);
+    // The file finished at the end of the run (and the hold after it): the
+    // run's status, or status_output_failed when the video could not be written.
+    int finish(pc::Pc& pc, int status);
 
 private:
     void check();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -202,16 +203,21 @@ TEST_F(VideoOut, EachContainerHoldsItsCodecsAtTheRateSizeAndLengthOfTheRun) {
 }
 
 // Frame k is the screenshot at k / fps, scaled: the text mode of the dialog
-// at power-on, the opening picture, the show, the final picture.
+// at power-on, the opening picture, the show, the final picture; then, held
+// after the end, the screen as the program left it, in silence.
 TEST_F(VideoOut, TheLosslessFramesAreTheScreenshotsAndItsSoundIsTheWav) {
     const host::VideoSize size{640, 480};
     const int shot_frames[] = {0, 300, 510, 810};
-    std::vector<std::string> options{"--keys",       "1:space,14:esc", "--video", file("run.mkv").string(),
-                                     "--video-size", "640x480",        "--wav",   file("run.wav").string()};
+    std::vector<std::string> options{"--keys",       "1:space,14:esc",
+                                     "--video",      file("run.mkv").string(),
+                                     "--video-size", "640x480",
+                                     "--video-hold", "2",
+                                     "--wav",        file("run.wav").string()};
     for (int k : shot_frames) {
-        options.insert(options.end(),
-                       {"--screenshot", std::to_string(k / 60.0) + ":" + file(std::to_string(k) + ".png").string()});
+        const std::string shot = std::to_string(k / 60.0) + ":" + file(std::to_string(k) + ".png").string();
+        options.insert(options.end(), {"--screenshot", shot});
     }
+    options.insert(options.end(), {"--screenshot", "100:" + file("end.png").string()});
     const test::HeadlessRun r = run(sb16, options);
     ASSERT_EQ(r.status, 0) << r.err;
 
@@ -222,11 +228,19 @@ TEST_F(VideoOut, TheLosslessFramesAreTheScreenshotsAndItsSoundIsTheWav) {
         EXPECT_TRUE(decoded_frame(file("run.mkv"), k) == framed(shot, size)) << "frame " << k;
     }
     EXPECT_EQ(widths, (std::vector<int>{720, 320, 320, 320}));
+    const test::Picture end = test::read_png(file("end.png"));
+    EXPECT_EQ(end.width, 720);
+    EXPECT_TRUE(decoded_frame(file("run.mkv"), 15 * 60) == framed(end, size));
 
     const std::vector<int16_t> wav = wav_samples(dir_, "run.wav");
     ASSERT_GT(wav.size(), 48000u * 2 * 13);
-    EXPECT_TRUE(decoded_sound(file("run.mkv")) == wav);
-    EXPECT_NEAR(std::stod(probe(file("run.mkv")).at("duration")), static_cast<double>(wav.size()) / 2 / 48000,
+    const std::vector<int16_t> heard = decoded_sound(file("run.mkv"));
+    ASSERT_GE(heard.size(), wav.size());
+    EXPECT_TRUE(std::equal(wav.begin(), wav.end(), heard.begin()));
+    EXPECT_NEAR(static_cast<double>(heard.size() - wav.size()), 2 * 2 * 48000, 2);
+    EXPECT_TRUE(
+        std::all_of(heard.begin() + static_cast<ptrdiff_t>(wav.size()), heard.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_NEAR(std::stod(probe(file("run.mkv")).at("duration")), static_cast<double>(heard.size()) / 2 / 48000,
                 1.0 / 60);
 }
 
