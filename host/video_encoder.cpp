@@ -336,7 +336,9 @@ bool VideoEncoder::open(const Setup& setup, std::string& error) {
         return false;
     }
     if (!c.open_video(error) || !c.open_sound(error)) return false;
-    if (const int code = avio_open(&c.container->pb, setup.file.c_str(), AVIO_FLAG_WRITE); code < 0) {
+    // The name is a file's, whatever it looks like: no URL of another protocol ("tcp:", "pipe:").
+    const std::string url = "file:" + setup.file.string();
+    if (const int code = avio_open(&c.container->pb, url.c_str(), AVIO_FLAG_WRITE); code < 0) {
         error = av_error(code);
         return false;
     }

@@ -1,8 +1,26 @@
 #include "host/video_scaler.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace host {
+
+namespace {
+// (n + d / 2) / d, rounded down, by a multiplication: exact while (n + d) * d < 2^64, which the sums of
+// the largest video size keep by far.
+class RoundedDivision {
+public:
+    explicit RoundedDivision(uint64_t d) : half_(d / 2), inverse_(d > 1 ? UINT64_MAX / d + 1 : 0) {}
+    uint8_t operator()(uint64_t n) const {
+        if (inverse_ == 0) return static_cast<uint8_t>(n);
+        return static_cast<uint8_t>(static_cast<unsigned __int128>(n + half_) * inverse_ >> 64);
+    }
+
+private:
+    uint64_t half_;
+    uint64_t inverse_;
+};
+}  // namespace
 
 PictureArea four_by_three_area(VideoSize frame) {
     int width = frame.width & ~1;
@@ -59,16 +77,27 @@ void SharpScaler::scale(const uint8_t* rgb, int width, int height, uint8_t* out,
             for (int c = 0; c < 3; ++c) to[i * 3 + c] = sum[c];
         }
     }
-    const uint64_t total = columns_.total * rows_.total;
+    const RoundedDivision divide(columns_.total * rows_.total);
+    int last_single = -1;  // the output row that the last single source row went to
     for (int j = 0; j < out_height; ++j) {
         uint8_t* to = out + static_cast<size_t>(j) * out_stride;
         const uint32_t* weight = &rows_.weights[rows_.offset[j]];
         const uint32_t taps = rows_.offset[j + 1] - rows_.offset[j];
         const uint32_t* first = &across_[rows_.first[j] * across_row];
+        if (taps == 1) {
+            // Most rows lie within one source row's repeats: the same pixels as the row before.
+            if (last_single >= 0 && rows_.first[last_single] == rows_.first[j]) {
+                std::memcpy(to, out + static_cast<size_t>(last_single) * out_stride, across_row);
+                continue;
+            }
+            last_single = j;
+            for (size_t x = 0; x < across_row; ++x) to[x] = divide(static_cast<uint64_t>(weight[0]) * first[x]);
+            continue;
+        }
         for (size_t x = 0; x < across_row; ++x) {
             uint64_t sum = 0;
             for (uint32_t t = 0; t < taps; ++t) sum += static_cast<uint64_t>(weight[t]) * first[t * across_row + x];
-            to[x] = static_cast<uint8_t>((sum + total / 2) / total);
+            to[x] = divide(sum);
         }
     }
 }

@@ -2,6 +2,7 @@
 // frame shows, and how it is scaled into the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/video_pacer.h"
@@ -59,6 +60,47 @@ TEST(SharpScaler, BetweenMultiplesAnOutputPixelIsTheMeanOfWhatItCovers) {
     EXPECT_EQ(out[3 * 3], 0);
     EXPECT_EQ(out[4 * 3], 45);
     EXPECT_EQ(out[5 * 3], 90);
+}
+
+// The enlargement made for real, pixel by pixel, and each output pixel the
+// rounded mean of the enlarged pixels it covers, in parts of 1/out of one.
+std::vector<uint8_t> enlarged_and_averaged(const std::vector<uint8_t>& rgb, int width, int height, int out_width,
+                                           int out_height) {
+    const int kx = std::max(1, (out_width + width - 1) / width), ky = std::max(1, (out_height + height - 1) / height);
+    const int64_t ew = int64_t{width} * kx, eh = int64_t{height} * ky;
+    const auto overlap = [](int64_t lo, int64_t hi, int64_t from, int64_t to) {
+        return std::max<int64_t>(0, std::min(hi, to) - std::max(lo, from));
+    };
+    std::vector<uint8_t> out;
+    for (int j = 0; j < out_height; ++j) {
+        for (int i = 0; i < out_width; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                int64_t sum = 0;
+                for (int64_t ey = 0; ey < eh; ++ey) {
+                    const int64_t wy = overlap(j * eh, (j + 1) * eh, ey * out_height, (ey + 1) * out_height);
+                    for (int64_t ex = 0; wy > 0 && ex < ew; ++ex) {
+                        const int64_t wx = overlap(i * ew, (i + 1) * ew, ex * out_width, (ex + 1) * out_width);
+                        sum += wx * wy * rgb[((ey / ky) * width + ex / kx) * 3 + c];
+                    }
+                }
+                const int64_t total = ew * eh;
+                out.push_back(static_cast<uint8_t>((sum + total / 2) / total));
+            }
+        }
+    }
+    return out;
+}
+
+TEST(SharpScaler, EveryPixelIsTheRoundedMeanOfTheEnlargementItCovers) {
+    struct Case {
+        int width, height, out_width, out_height;
+    };
+    for (const Case c : {Case{7, 5, 16, 11}, Case{5, 3, 4, 2}, Case{3, 4, 16, 12}, Case{40, 25, 36, 27}}) {
+        const std::vector<uint8_t> picture = numbered(c.width, c.height);
+        EXPECT_EQ(scaled(picture, c.width, c.height, c.out_width, c.out_height),
+                  enlarged_and_averaged(picture, c.width, c.height, c.out_width, c.out_height))
+            << c.width << "x" << c.height << " to " << c.out_width << "x" << c.out_height;
+    }
 }
 
 TEST(SharpScaler, AnEvenColourStaysEvenAtAnySize) {
