@@ -79,6 +79,13 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);
     capture.schedule(pc);
     int status = run_program(pc, program_to_run(headless, program), messages);
+    // A signal that came while the program was not waiting (a read of the terminal it broke off) ends it too.
+    if (const int stop = run_stop::requested(); stop != 0 && status != stop) {
+        if (const std::string reason = run_stop::reason(); !reason.empty()) {
+            std::fprintf(messages, "korvax: %s; stopped.\n", reason.c_str());
+        }
+        status = stop;
+    }
     capture.finish(pc);
     pc.finish_audio();
     audio.finish();
