@@ -93,8 +93,6 @@ public:
         end_when_complete();
     }
 
-    bool stopped() const override { return stopped_; }
-
     bool finish(std::string& error) override {
         if (!ended_) {
             stopped_ = true;

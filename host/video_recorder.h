@@ -47,7 +47,6 @@ public:
     // Nothing after end_ps belongs to the recording; it is complete once the
     // mix has reached that time too.
     virtual void stop(int64_t end_ps) = 0;
-    virtual bool stopped() const = 0;
     // Waits until the file is written (with the sound it was given, if the mix
     // had not reached the end yet). False with the reason when it failed.
     virtual bool finish(std::string& error) = 0;

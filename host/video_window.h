@@ -34,7 +34,6 @@ public:
     bool start_at_power_on(pc::Pc& pc);
     // F9: stops the recording there is, or starts one into the captures folder.
     void toggle(pc::Pc& pc);
-    bool recording() const { return current_ != nullptr; }
 
     void frame(const pc::Frame& frame);
     void sound(uint64_t first_frame, std::span<const int16_t> stereo);
