@@ -71,22 +71,27 @@ std::map<std::string, std::string> probe(const fs::path& file) {
     return found;
 }
 
-// Output frame `index` decoded to RGB (through `filter` first, when given).
-std::vector<uint8_t> decoded_frame(const fs::path& file, int index, const std::string& filter = "") {
-    const std::string chain =
-        "select=eq(n\\," + std::to_string(index) + ")," + (filter.empty() ? "" : filter + ",") + "format=rgb24";
-    const std::string bytes = output_of(std::string(FFMPEG_BINARY) + " -v error -i " + quoted(file.string()) + " -vf " +
-                                        quoted(chain) + " -fps_mode passthrough -frames:v 1 -f rawvideo -");
-    return {bytes.begin(), bytes.end()};
-}
-
-// Output frames from..to (inclusive) decoded to RGB, one after the other.
-std::vector<uint8_t> decoded_frames(const fs::path& file, int from, int to) {
-    const std::string chain =
-        "select=between(n\\," + std::to_string(from) + "\\," + std::to_string(to) + "),format=rgb24";
+// The frames `which` picks (an ffmpeg select expression of n, the frame's
+// number) decoded to RGB, through `filter` first when given, in one pass.
+std::vector<std::vector<uint8_t>> decoded_frames(const fs::path& file, const std::string& which, host::VideoSize size,
+                                                 const std::string& filter = "") {
+    const std::string chain = "select=" + which + "," + (filter.empty() ? "" : filter + ",") + "format=rgb24";
     const std::string bytes = output_of(std::string(FFMPEG_BINARY) + " -v error -i " + quoted(file.string()) + " -vf " +
                                         quoted(chain) + " -fps_mode passthrough -f rawvideo -");
-    return {bytes.begin(), bytes.end()};
+    const size_t frame_bytes = static_cast<size_t>(size.width) * size.height * 3;
+    std::vector<std::vector<uint8_t>> frames;
+    for (size_t at = 0; at + frame_bytes <= bytes.size(); at += frame_bytes) {
+        frames.emplace_back(bytes.begin() + static_cast<ptrdiff_t>(at),
+                            bytes.begin() + static_cast<ptrdiff_t>(at + frame_bytes));
+    }
+    return frames;
+}
+
+// "eq(n,0)+eq(n,300)": frames by number, for decoded_frames.
+std::string numbered(const std::vector<int>& frames) {
+    std::string which;
+    for (int k : frames) which += (which.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
+    return which;
 }
 
 std::vector<int16_t> samples_of(const std::string& bytes) {
@@ -207,7 +212,7 @@ TEST_F(VideoOut, EachContainerHoldsItsCodecsAtTheRateSizeAndLengthOfTheRun) {
 // after the end, the screen as the program left it, in silence.
 TEST_F(VideoOut, TheLosslessFramesAreTheScreenshotsAndItsSoundIsTheWav) {
     const host::VideoSize size{640, 480};
-    const int shot_frames[] = {0, 300, 510, 810};
+    const std::vector<int> shot_frames{0, 300, 510, 810};
     std::vector<std::string> options{"--keys",       "1:space,14:esc",
                                      "--video",      file("run.mkv").string(),
                                      "--video-size", "640x480",
@@ -221,16 +226,20 @@ TEST_F(VideoOut, TheLosslessFramesAreTheScreenshotsAndItsSoundIsTheWav) {
     const test::HeadlessRun r = run(sb16, options);
     ASSERT_EQ(r.status, 0) << r.err;
 
+    std::vector<int> frames = shot_frames;
+    frames.push_back(15 * 60);
+    const auto shown = decoded_frames(file("run.mkv"), numbered(frames), size);
+    ASSERT_EQ(shown.size(), frames.size());
     std::vector<int> widths;
-    for (int k : shot_frames) {
-        const test::Picture shot = test::read_png(file(std::to_string(k) + ".png"));
+    for (size_t i = 0; i < shot_frames.size(); ++i) {
+        const test::Picture shot = test::read_png(file(std::to_string(shot_frames[i]) + ".png"));
         widths.push_back(shot.width);
-        EXPECT_TRUE(decoded_frame(file("run.mkv"), k) == framed(shot, size)) << "frame " << k;
+        EXPECT_TRUE(shown[i] == framed(shot, size)) << "frame " << shot_frames[i];
     }
     EXPECT_EQ(widths, (std::vector<int>{720, 320, 320, 320}));
     const test::Picture end = test::read_png(file("end.png"));
     EXPECT_EQ(end.width, 720);
-    EXPECT_TRUE(decoded_frame(file("run.mkv"), 15 * 60) == framed(end, size));
+    EXPECT_TRUE(shown.back() == framed(end, size));
 
     const std::vector<int16_t> wav = wav_samples(dir_, "run.wav");
     ASSERT_GT(wav.size(), 48000u * 2 * 13);
@@ -254,11 +263,10 @@ TEST_F(VideoOut, TheMp4IsCloseToTheScreenshotsAndItsSoundToTheWav) {
     EXPECT_EQ(streams.at("video.avg_frame_rate"), "60/1");
     EXPECT_NEAR(std::stod(streams.at("duration")), 6.0, 1.0 / 60);
 
-    const std::vector<uint8_t> shown =
-        decoded_frame(file("run.mp4"), 300, "scale=in_color_matrix=bt709:in_range=tv:out_range=pc");
-    const std::vector<uint8_t> expected = framed(test::read_png(file("5.png")), {1440, 1080});
-    ASSERT_EQ(shown.size(), expected.size());
-    EXPECT_GT(psnr(shown, expected), 35.0);
+    const auto shown = decoded_frames(file("run.mp4"), numbered({300}), {1440, 1080},
+                                      "scale=in_color_matrix=bt709:in_range=tv:out_range=pc");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GT(psnr(shown[0], framed(test::read_png(file("5.png")), {1440, 1080})), 35.0);
 
     const std::vector<int16_t> wav = wav_samples(dir_, "run.wav");
     const std::vector<int16_t> heard = decoded_sound(file("run.mp4"));
@@ -288,13 +296,10 @@ TEST_F(VideoOut, TheEffectStartsWithinAFrameOfTheFinalPicture) {
 
     // The first frame that shows the final picture as it stays (13.5 s in).
     constexpr int first = 11 * 60, last = 810;
-    const std::vector<uint8_t> frames = decoded_frames(file("run.mkv"), first, last);
-    const size_t frame_bytes = 320 * 240 * 3;
-    ASSERT_EQ(frames.size(), frame_bytes * (last - first + 1));
-    const auto frame = [&](int k) {
-        return std::vector<uint8_t>(frames.begin() + (k - first) * frame_bytes,
-                                    frames.begin() + (k - first + 1) * frame_bytes);
-    };
+    const auto frames = decoded_frames(
+        file("run.mkv"), "between(n\\," + std::to_string(first) + "\\," + std::to_string(last) + ")", {320, 240});
+    ASSERT_EQ(frames.size(), static_cast<size_t>(last - first + 1));
+    const auto frame = [&](int k) { return frames[static_cast<size_t>(k - first)]; };
     int shown = last;
     while (shown > first && frame(shown - 1) == frame(last)) --shown;
     ASSERT_GT(shown, first);
