@@ -1,6 +1,7 @@
 #include "host/xray_canvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/host_face.h"
 
@@ -9,9 +10,15 @@ namespace host {
 void Canvas::fill(int x, int y, int w, int h, const Rgb& c) {
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
-    for (int row = y0; row < y1; ++row) {
-        for (int col = x0; col < x1; ++col) put(col, row, c);
+    if (x1 <= x0 || y1 <= y0) return;
+    // One row pixel by pixel, the others copies of it.
+    uint8_t* first = row(y0) + 3 * x0;
+    for (uint8_t* p = first; p < first + 3 * (x1 - x0); p += 3) {
+        p[0] = c[0];
+        p[1] = c[1];
+        p[2] = c[2];
     }
+    for (int y_at = y0 + 1; y_at < y1; ++y_at) std::memcpy(row(y_at) + 3 * x0, first, static_cast<size_t>(x1 - x0) * 3);
 }
 
 void Canvas::outline(int x, int y, int w, int h, const Rgb& c) {

@@ -22,6 +22,8 @@ public:
     std::vector<uint8_t>& rgb() { return rgb_; }
     const std::vector<uint8_t>& rgb() const { return rgb_; }
 
+    // Row y's pixels, 3 bytes each.
+    uint8_t* row(int y) { return &rgb_[static_cast<size_t>(y) * static_cast<size_t>(width_) * 3]; }
     void put(int x, int y, const Rgb& c) {
         if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
         uint8_t* p = &rgb_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3];

@@ -23,11 +23,28 @@ void draw_rows(const pc::VideoSnapshot& v, uint32_t first_address, int rows, int
                Canvas& canvas) {
     const int units = std::max(v.offset_units, 1);
     const int pixels = row_pixels(v);
-    for (int oy = 0; oy < h && oy * step < rows; ++oy) {
+    w = std::min({w, canvas.width() - x, (pixels + step - 1) / step});
+    h = std::min({h, canvas.height() - y, (rows + step - 1) / step});
+    for (int oy = 0; oy < h; ++oy) {
         const uint32_t row_address = first_address + static_cast<uint32_t>(oy * step * units);
-        for (int ox = 0; ox < w && ox * step < pixels; ++ox) {
+        uint8_t* out = canvas.row(y + oy) + 3 * x;
+        // Byte mode, every pixel, inside the planes: the row's cells lie one after the other.
+        if (step == 1 && v.address_shift == 0 && (row_address & 0xFFFF) + static_cast<uint32_t>(w + 3) / 4 <= 0x10000) {
+            const uint8_t* cells = &v.cells[static_cast<size_t>(row_address & 0xFFFF) * 4];
+            for (int ox = 0; ox < w; ++ox, out += 3) {
+                const Rgb& c = v.dac_rgb[cells[ox]];
+                out[0] = c[0];
+                out[1] = c[1];
+                out[2] = c[2];
+            }
+            continue;
+        }
+        for (int ox = 0; ox < w; ++ox, out += 3) {
             const int px = ox * step;
-            canvas.put(x + ox, y + oy, pixel_at(v, row_address + static_cast<uint32_t>(px / 4), px & 3));
+            const Rgb c = pixel_at(v, row_address + static_cast<uint32_t>(px / 4), px & 3);
+            out[0] = c[0];
+            out[1] = c[1];
+            out[2] = c[2];
         }
     }
 }

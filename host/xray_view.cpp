@@ -148,48 +148,77 @@ void XrayView::learn_pages() {
 const Canvas& XrayView::panel() {
     if (!have_snapshot_) refresh();
     if (drawn_for_ != refreshes_seen_) {
+        // Drawn whole each time, over the buffer before last, so that the last stays to compare with.
+        previous_panel_.resize(canvas_.rgb().size());
+        std::swap(canvas_.rgb(), previous_panel_);
         draw_panel(snapshot_, facts_, canvas_);
         drawn_for_ = refreshes_seen_;
+        if (canvas_.rgb() != previous_panel_) ++panel_revision_;
     }
     return canvas_;
 }
 
-const pc::Frame& XrayView::compose(const pc::Frame& picture) {
-    const Canvas& board = panel();
-    const Composed key{picture.number, picture.revision, picture.pixel_hash, refreshes_seen_};
-    if (key == composed_) return composite_;
-    composed_ = key;
-
-    pc::Frame& out = composite_;
-    out.number = picture.number;
-    out.time_ps = picture.time_ps;
-    out.start_address = picture.start_address;
-    out.pel_panning = picture.pel_panning;
-    out.width = width;
-    out.height = height;
-    previous_rgb_.swap(out.rgb);
-    out.rgb.assign(static_cast<size_t>(width * height) * 3, 0);
+// The picture stretched to 4:3 by repeating and leaving out whole pixels, as a monitor's scan would.
+void XrayView::scale_picture(const pc::Frame& picture) {
     const size_t row_bytes = static_cast<size_t>(width) * 3;
-    // The picture stretched to 4:3 by repeating and leaving out whole pixels, as a monitor's scan would.
-    if (picture.width > 0 && picture.height > 0 && !picture.rgb.empty()) {
-        for (int y = 0; y < picture_height; ++y) {
-            const int sy = y * picture.height / picture_height;
-            const uint8_t* source = &picture.rgb[static_cast<size_t>(sy) * static_cast<size_t>(picture.width) * 3];
-            uint8_t* target = &out.rgb[static_cast<size_t>(y) * row_bytes];
-            for (int x = 0; x < picture_width; ++x) {
-                std::memcpy(target + 3 * x, source + 3 * (x * picture.width / picture_width), 3);
-            }
+    column_map_.resize(picture_width);
+    for (int x = 0; x < picture_width; ++x) column_map_[static_cast<size_t>(x)] = 3 * (x * picture.width / picture_width);
+    int last_source = -1;
+    for (int y = 0; y < picture_height; ++y) {
+        uint8_t* target = &composite_.rgb[static_cast<size_t>(y) * row_bytes];
+        const int sy = y * picture.height / picture_height;
+        if (sy == last_source) {  // a repeated row
+            std::memcpy(target, target - row_bytes, picture_width * 3);
+            continue;
+        }
+        last_source = sy;
+        const uint8_t* source = &picture.rgb[static_cast<size_t>(sy) * static_cast<size_t>(picture.width) * 3];
+        for (int x = 0; x < picture_width; ++x, target += 3) {
+            const uint8_t* p = source + column_map_[static_cast<size_t>(x)];
+            target[0] = p[0];
+            target[1] = p[1];
+            target[2] = p[2];
         }
     }
-    const size_t panel_row_bytes = static_cast<size_t>(board.width()) * 3;
-    for (int y = 0; y < std::min(height, board.height()); ++y) {
-        std::memcpy(&out.rgb[static_cast<size_t>(y) * row_bytes + picture_width * 3],
-                    &board.rgb()[static_cast<size_t>(y) * panel_row_bytes], panel_row_bytes);
+}
+
+const pc::Frame& XrayView::compose(const pc::Frame& picture) {
+    const Canvas& board = panel();
+    pc::Frame& out = composite_;
+    out.width = width;
+    out.height = height;
+    out.rgb.resize(static_cast<size_t>(width * height) * 3);
+    out.pixel_hash = 0;
+    bool changed = false;
+    const Composed key{picture.number, picture.revision, picture.pixel_hash};
+    if (!(key == composed_)) {
+        composed_ = key;
+        out.number = picture.number;
+        out.time_ps = picture.time_ps;
+        out.start_address = picture.start_address;
+        out.pel_panning = picture.pel_panning;
+        if (picture.revision != shown_revision_ || picture.pixel_hash != shown_hash_) {
+            shown_revision_ = picture.revision;
+            shown_hash_ = picture.pixel_hash;
+            if (picture.width > 0 && picture.height > 0 &&
+                picture.rgb.size() >= static_cast<size_t>(picture.width * picture.height) * 3) {
+                scale_picture(picture);
+            } else {
+                for (int y = 0; y < height; ++y) std::memset(&out.rgb[static_cast<size_t>(y * width) * 3], 0, picture_width * 3);
+            }
+            changed = true;
+        }
     }
-    if (out.rgb != previous_rgb_) {
-        ++out.revision;
-        out.pixel_hash = pc::fnv1a_64(out.rgb.data(), out.rgb.size());
+    if (composed_panel_ != panel_revision_) {
+        composed_panel_ = panel_revision_;
+        const size_t panel_row_bytes = static_cast<size_t>(board.width()) * 3;
+        for (int y = 0; y < std::min(height, board.height()); ++y) {
+            std::memcpy(&out.rgb[(static_cast<size_t>(y) * width + picture_width) * 3],
+                        &board.rgb()[static_cast<size_t>(y) * panel_row_bytes], panel_row_bytes);
+        }
+        changed = true;
     }
+    if (changed) ++out.revision;
     return out;
 }
 

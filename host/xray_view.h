@@ -33,6 +33,7 @@ public:
     // The panel as of the last refresh.
     const Canvas& panel();
     // The picture at 4:3 with the panel beside it, one frame of width x height.
+    // Its revision moves when its pixels change; it is not hashed (pixel_hash 0).
     const pc::Frame& compose(const pc::Frame& picture);
 
 private:
@@ -45,6 +46,7 @@ private:
     void learn_marks();
     void learn_rates();
     void learn_pages();
+    void scale_picture(const pc::Frame& picture);
 
     pc::Pc& pc_;
     pc::Snapshot snapshot_;
@@ -69,15 +71,20 @@ private:
 
     Canvas canvas_{panel_layout::width, panel_layout::height};
     uint64_t drawn_for_ = ~0ull;  // the refresh the canvas shows
+    uint64_t panel_revision_ = 0;  // moves when the canvas's pixels change
+    std::vector<uint8_t> previous_panel_;
     pc::Frame composite_;
+    // The picture in the composite, and the panel's revision there.
     struct Composed {
-        uint64_t number = ~0ull;  // of the picture
+        uint64_t number = ~0ull;
         uint64_t revision = ~0ull;
         uint64_t pixel_hash = 0;
-        uint64_t refresh = ~0ull;  // of the panel
         friend bool operator==(const Composed&, const Composed&) = default;
     } composed_;
-    std::vector<uint8_t> previous_rgb_;
+    uint64_t composed_panel_ = ~0ull;
+    uint64_t shown_revision_ = ~0ull;  // of the picture scaled into the composite
+    uint64_t shown_hash_ = 0;
+    std::vector<int> column_map_;  // composite column to the picture's byte in a row
 };
 
 }  // namespace host
