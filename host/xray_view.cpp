@@ -22,7 +22,7 @@ bool register_before(const pc::RegisterWrite& a, const pc::RegisterWrite& b) {
 struct PageWrites {
     int written = 0;
     int zeros = 0;
-    int left = 0, top = 0, right = -1, bottom = -1;
+    int left = 0, top = 0, right = 0, bottom = 0;  // of the zeros, inclusive
 };
 
 PageWrites page_writes(const pc::VideoSnapshot& v, uint32_t first) {
@@ -36,19 +36,17 @@ PageWrites page_writes(const pc::VideoSnapshot& v, uint32_t first) {
             w.written += std::popcount(static_cast<unsigned>(noted & 0x0F));
             const unsigned zeros = noted >> 4;
             if (zeros == 0) continue;
-            w.zeros += std::popcount(zeros);
             const int x_first = column * 4 + std::countr_zero(zeros);
             const int x_last = column * 4 + 31 - std::countl_zero(zeros);
-            if (w.right < w.left) {  // the first
+            if (w.zeros == 0) {
                 w.left = x_first;
                 w.right = x_last;
                 w.top = row;
-                w.bottom = row;
-            } else {
-                w.left = std::min(w.left, x_first);
-                w.right = std::max(w.right, x_last);
-                w.bottom = row;
             }
+            w.zeros += std::popcount(zeros);
+            w.left = std::min(w.left, x_first);
+            w.right = std::max(w.right, x_last);
+            w.bottom = row;
         }
     }
     return w;
@@ -162,7 +160,8 @@ const Canvas& XrayView::panel() {
 void XrayView::scale_picture(const pc::Frame& picture) {
     const size_t row_bytes = static_cast<size_t>(width) * 3;
     column_map_.resize(picture_width);
-    for (int x = 0; x < picture_width; ++x) column_map_[static_cast<size_t>(x)] = 3 * (x * picture.width / picture_width);
+    for (int x = 0; x < picture_width; ++x)
+        column_map_[static_cast<size_t>(x)] = 3 * (x * picture.width / picture_width);
     int last_source = -1;
     for (int y = 0; y < picture_height; ++y) {
         uint8_t* target = &composite_.rgb[static_cast<size_t>(y) * row_bytes];
@@ -204,7 +203,8 @@ const pc::Frame& XrayView::compose(const pc::Frame& picture) {
                 picture.rgb.size() >= static_cast<size_t>(picture.width * picture.height) * 3) {
                 scale_picture(picture);
             } else {
-                for (int y = 0; y < height; ++y) std::memset(&out.rgb[static_cast<size_t>(y * width) * 3], 0, picture_width * 3);
+                for (int y = 0; y < height; ++y)
+                    std::memset(&out.rgb[static_cast<size_t>(y * width) * 3], 0, picture_width * 3);
             }
             changed = true;
         }
