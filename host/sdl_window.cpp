@@ -108,12 +108,17 @@ void SdlWindow::set_panel_shown(bool shown) {
     const int panel_w = panel_height_ > 0 ? h * panel_width_ / panel_height_ : h * 4 / 3;
     w = shown ? w + panel_w : std::max(w - panel_w, h * 4 / 3);
     SDL_Rect usable{};
-    if (shown && SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) == 0 &&
-        w > usable.w) {
+    const bool bounded = SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) == 0;
+    if (bounded && w > usable.w) {
         h = h * usable.w / w;
         w = usable.w;
     }
     SDL_SetWindowSize(window_, w, h);
+    // A window grown past the display's right edge moves back onto it.
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (bounded && x + w > usable.x + usable.w)
+        SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + usable.w - w), y);
 }
 
 void SdlWindow::update_panel(std::span<const uint8_t> rgb, int width, int height) {

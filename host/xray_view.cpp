@@ -101,16 +101,17 @@ void XrayView::learn_rates() {
 }
 
 // Two pages are known once the display start has stood in two places a page
-// apart; which is drawn, and the box erased with zeros, follow the writes.
+// apart; which is being drawn, and the box erased with zeros, follow the writes.
 void XrayView::learn_pages() {
     const pc::VideoSnapshot& v = snapshot_.video;
     PageFacts& pages = facts_.pages;
     const Geometry geometry{v.offset_units, v.display_rows, v.address_shift};
+    const bool flipped = geometry == geometry_ && v.start_address != last_start_;
     if (!(geometry == geometry_)) {
         geometry_ = geometry;
         have_other_start_ = false;
         pages = {};
-    } else if (v.start_address != last_start_) {
+    } else if (flipped) {
         other_start_ = last_start_;
         have_other_start_ = true;
     }
@@ -131,6 +132,8 @@ void XrayView::learn_pages() {
 
     const std::array<PageWrites, 2> writes{page_writes(v, low), page_writes(v, high)};
     if (writes[0].written + writes[1].written > 0) pages.drawn = writes[1].written > writes[0].written ? 1 : 0;
+    // A page just put on screen is finished: the drawing goes on on the other.
+    if (flipped && pages.drawn == pages.visible) pages.drawn = 1 - pages.visible;
     const int erased = writes[1].zeros > writes[0].zeros ? 1 : 0;
     const PageWrites& box = writes[static_cast<size_t>(erased)];
     if (box.zeros > 0) {

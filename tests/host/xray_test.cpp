@@ -107,9 +107,14 @@ void set_entry(pc::Cpu& m, int e, const std::array<uint8_t, 3>& c) {
 }
 
 // Two pages of 320 x 200 unchained, a pattern in every plane, all 256 DAC
-// entries; the display start shown on the second page, then back on the
-// first while a box of it is erased and two entries and a few registers
-// are written again.
+// entries; the display start shown on the second page, then, at the first
+// retrace after a second, back on the first while a box of it is erased and
+// two entries and a few registers are written again; at 1.05 s a line drawn
+// on the first page.
+constexpr int64_t flip_back_ps = second;
+constexpr int64_t line_drawn_ps = second + 50 * pc::ps_per_ms;
+constexpr int line_row = 199;
+
 int pattern_program(pc::Cpu& m) {
     pc::bios_set_video_mode(m, 0x13);
     m.outpw(0x3C4, 0x0604);  // chain-4 off
@@ -126,6 +131,7 @@ int pattern_program(pc::Cpu& m) {
     set_start(m, page_bytes);
     wait_for_retrace(m);
 
+    m.wait_until(flip_back_ps);
     m.outpw(0x3C4, 0x0F02);
     for (int y = box_top; y <= box_bottom; ++y) {
         m.memory().fill(pc::FarPtr(0xA000, static_cast<uint16_t>(y * 80 + box_left / 4)), 0,
@@ -136,6 +142,9 @@ int pattern_program(pc::Cpu& m) {
     m.outpw(0x3CE, 0xFF08);  // bit mask, as it was
     set_start(m, 0);
     wait_for_retrace(m);
+
+    m.wait_until(line_drawn_ps);
+    m.memory().fill(pc::FarPtr(0xA000, line_row * 80), 0x11, 80);
     return 0;
 }
 
@@ -159,7 +168,9 @@ std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
 TEST(Xray, ThePanelShowsThePlanesTheDacAndTheRegistersAsTheProgramWroteThem) {
     test::TempDir dir;
     const auto shot = dir.path() / "xray.png";
-    ASSERT_EQ(run_quietly({"--headless", "--xray", "--dir", dir.path().string(), "--screenshot", "5:" + shot.string()},
+    const auto later = dir.path() / "later.png";
+    ASSERT_EQ(run_quietly({"--headless", "--xray", "--dir", dir.path().string(), "--screenshot",
+                           "1.02:" + shot.string(), "--screenshot", "5:" + later.string()},
                           pattern_program),
               0);
     const test::Picture picture = test::read_png(shot);
@@ -187,14 +198,21 @@ TEST(Xray, ThePanelShowsThePlanesTheDacAndTheRegistersAsTheProgramWroteThem) {
             }
         }
     }
-    // The first page is visible (and its first pixel the display start) and was drawn on last.
+    // The first page is visible (its first pixel the display start); it was drawn on up to the flip
+    // that put it there, so the drawing goes on on the second.
     EXPECT_EQ(panel.at(10, layout::page_bars_y), colours::visible);
-    EXPECT_EQ(panel.at(10, layout::page_bars_y + 3), colours::drawn);
+    EXPECT_NE(panel.at(10, layout::page_bars_y + 3), colours::drawn);
     EXPECT_NE(panel.at(330, layout::page_bars_y), colours::visible);
-    EXPECT_NE(panel.at(330, layout::page_bars_y + 3), colours::drawn);
+    EXPECT_EQ(panel.at(330, layout::page_bars_y + 3), colours::drawn);
     EXPECT_EQ(panel.at(0, 4), colours::start);
-    EXPECT_EQ(panel.text(12, 1, 18), "0000 visible drawn");
-    EXPECT_EQ(panel.text(332, 1, 4), "3E80");
+    EXPECT_EQ(panel.text(12, 1, 13), "0000 visible ");
+    EXPECT_EQ(panel.text(332, 1, 11), "3E80 drawn ");
+    // Until the program draws on the visible page after all.
+    const test::Picture after = test::read_png(later);
+    const Panel later_panel{after.width, after.height, host::XrayView::picture_width, &after.rgb};
+    EXPECT_EQ(later_panel.text(12, 1, 19), "0000 visible drawn ");
+    EXPECT_EQ(later_panel.text(332, 1, 5), "3E80 ");
+    EXPECT_EQ(later_panel.at(7, layout::memory_y + line_row), shown(dac[0x11]));
 
     // Every entry in its cell; only those written in the last frame framed.
     for (int e = 0; e < 256; ++e) {
