@@ -65,12 +65,13 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     pc::VirtualClock clock;
     pc::Pc pc(machine_settings(headless), clock, link);
     // The panel needs a picture to stand beside: without one, nothing is watched.
+    // Its meters measure the sound the run writes; a run that writes none mixes none for them.
     std::unique_ptr<XrayView> xray;
     if (headless.xray && headless.capture.pictures()) {
         xray = std::make_unique<XrayView>(pc, &meter);
         link.set_xray(xray.get());
         capture.set_view(xray.get());
-        audio.set_meter(&meter);
+        if (audio.wanted()) audio.set_meter(&meter);
     }
     if (audio.wanted()) link.set_audio(&audio);
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);

@@ -108,7 +108,7 @@ void draw_ultrasound(const pc::UltrasoundSnapshot& gus, Canvas& canvas) {
 void draw_meters(const PanelFacts& facts, Canvas& canvas) {
     const int x0 = layout::text_x, y0 = layout::meters_y;
     if (!facts.output_heard) {
-        canvas.text(x0, y0, "no sound output", colours::dim);
+        canvas.text(x0, y0, "no sound output (headless: --wav makes one)", colours::dim);
         return;
     }
     constexpr int bar_x = 24, bar_width = 320;

@@ -1,6 +1,7 @@
 #include "host/xray_view.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -10,6 +11,9 @@ namespace host {
 
 namespace {
 constexpr int64_t rate_span_ps = pc::ps_per_second;
+
+// Planes in a nibble, without a processor's popcount instruction to count them.
+constexpr std::array<int, 16> plane_count{0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 bool same_register(const pc::RegisterWrite& a, const pc::RegisterWrite& b) {
     return a.unit == b.unit && a.index == b.index;
@@ -33,7 +37,7 @@ PageWrites page_writes(const pc::VideoSnapshot& v, uint32_t first) {
             const uint32_t address = first + static_cast<uint32_t>(row * units + column);
             const uint8_t noted = v.writes[v.cell_offset(address)];
             if (noted == 0) continue;
-            w.written += std::popcount(static_cast<unsigned>(noted & 0x0F));
+            w.written += plane_count[noted & 0x0F];
             const unsigned zeros = noted >> 4;
             if (zeros == 0) continue;
             const int x_first = column * 4 + std::countr_zero(zeros);
@@ -43,7 +47,7 @@ PageWrites page_writes(const pc::VideoSnapshot& v, uint32_t first) {
                 w.right = x_last;
                 w.top = row;
             }
-            w.zeros += std::popcount(zeros);
+            w.zeros += plane_count[zeros];
             w.left = std::min(w.left, x_first);
             w.right = std::max(w.right, x_last);
             w.bottom = row;
@@ -185,6 +189,8 @@ void XrayView::scale_picture(const pc::Frame& picture) {
 }
 
 const pc::Frame& XrayView::compose(const pc::Frame& picture) {
+    // A picture from a retrace after the last snapshot (a host that took no snapshot then) gets one now.
+    if (!have_snapshot_ || snapshot_.refreshes <= picture.number) refresh();
     const Canvas& board = panel();
     pc::Frame& out = composite_;
     out.width = width;

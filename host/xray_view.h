@@ -32,8 +32,9 @@ public:
     void refresh();
     // The panel as of the last refresh.
     const Canvas& panel();
-    // The picture at 4:3 with the panel beside it, one frame of width x height.
-    // Its revision moves when its pixels change; it is not hashed (pixel_hash 0).
+    // The picture at 4:3 with the panel beside it, one frame of width x height,
+    // the panel as of the picture's refresh or later. Its revision moves when
+    // its pixels change; it is not hashed (pixel_hash 0).
     const pc::Frame& compose(const pc::Frame& picture);
 
 private:
@@ -70,7 +71,7 @@ private:
     uint16_t other_start_ = 0;
 
     Canvas canvas_{panel_layout::width, panel_layout::height};
-    uint64_t drawn_for_ = ~0ull;  // the refresh the canvas shows
+    uint64_t drawn_for_ = ~0ull;   // the refresh the canvas shows
     uint64_t panel_revision_ = 0;  // moves when the canvas's pixels change
     std::vector<uint8_t> previous_panel_;
     pc::Frame composite_;
