@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
+#include "host/setup_answers.h"
 #include "pc/core/clock.h"
-#include "web/setup_answers.h"
 
 namespace web {
 
@@ -114,7 +114,7 @@ PageParse parse_page_query(std::string_view query) {
     }
     result.options.host = std::move(parsed.options);
     if (setup) {
-        const auto answers = setup_answers(*setup, result.options.host.sound_cards, result.error);
+        const auto answers = host::setup_answers(*setup, result.options.host.sound_cards, result.error);
         if (!answers) return result;
         result.options.setup_answers = *answers;
     }

@@ -295,19 +295,11 @@
     if (wake_up !== null) wake_up();
   }
 
-  function frame_info(number, time_ns, width, height, hash_high, hash_low, start, panning) {
-    const ms = Math.floor(time_ns / 1e6);
-    const fraction = String(time_ns - ms * 1e6).padStart(6, '0');
-    const hash = hash_high.toString(16).padStart(8, '0') + hash_low.toString(16).padStart(8, '0');
-    const address = start.toString(16).toUpperCase().padStart(4, '0');
-    korvax.frames.push(`${number} ${ms}.${fraction} ${width} ${height} ${hash} ${address} ${panning}`);
-  }
-
   const page = {
     sleep: sleep,
     next_key: () => (keys.length > 0 ? keys.shift() : -1),
     frame: frame,
-    frame_info: frame_info,
+    frame_line: (line) => { korvax.frames.push(line.trimEnd()); },
     shot: (index, rgb, width, height) => { korvax.shots[index] = {width: width, height: height, rgb: rgb}; },
     audio: audio,
     console: (text) => { korvax.console += text; },
