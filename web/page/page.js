@@ -308,12 +308,32 @@
   };
 
   // --- the run -------------------------------------------------------------
-  function fetch_data(name) {
+  // The server's answer for one of the page's files; why there is none, as "404 File not found".
+  function fetch_file(name) {
     return fetch(name).then((response) => {
       if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-      return response.arrayBuffer();
-    }).then((bytes) => ({name: name, bytes: new Uint8Array(bytes)}),
+      return response;
+    });
+  }
+
+  function fetch_data(name) {
+    return fetch_file(name).then((response) => response.arrayBuffer())
+      .then((bytes) => ({name: name, bytes: new Uint8Array(bytes)}),
             (error) => ({name: name, error: String(error.message || error)}));
+  }
+
+  // The program, compiled as it arrives; what goes wrong is said in the page (emscripten's own
+  // fetch says only that it failed, and without the file's name).
+  function instantiate_wasm(imports, receive) {
+    const name = 'korvax.wasm';
+    fetch_file(name).then((response) => {
+      const compiled = response.headers.get('Content-Type') === 'application/wasm' ?
+        WebAssembly.instantiateStreaming(response, imports) :
+        response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+      return compiled.then((result) => receive(result.instance, result.module),
+                           (error) => cannot_start(name + ' is not a program this browser can run (' + error + ')'));
+    }, (error) => cannot_start(name + ' could not be fetched (' + (error.message || error) + ')'));
+    return {};
   }
 
   function ended(status) {
@@ -341,8 +361,18 @@
     console.error(error);
   }
 
+  function cannot_start(why) {
+    korvax.state = 'failed';
+    say(why + ', so the intro cannot start.');
+  }
+
+  if (typeof createKorvax !== 'function') {
+    cannot_start('korvax.js could not be fetched');
+    return;
+  }
   say('Loading…' + sound_note);
-  Promise.all([createKorvax({page: page, print: page.console, printErr: page.report}),
+  Promise.all([createKorvax({page: page, print: page.console, printErr: page.report,
+                             instantiateWasm: instantiate_wasm}),
                Promise.all(data_files.map(fetch_data))]).then(([module, files]) => {
     module.FS.mkdir('/dos');
     for (const file of files) {
