@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, symlinkSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { page_dir, serve, launch, open_page, until_ended, native_run, wave_samples, have_page, temp_dir }
-  from './support.mjs';
+import { page_dir, serve, launch, open_page, until_ended, native_run, wave_samples, have_page, temp_dir,
+         broken_after_ms } from './support.mjs';
 
 const sb16_answers = '3\n1\n2\n1\n7\n';
 let server = null;
@@ -159,14 +159,14 @@ test('in real time, typed into, the page shows the dialog and then plays the int
   if (skip_without_page(t)) return;
   const { page, seen } = await open_page(browser.context, server.address);
   t.after(() => page.close());
-  await page.waitForFunction(() => korvax.first_picture_ms !== null, null, { timeout: 20000 });
+  await page.waitForFunction(() => korvax.first_picture_ms !== null, null, { timeout: broken_after_ms });
   // The dialog's text screen, drawn as every frame is, and shown on the page's canvas in 4:3.
   assert.equal((await page.evaluate(() => korvax.frame_pixels())).width, 720);
   await page.waitForFunction(() => {
     const shown = document.getElementById('canvas');
     const rgba = shown.getContext('2d').getImageData(0, 0, shown.width, shown.height).data;
     return rgba.some((value, i) => i % 4 !== 3 && value > 0);
-  }, null, { timeout: 20000 });
+  }, null, { timeout: broken_after_ms });
   const shape = await page.evaluate(() => {
     const box = document.getElementById('canvas').getBoundingClientRect();
     return box.width / box.height;
@@ -189,11 +189,11 @@ test('in real time, typed into, the page shows the dialog and then plays the int
   assert.notEqual((await page.evaluate(() => korvax.frame_pixels())).width, 720);
 
   await page.keyboard.press('F11');
-  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, { timeout: 10000 });
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, { timeout: broken_after_ms });
   await page.keyboard.press('F11');
-  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 10000 });
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: broken_after_ms });
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, { timeout: 10000 });
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, { timeout: broken_after_ms });
 
   assert.deepEqual(errors_of(seen), []);
   assert.deepEqual(seen.failed, []);
@@ -218,7 +218,7 @@ test('failures are said in the page', { timeout: 300000 }, async (t) => {
   await t.test('a browser without AudioWorklet plays on without sound', async () => {
     const { page, seen } = await open_page(browser.context, `${server.address}?setup=none`,
                                            () => { delete window.AudioWorkletNode; });
-    await page.waitForFunction(() => korvax.first_picture_ms !== null, null, { timeout: 20000 });
+    await page.waitForFunction(() => korvax.first_picture_ms !== null, null, { timeout: broken_after_ms });
     assert.match(await page.textContent('#status'), /no AudioWorklet/);
     assert.deepEqual(errors_of(seen), []);
     await page.close();
@@ -249,7 +249,7 @@ test('failures are said in the page', { timeout: 300000 }, async (t) => {
       const partial = await serve_without(name);
       const { page } = await open_page(browser.context, partial.address);
       await page.waitForFunction(() => !/^Loading/.test(document.getElementById('status').textContent), null,
-                                 { timeout: 20000 });
+                                 { timeout: broken_after_ms });
       assert.equal(await page.textContent('#status'), `${name} could not be fetched` +
                    `${name === 'korvax.wasm' ? ' (404 File not found)' : ''}, so the intro cannot start.`);
       await page.close();
