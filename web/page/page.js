@@ -26,7 +26,7 @@
     console: '',       // the console's copy of what the program printed
     report: '',        // what korvax said went wrong
     missing: [],       // data files that could not be fetched
-    first_picture_ms: null,
+    first_picture_ms: null,  // when the canvas first showed a frame, in ms from the page's start
     busy_ms: 0,        // the page's time spent running the PC, between its sleeps
     audio_frames: 0,
     audio_peak: 0,
@@ -74,7 +74,6 @@
       rgba[j + 3] = 255;
     }
     frame_context.putImageData(image, 0, 0);
-    if (korvax.first_picture_ms === null) korvax.first_picture_ms = performance.now();
     if (!present_pending) {
       present_pending = true;
       requestAnimationFrame(present);
@@ -123,6 +122,7 @@
     screen_context.imageSmoothingEnabled = true;
     screen_context.imageSmoothingQuality = 'high';
     screen_context.drawImage(enlarged, 0, 0, canvas.width, canvas.height);
+    if (korvax.first_picture_ms === null) korvax.first_picture_ms = performance.now();
   }
 
   new ResizeObserver(layout).observe(screen_box);
