@@ -13,12 +13,14 @@ AudioOutput::~AudioOutput() { finish(); }
 void AudioOutput::take(std::span<const int16_t> stereo_frames) {
     wav_.write(stereo_frames);
     if (player_) player_(stereo_frames);
+    if (meter_ != nullptr) meter_->take(stereo_frames);
 }
 
 void AudioOutput::finish() {
     if (!finished_) mixer_.finish();
     finished_ = true;
     player_ = nullptr;
+    meter_ = nullptr;
     if (wav_.is_open() && !wav_.close()) {
         std::fprintf(err_, "korvax: could not finish writing %s.\n", wav_file_.c_str());
     }

@@ -7,6 +7,7 @@
 
 #include "common/wave_writer.h"
 #include "host/audio_mixer.h"
+#include "host/level_meter.h"
 
 namespace host {
 
@@ -23,7 +24,9 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     void set_player(Player player) { player_ = std::move(player); }
-    bool wanted() const { return wav_.is_open() || player_ != nullptr; }
+    // What is mixed is measured too while there is a meter; null for none.
+    void set_meter(LevelMeter* meter) { meter_ = meter; }
+    bool wanted() const { return wav_.is_open() || player_ != nullptr || meter_ != nullptr; }
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }
     void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
@@ -37,6 +40,7 @@ private:
     std::FILE* err_;
     common::WaveWriter wav_;
     Player player_;
+    LevelMeter* meter_ = nullptr;
     bool finished_ = false;
     AudioMixer mixer_{[this](std::span<const int16_t> frames) { take(frames); }};
 };

@@ -4,6 +4,7 @@
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
 #include "host/test_picture.h"
+#include "host/xray_view.h"
 #include "pc/core/fault.h"
 
 namespace host {
@@ -16,16 +17,21 @@ public:
     using StreamHostLink::StreamHostLink;
 
     bool wants_frames() const override { return capture_ != nullptr; }
-    void frame(const pc::Frame& frame) override { capture_->frame(frame); }
+    void frame(const pc::Frame& frame) override {
+        if (xray_ != nullptr) xray_->refresh();
+        capture_->frame(frame);
+    }
     bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_->add(block); }
     void audio_until(int64_t until_ps) override { audio_->until(until_ps); }
 
     void set_capture(FrameCapture* capture) { capture_ = capture; }
     void set_audio(AudioOutput* audio) { audio_ = audio; }
+    void set_xray(XrayView* xray) { xray_ = xray; }
 
 private:
     FrameCapture* capture_ = nullptr;
+    XrayView* xray_ = nullptr;
     AudioOutput* audio_ = nullptr;
 };
 }  // namespace
@@ -54,10 +60,20 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     HeadlessLink link(in, out, err);
     FrameCapture capture(headless.capture, err);
     if (headless.capture.any()) link.set_capture(&capture);
+    LevelMeter meter;
     AudioOutput audio(headless.wav_file, err);
-    if (audio.wanted()) link.set_audio(&audio);
     pc::VirtualClock clock;
     pc::Pc pc(machine_settings(headless), clock, link);
+    // The panel needs a picture to stand beside: without one, nothing is watched.
+    // Its meters measure the sound the run writes; a run that writes none mixes none for them.
+    std::unique_ptr<XrayView> xray;
+    if (headless.xray && headless.capture.pictures()) {
+        xray = std::make_unique<XrayView>(pc, &meter);
+        link.set_xray(xray.get());
+        capture.set_view(xray.get());
+        if (audio.wanted()) audio.set_meter(&meter);
+    }
+    if (audio.wanted()) link.set_audio(&audio);
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);
     capture.schedule(pc);
     const int status = run_program(pc, program_to_run(headless, program), err);
