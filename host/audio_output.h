@@ -7,6 +7,7 @@
 
 #include "common/wave_writer.h"
 #include "host/audio_mixer.h"
+#include "host/level_meter.h"
 
 namespace host {
 
@@ -25,8 +26,10 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     void set_player(Player player) { player_ = std::move(player); }
+    // What is mixed is measured too while there is a meter; null for none.
+    void set_meter(LevelMeter* meter) { meter_ = meter; }
     void set_listener(Listener listener) { listener_ = std::move(listener); }
-    bool wanted() const { return wav_.is_open() || player_ != nullptr || listener_ != nullptr; }
+    bool wanted() const { return wav_.is_open() || player_ != nullptr || meter_ != nullptr || listener_ != nullptr; }
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }
     void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
@@ -40,6 +43,7 @@ private:
     std::FILE* err_;
     common::WaveWriter wav_;
     Player player_;
+    LevelMeter* meter_ = nullptr;
     Listener listener_;
     uint64_t frames_mixed_ = 0;
     bool finished_ = false;

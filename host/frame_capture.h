@@ -16,6 +16,8 @@ class Pc;
 
 namespace host {
 
+class XrayView;
+
 struct ScheduledScreenshot {
     int64_t at_ps;
     std::filesystem::path file;
@@ -27,7 +29,9 @@ struct CaptureOptions {
     std::vector<ScheduledScreenshot> screenshots;
     std::filesystem::path frames_dir;  // empty: none
 
-    bool any() const { return !frame_log.empty() || !screenshots.empty() || !frames_dir.empty(); }
+    bool any() const { return !frame_log.empty() || pictures(); }
+    // Whether any picture is saved (the frame log saves none).
+    bool pictures() const { return !screenshots.empty() || !frames_dir.empty(); }
 };
 
 // Writes the frame log, the screenshots and the numbered frames of a run.
@@ -41,12 +45,15 @@ public:
 
     // Puts the screenshots on the PC's timeline: each saves the frame on screen then.
     void schedule(pc::Pc& pc);
+    // Pictures are saved with the x-ray panel beside them while there is one; null for none.
+    void set_view(XrayView* view) { view_ = view; }
     void frame(const pc::Frame& frame);
     // At the end of the run: screenshots due later show the screen as the program left it.
     void finish(pc::Pc& pc);
 
 private:
     void save(const std::filesystem::path& file, const pc::Frame& frame);
+    const pc::Frame& shown(const pc::Frame& frame);
     void fail(const std::string& what);
 
     CaptureOptions options_;
@@ -55,6 +62,7 @@ private:
     std::vector<bool> taken_;
     std::unique_ptr<FrameFiles> frames_;  // null without --frames
     bool failed_frames_ = false;
+    XrayView* view_ = nullptr;
 };
 
 // "12.5:shot.png": a screenshot at an emulated time in seconds.

@@ -6,6 +6,7 @@
 #include "host/run_stop.h"
 #include "host/test_picture.h"
 #include "host/video_headless.h"
+#include "host/xray_view.h"
 #include "pc/core/fault.h"
 
 namespace host {
@@ -20,6 +21,7 @@ public:
 
     bool wants_frames() const override { return capture_ != nullptr || video_ != nullptr; }
     void frame(const pc::Frame& frame) override {
+        if (xray_ != nullptr) xray_->refresh();
         if (capture_ != nullptr) capture_->frame(frame);
         if (video_ != nullptr) video_->frame(frame);
     }
@@ -29,10 +31,12 @@ public:
 
     void set_capture(FrameCapture* capture) { capture_ = capture; }
     void set_audio(AudioOutput* audio) { audio_ = audio; }
+    void set_xray(XrayView* xray) { xray_ = xray; }
     void set_video(HeadlessVideo* video) { video_ = video; }
 
 private:
     FrameCapture* capture_ = nullptr;
+    XrayView* xray_ = nullptr;
     HeadlessVideo* video_ = nullptr;
     AudioOutput* audio_ = nullptr;
 };
@@ -66,6 +70,7 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     HeadlessLink link(in, console, messages);
     FrameCapture capture(headless.capture, messages);
     if (headless.capture.any()) link.set_capture(&capture);
+    LevelMeter meter;
     AudioOutput audio(headless.wav_file, messages);
     pc::VirtualClock virtual_clock;
     StoppableClock clock(virtual_clock);
@@ -74,6 +79,15 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     if (video.recording()) {
         link.set_video(&video);
         audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
+    }
+    // The panel needs a picture to stand beside: without one, nothing is watched.
+    // Its meters measure the sound the run writes; a run that writes none mixes none for them.
+    std::unique_ptr<XrayView> xray;
+    if (headless.xray && headless.capture.pictures()) {
+        xray = std::make_unique<XrayView>(pc, &meter);
+        link.set_xray(xray.get());
+        capture.set_view(xray.get());
+        if (audio.wanted()) audio.set_meter(&meter);
     }
     if (audio.wanted()) link.set_audio(&audio);
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);

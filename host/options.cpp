@@ -220,8 +220,8 @@ const char* const program_description =
     "directory.";
 
 const char* const help_footer =
-    "Without --headless the intro runs in a window: Alt+Enter toggles fullscreen, F9 starts and stops a recording "
-    "into $XDG_DATA_HOME/korvax/captures, closing the window ends the run. "
+    "Without --headless the intro runs in a window: Alt+Enter toggles fullscreen, F8 shows or hides the x-ray panel, "
+    "F9 starts and stops a recording into $XDG_DATA_HOME/korvax/captures, closing the window ends the run. "
     "The console dialog can be answered in the window or on standard input. Exit status: the program's own (0 "
     "after the normal end, 1 after a setup, sound or loading failure), 1 when no data files are found, 2 for bad "
     "options, 3 when a headless run reaches its time limit, 69 when no window can be opened, 70 when the emulated "
@@ -240,6 +240,12 @@ void add_host_options(std::vector<OptionRow>& rows) {
                                "show a test card (colour bars, a grey ramp, a white frame in mode 13h) instead of "
                                "the intro, until a key",
                                &HostOptions::test_picture));
+    rows.push_back(flag_option(host_group, "--xray",
+                               "show the emulated PC's insides beside the picture: video memory, the DAC, the VGA "
+                               "registers written, the timer and interrupts, the sound card's buffer or voices and "
+                               "the output levels; in the window and in --screenshot and --frames (the picture at 4:3 "
+                               "and the panel, 1280 x 480); F8 in the window turns it on and off at any time",
+                               &HostOptions::xray));
     rows.push_back(list_option(
         host_group, "--keys", "LIST",
         "(headless) keys typed at emulated times, as TIME:KEY[,TIME:KEY...] with TIME in seconds since power-on, for "

@@ -25,6 +25,7 @@ struct HostOptions {
     bool help = false;
     bool headless = false;
     bool test_picture = false;  // a test card instead of the intro
+    bool xray = false;          // the panel of the PC's insides beside the picture
     std::vector<ScriptedKey> keys;
     double idle_escape_seconds = 10.0;
     double time_limit_seconds = 1800.0;

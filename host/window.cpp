@@ -11,6 +11,7 @@
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
 #include "host/video_window.h"
+#include "host/xray_view.h"
 #include "pc/core/fault.h"
 #include "pc/host_face.h"
 
@@ -59,17 +60,25 @@ public:
         std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
     }
     bool wants_frames() const override { return true; }
+    // The window last: taking its events may turn the x-ray off.
     void frame(const pc::Frame& frame) override {
-        window_.show(frame);
+        if (xray_ != nullptr) {
+            xray_->refresh();
+            const Canvas& panel = xray_->panel();
+            window_.update_panel(panel.rgb(), panel.width(), panel.height());
+        }
         if (capture_ != nullptr) capture_->frame(frame);
         video_.frame(frame);
+        window_.show(frame);
     }
     bool wants_audio() const override { return audio_.wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_.add(block); }
     void audio_until(int64_t until_ps) override { audio_.until(until_ps); }
+    void set_xray(XrayView* xray) { xray_ = xray; }
 
 private:
     SdlWindow& window_;
+    XrayView* xray_ = nullptr;
     FrameCapture* capture_;
     WindowVideo& video_;
     AudioOutput& audio_;
@@ -104,6 +113,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         return status_no_display;
     }
     FrameCapture capture(options.capture, err);
+    LevelMeter meter;
     AudioOutput audio(options.wav_file, err);
     SdlAudio device;
     std::string audio_error;
@@ -128,6 +138,21 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
     if (!video.start_at_power_on(pc)) return status_output_failed;
     window.set_record_key([&video, &pc] { video.toggle(pc); });
+    std::unique_ptr<XrayView> xray;
+    const auto show_xray = [&](bool on) {
+        if (on == (xray != nullptr)) return;
+        xray = on ? std::make_unique<XrayView>(pc, &meter) : nullptr;
+        audio.set_meter(on ? &meter : nullptr);
+        link.set_xray(xray.get());
+        capture.set_view(xray.get());
+        if (on) {
+            const Canvas& panel = xray->panel();
+            window.update_panel(panel.rgb(), panel.width(), panel.height());
+        }
+        window.set_panel_shown(on);
+    };
+    window.set_panel_key([&] { show_xray(xray == nullptr); });
+    show_xray(options.xray);
     capture.schedule(pc);
 
     int status = run_program(pc, program_to_run(options, program), err);

@@ -271,6 +271,23 @@ TEST_F(WindowHost, TheTestPictureFillsAWindowAndClosingItEndsTheRun) {
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
+// F8 is the window's own key: it shows the x-ray panel beside the picture and hides it again, and the
+// test card, which ends at any key the program gets, goes on.
+TEST_F(WindowHost, F8ShowsAndHidesTheXrayPanelBesideThePicture) {
+    Child korvax = run({"--test-picture"});
+    const Rgb blue{0, 0, 170}, panel{16, 16, 24};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(blue) > 1000; }));
+    EXPECT_EQ(display_.count(panel), 0);
+    display_.type(XK_F8);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.count(panel) > 5000; }));
+    EXPECT_GT(display_.count(blue), 500);
+    display_.type(XK_F8);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.count(panel) == 0; }));
+    EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);
+    ::kill(korvax.pid, SIGTERM);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
 TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     test::put_korvax_object(dir_);
     test::put_korvax_pictures(dir_);
