@@ -197,6 +197,10 @@ void SdlWindow::handle(const SDL_Event& event) {
             if (event.key.repeat == 0 && panel_key_) panel_key_();
             break;
         }
+        if (key.scancode == SDL_SCANCODE_F9 && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
+            if (event.key.repeat == 0 && record_key_) record_key_();
+            break;
+        }
         if (const auto word = bios_key_word(key)) {
             key_pressed_ = true;
             ++keys_typed_;

@@ -28,6 +28,8 @@ public:
     // False with the reason when there is no display to open a window on.
     bool open(const char* title, std::string& error);
     void set_key_sink(KeySink sink) { key_sink_ = std::move(sink); }
+    // Called for F9, which the window keeps for itself too.
+    void set_record_key(std::function<void()> toggle) { record_key_ = std::move(toggle); }
     void set_title(const char* title);
 
     void show(const pc::Frame& frame);
@@ -69,6 +71,7 @@ private:
     bool key_pressed_ = false;
     uint64_t keys_typed_ = 0;
     KeySink key_sink_;
+    std::function<void()> record_key_;
 };
 
 }  // namespace host
