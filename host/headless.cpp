@@ -75,19 +75,20 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     pc::VirtualClock virtual_clock;
     StoppableClock clock(virtual_clock);
     pc::Pc pc(machine_settings(headless), clock, link);
+    // The panel needs a picture to stand beside: without one, nothing is watched.
+    // Its meters measure the sound the run writes; a run that writes none mixes none for them.
+    std::unique_ptr<XrayView> xray;
+    if (headless.xray && (headless.capture.pictures() || !headless.video.file.empty())) {
+        xray = std::make_unique<XrayView>(pc, &meter);
+        link.set_xray(xray.get());
+        capture.set_view(xray.get());
+        video.set_view(xray.get());
+        if (audio.wanted() || !headless.video.file.empty()) audio.set_meter(&meter);
+    }
     if (!video.open(pc)) return status_output_failed;
     if (video.recording()) {
         link.set_video(&video);
         audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
-    }
-    // The panel needs a picture to stand beside: without one, nothing is watched.
-    // Its meters measure the sound the run writes; a run that writes none mixes none for them.
-    std::unique_ptr<XrayView> xray;
-    if (headless.xray && headless.capture.pictures()) {
-        xray = std::make_unique<XrayView>(pc, &meter);
-        link.set_xray(xray.get());
-        capture.set_view(xray.get());
-        if (audio.wanted()) audio.set_meter(&meter);
     }
     if (audio.wanted()) link.set_audio(&audio);
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);

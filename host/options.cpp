@@ -240,12 +240,13 @@ void add_host_options(std::vector<OptionRow>& rows) {
                                "show a test card (colour bars, a grey ramp, a white frame in mode 13h) instead of "
                                "the intro, until a key",
                                &HostOptions::test_picture));
-    rows.push_back(flag_option(host_group, "--xray",
-                               "show the emulated PC's insides beside the picture: video memory, the DAC, the VGA "
-                               "registers written, the timer and interrupts, the sound card's buffer or voices and "
-                               "the output levels; in the window and in --screenshot and --frames (the picture at 4:3 "
-                               "and the panel, 1280 x 480); F8 in the window turns it on and off at any time",
-                               &HostOptions::xray));
+    rows.push_back(
+        flag_option(host_group, "--xray",
+                    "show the emulated PC's insides beside the picture: video memory, the DAC, the VGA "
+                    "registers written, the timer and interrupts, the sound card's buffer or voices and "
+                    "the output levels; in the window and in --screenshot, --frames and --video (the "
+                    "picture at 4:3 and the panel, 1280 x 480); F8 in the window turns it on and off at any time",
+                    &HostOptions::xray));
     rows.push_back(list_option(
         host_group, "--keys", "LIST",
         "(headless) keys typed at emulated times, as TIME:KEY[,TIME:KEY...] with TIME in seconds since power-on, for "
@@ -397,8 +398,14 @@ void add_video_options(std::vector<OptionRow>& rows) {
     rows.push_back(value_option(
         video_group, "--video-size", size,
         "the frame's size: every mode's picture fills its largest 4:3 part, each pixel enlarged a whole number of "
-        "times, then smoothed to fit",
+        "times, then smoothed to fit; with --xray the picture and its panel fill the largest 8:3 part (default "
+        "2560x960 then)",
         [](auto& o) -> auto& { return o.video.size; }));
+    rows.back().set = [set = rows.back().set](HostOptions& o, const std::string& text) {
+        std::string error = set(o, text);
+        o.video.size_given = error.empty();
+        return error;
+    };
     rows.push_back(value_option(
         video_group, "--video-hold", ValueForm<double>{"SECS", "a number of seconds", parse_seconds, show_seconds},
         "(headless) after the run's end, the video keeps the screen as the program left "

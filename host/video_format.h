@@ -39,6 +39,10 @@ struct VideoSettings {
     std::filesystem::path file;  // empty: no --video
     int fps = 60;
     VideoSize size{1440, 1080};
+    bool size_given = false;  // --video-size: else a size to suit the picture's shape
+    // The picture's shape on the screen: a monitor's 4:3, or 8:3 with the x-ray's panel beside it.
+    int aspect_width = 4;
+    int aspect_height = 3;
     std::optional<int> quality;  // CRF; the format's default when not given
     double hold_seconds = 0;     // headless: the screen as the program left it, held at the end
 };

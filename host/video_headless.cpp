@@ -6,6 +6,7 @@
 #include "host/audio_mixer.h"
 #include "host/run_stop.h"
 #include "host/video_pacer.h"
+#include "host/xray_view.h"
 #include "pc/core/key_words.h"
 
 namespace host {
@@ -29,6 +30,11 @@ std::optional<int64_t> known_end_ps(const HostOptions& options) {
 }
 
 HeadlessVideo::HeadlessVideo(const HostOptions& options, std::FILE* err) : settings_(options.video), err_(err) {
+    if (options.xray) {
+        settings_.aspect_width = XrayView::width * 3 / XrayView::height;  // 8:3 at a 4:3 picture's height
+        settings_.aspect_height = 3;
+        if (!settings_.size_given) settings_.size = {2 * XrayView::width, 2 * XrayView::height};
+    }
     if (!settings_.file.empty()) progress_.emplace(settings_.file.string(), err, known_end_ps(options));
 }
 
@@ -41,13 +47,15 @@ bool HeadlessVideo::open(pc::Pc& pc) {
         return false;
     }
     std::string error;
-    recorder_ = VideoRecorder::open(settings_, *format_, 0, pc.picture(), VideoRecorder::Pace::wait, error);
+    recorder_ = VideoRecorder::open(settings_, *format_, 0, shown(pc.picture()), VideoRecorder::Pace::wait, error);
     if (!recorder_) {
         std::fprintf(err_, "korvax: cannot write %s: %s\n", settings_.file.c_str(), error.c_str());
         return false;
     }
     return true;
 }
+
+const pc::Frame& HeadlessVideo::shown(const pc::Frame& picture) { return view_ ? view_->compose(picture) : picture; }
 
 void HeadlessVideo::check() {
     if (failed_) return;
@@ -61,7 +69,7 @@ void HeadlessVideo::check() {
 
 void HeadlessVideo::frame(const pc::Frame& frame) {
     if (failed_) return;
-    recorder_->picture(frame);
+    recorder_->picture(shown(frame));
     check();
     if (progress_) progress_->update(recorder_->progress());
 }
@@ -78,7 +86,7 @@ int HeadlessVideo::finish(pc::Pc& pc, int status) {
     if (const int64_t hold_ps = ps_of(settings_.hold_seconds); hold_ps > 0 && !failed_) {
         pc::Frame left = pc.picture();
         left.time_ps = end_ps;
-        recorder_->picture(left);
+        recorder_->picture(shown(left));
         const uint64_t from = samples_before(end_ps, AudioMixer::rate_hz);
         const std::vector<int16_t> silence(2 * (samples_before(end_ps + hold_ps, AudioMixer::rate_hz) - from), 0);
         recorder_->sound(from, silence);

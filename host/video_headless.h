@@ -13,6 +13,8 @@
 
 namespace host {
 
+class XrayView;
+
 // --video on a headless run: a recording from power-on to the end of the
 // run, its progress on the error stream, and the run stopped when the file
 // cannot be written any longer.
@@ -20,12 +22,16 @@ class HeadlessVideo {
 public:
     // Nothing to do when the options ask for no video.
     HeadlessVideo(const HostOptions& options, std::FILE* err);
+    // The frame the video takes for a picture: the picture, or the x-ray's composite of it.
+    const pc::Frame& shown(const pc::Frame& picture);
     // Where the run's other output to `target` goes, so that it does not run into the progress line.
     std::FILE* through(std::FILE* target) { return progress_ ? progress_->through(target) : target; }
     // Opens the file and starts the recording with the picture on the PC's
     // screen. False after saying why the file cannot be written.
     bool open(pc::Pc& pc);
     bool recording() const { return recorder_ != nullptr; }
+    // With the x-ray: every picture the video takes is the picture with the panel beside it.
+    void set_view(XrayView* view) { view_ = view; }
 
     void frame(const pc::Frame& frame);
     void sound(uint64_t first_frame, std::span<const int16_t> stereo);
@@ -41,6 +47,7 @@ private:
     std::unique_ptr<VideoRecorder> recorder_;
     std::optional<VideoProgress> progress_;
     std::FILE* err_ = nullptr;
+    XrayView* view_ = nullptr;
     bool failed_ = false;
 };
 

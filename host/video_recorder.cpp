@@ -46,6 +46,7 @@ public:
     FileRecorder(const VideoSettings& settings, int64_t start_ps, const pc::Frame& on_screen, Pace pace,
                  std::unique_ptr<VideoEncoder> encoder)
         : size_(settings.size),
+          area_(picture_area(settings.size, settings.aspect_width, settings.aspect_height)),
           pace_(pace),
           pacer_(start_ps, settings.fps),
           timing_(start_ps, settings.fps),
@@ -212,7 +213,7 @@ private:
     }
 
     void frame_picture(const Picture& picture, std::vector<uint8_t>& frame) {
-        const PictureArea area = four_by_three_area(size_);
+        const PictureArea& area = area_;
         const size_t stride = static_cast<size_t>(size_.width) * 3;
         uint8_t* at = frame.data() + static_cast<size_t>(area.y) * stride + static_cast<size_t>(area.x) * 3;
         if (picture.width <= 0 || picture.height <= 0) {
@@ -229,6 +230,7 @@ private:
 
     // The host's thread.
     const VideoSize size_;
+    const PictureArea area_;
     const Pace pace_;
     FramePacer pacer_;
     const FramePacer timing_;  // the encoder thread's copy, for the times of what it encoded

@@ -22,12 +22,12 @@ private:
 };
 }  // namespace
 
-PictureArea four_by_three_area(VideoSize frame) {
+PictureArea picture_area(VideoSize frame, int aspect_width, int aspect_height) {
     int width = frame.width & ~1;
-    int height = width * 3 / 4 & ~1;
+    int height = width * aspect_height / aspect_width & ~1;
     if (height > frame.height) {
         height = frame.height & ~1;
-        width = height * 4 / 3 & ~1;
+        width = height * aspect_width / aspect_height & ~1;
     }
     return {(frame.width - width) / 2 & ~1, (frame.height - height) / 2 & ~1, width, height};
 }

@@ -15,9 +15,11 @@ struct PictureArea {
     int height = 0;
 };
 
-// The largest 4:3 part in the middle of a frame, on even pixels: where a
-// monitor's picture goes, whatever the mode's own pixel counts.
-PictureArea four_by_three_area(VideoSize frame);
+// The largest part of the shape aspect_width:aspect_height in the middle of a
+// frame, on even pixels: where the picture goes, whatever its own pixel counts.
+PictureArea picture_area(VideoSize frame, int aspect_width, int aspect_height);
+// The largest 4:3 part: where a monitor's picture goes.
+inline PictureArea four_by_three_area(VideoSize frame) { return picture_area(frame, 4, 3); }
 
 // Scales RGB pictures sharply: each pixel is first repeated a whole number of
 // times across and down (the least that reaches the output's size), and that

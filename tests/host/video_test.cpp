@@ -253,6 +253,35 @@ TEST_F(VideoOut, TheLosslessFramesAreTheScreenshotsAndItsSoundIsTheWav) {
                 1.0 / 60);
 }
 
+// With the x-ray, the video is what --screenshot saves then: the picture and
+// its panel, filling the frame's 8:3 part; 2560 x 960 unless a size is given.
+TEST_F(VideoOut, WithTheXrayEachFrameIsTheXrayScreenshot) {
+    const test::HeadlessRun sized =
+        run("0\n", {"--time-limit", "0.5", "--xray", "--video", file("x.mkv").string(), "--video-fps", "10"});
+    EXPECT_EQ(sized.status, 3) << sized.err;
+    const auto streams = probe(file("x.mkv"));
+    EXPECT_EQ(streams.at("video.width"), "2560");
+    EXPECT_EQ(streams.at("video.height"), "960");
+
+    const host::VideoSize size{1280, 480};
+    const std::vector<int> shot_frames{12, 45};
+    std::vector<std::string> options{"--time-limit", "5",  "--xray",       "--video", file("run.mkv").string(),
+                                     "--video-fps",  "10", "--video-size", "1280x480"};
+    for (int k : shot_frames) {
+        options.insert(options.end(),
+                       {"--screenshot", std::to_string(k / 10.0) + ":" + file(std::to_string(k) + ".png").string()});
+    }
+    const test::HeadlessRun r = run(sb16, options);
+    ASSERT_EQ(r.status, 3) << r.err;
+    const auto shown = decoded_frames(file("run.mkv"), numbered(shot_frames), size);
+    ASSERT_EQ(shown.size(), shot_frames.size());
+    for (size_t i = 0; i < shot_frames.size(); ++i) {
+        const test::Picture shot = test::read_png(file(std::to_string(shot_frames[i]) + ".png"));
+        ASSERT_EQ(shot.width, 1280);
+        EXPECT_TRUE(shown[i] == shot.rgb) << "frame " << shot_frames[i];
+    }
+}
+
 // The upload-ready default: H.264 at 1440 x 1080 and 60 fps, with AAC.
 TEST_F(VideoOut, TheMp4IsCloseToTheScreenshotsAndItsSoundToTheWav) {
     const test::HeadlessRun r = run(sb16, {"--time-limit", "6", "--video", file("run.mp4").string(), "--screenshot",
