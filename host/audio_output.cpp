@@ -13,12 +13,17 @@ AudioOutput::~AudioOutput() { finish(); }
 void AudioOutput::take(std::span<const int16_t> stereo_frames) {
     wav_.write(stereo_frames);
     if (player_) player_(stereo_frames);
+    if (meter_ != nullptr) meter_->take(stereo_frames);
+    if (listener_) listener_(frames_mixed_, stereo_frames);
+    frames_mixed_ += stereo_frames.size() / 2;
 }
 
 void AudioOutput::finish() {
     if (!finished_) mixer_.finish();
     finished_ = true;
     player_ = nullptr;
+    meter_ = nullptr;
+    listener_ = nullptr;
     if (wav_.is_open() && !wav_.close()) {
         std::fprintf(err_, "korvax: could not finish writing %s.\n", wav_file_.c_str());
     }

@@ -7,6 +7,7 @@
 
 #include "common/wave_writer.h"
 #include "host/audio_mixer.h"
+#include "host/level_meter.h"
 
 namespace host {
 
@@ -15,6 +16,8 @@ namespace host {
 class AudioOutput {
 public:
     using Player = std::function<void(std::span<const int16_t> stereo_frames)>;
+    // Handed every mixed frame with the number of the first since power-on (a recording's sound).
+    using Listener = std::function<void(uint64_t first_frame, std::span<const int16_t> stereo_frames)>;
 
     // A file that cannot be written is said once on `err`; the run goes on.
     AudioOutput(const std::filesystem::path& wav_file, std::FILE* err);
@@ -23,11 +26,14 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     void set_player(Player player) { player_ = std::move(player); }
-    bool wanted() const { return wav_.is_open() || player_ != nullptr; }
+    // What is mixed is measured too while there is a meter; null for none.
+    void set_meter(LevelMeter* meter) { meter_ = meter; }
+    void set_listener(Listener listener) { listener_ = std::move(listener); }
+    bool wanted() const { return wav_.is_open() || player_ != nullptr || meter_ != nullptr || listener_ != nullptr; }
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }
     void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
-    // Mixes what is left, closes the file; the player is not fed any longer.
+    // Mixes what is left, closes the file; the player and the listener are not fed any longer.
     void finish();
 
 private:
@@ -37,6 +43,9 @@ private:
     std::FILE* err_;
     common::WaveWriter wav_;
     Player player_;
+    LevelMeter* meter_ = nullptr;
+    Listener listener_;
+    uint64_t frames_mixed_ = 0;
     bool finished_ = false;
     AudioMixer mixer_{[this](std::span<const int16_t> frames) { take(frames); }};
 };

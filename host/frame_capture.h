@@ -16,6 +16,8 @@ class Pc;
 
 namespace host {
 
+class XrayView;
+
 struct ScheduledScreenshot {
     int64_t at_ps;
     std::filesystem::path file;
@@ -27,7 +29,9 @@ struct CaptureOptions {
     std::vector<ScheduledScreenshot> screenshots;
     std::filesystem::path frames_dir;  // empty: none
 
-    bool any() const { return !frame_log.empty() || !screenshots.empty() || !frames_dir.empty(); }
+    bool any() const { return !frame_log.empty() || pictures(); }
+    // Whether any picture is saved (the frame log saves none).
+    bool pictures() const { return !screenshots.empty() || !frames_dir.empty(); }
 };
 
 // Writes the frame log, the screenshots and the numbered frames of a run.
@@ -43,12 +47,15 @@ public:
     void schedule(pc::Pc& pc);
     // The frame log and --frames look at every frame; the screenshots only at theirs.
     bool wants_every_frame() const { return !options_.frame_log.empty() || !options_.frames_dir.empty(); }
+    // Pictures are saved with the x-ray panel beside them while there is one; null for none.
+    void set_view(XrayView* view) { view_ = view; }
     void frame(const pc::Frame& frame);
     // At the end of the run: screenshots due later show the screen as the program left it.
     void finish(pc::Pc& pc);
 
 private:
     void save(const std::filesystem::path& file, const pc::Frame& frame);
+    const pc::Frame& shown(const pc::Frame& frame);
     void fail(const std::string& what);
 
     CaptureOptions options_;
@@ -57,6 +64,7 @@ private:
     std::vector<bool> taken_;
     std::unique_ptr<FrameFiles> frames_;  // null without --frames
     bool failed_frames_ = false;
+    XrayView* view_ = nullptr;
 };
 
 // "12.5:shot.png": a screenshot at an emulated time in seconds.

@@ -3,29 +3,44 @@
 #include "common/stream_host_link.h"
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
+#include "host/run_stop.h"
 #include "host/test_picture.h"
+#include "host/video_headless.h"
+#include "host/xray_view.h"
 #include "pc/core/fault.h"
 
 namespace host {
 
 namespace {
 // The headless host's side of the PC: console text on stdio streams, frames
-// to the capture and audio to the WAVE writer when the options ask for them.
+// to the capture and the video, audio to the WAVE writer and the video, when
+// the options ask for them.
 class HeadlessLink final : public common::StreamHostLink {
 public:
     using StreamHostLink::StreamHostLink;
 
-    bool wants_frames() const override { return capture_ != nullptr && capture_->wants_every_frame(); }
-    void frame(const pc::Frame& frame) override { capture_->frame(frame); }
+    // Screenshots alone ask for their pictures through the host face.
+    bool wants_frames() const override {
+        return video_ != nullptr || xray_ != nullptr || (capture_ != nullptr && capture_->wants_every_frame());
+    }
+    void frame(const pc::Frame& frame) override {
+        if (xray_ != nullptr) xray_->refresh();
+        if (capture_ != nullptr) capture_->frame(frame);
+        if (video_ != nullptr) video_->frame(frame);
+    }
     bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_->add(block); }
     void audio_until(int64_t until_ps) override { audio_->until(until_ps); }
 
     void set_capture(FrameCapture* capture) { capture_ = capture; }
     void set_audio(AudioOutput* audio) { audio_ = audio; }
+    void set_xray(XrayView* xray) { xray_ = xray; }
+    void set_video(HeadlessVideo* video) { video_ = video; }
 
 private:
     FrameCapture* capture_ = nullptr;
+    XrayView* xray_ = nullptr;
+    HeadlessVideo* video_ = nullptr;
     AudioOutput* audio_ = nullptr;
 };
 }  // namespace
@@ -39,8 +54,8 @@ int run_program(pc::Pc& pc, const pc::Program& program, std::FILE* err) {
         return pc.run(program);
     } catch (const pc::RunAborted& aborted) {
         if (aborted.reason() == pc::RunAborted::Reason::window_closed) return 0;
-        std::fprintf(err, "korvax: %s; stopped.\n", aborted.what());
-        return 3;
+        if (*aborted.what() != '\0') std::fprintf(err, "korvax: %s; stopped.\n", aborted.what());
+        return aborted.reason() == pc::RunAborted::Reason::stopped ? run_stop::requested() : 3;
     } catch (const pc::MachineFault& fault) {
         std::fprintf(err, "korvax: the emulated PC stopped: %s\n", fault.what());
         return 70;
@@ -51,19 +66,49 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
                  std::FILE* err) {
     HostOptions headless = options;
     headless.headless = true;
-    HeadlessLink link(in, out, err);
-    FrameCapture capture(headless.capture, err);
-    link.set_capture(&capture);
-    AudioOutput audio(headless.wav_file, err);
-    if (audio.wanted()) link.set_audio(&audio);
-    pc::VirtualClock clock;
+    run_stop::clear();
+    HeadlessVideo video(headless, err);
+    std::FILE* const console = video.through(out);
+    std::FILE* const messages = video.through(err);
+    HeadlessLink link(in, console, messages);
+    FrameCapture capture(headless.capture, messages);
+    if (headless.capture.any()) link.set_capture(&capture);
+    LevelMeter meter;
+    AudioOutput audio(headless.wav_file, messages);
+    pc::VirtualClock virtual_clock;
+    StoppableClock clock(virtual_clock);
     pc::Pc pc(machine_settings(headless), clock, link);
+    // The panel needs a picture to stand beside: without one, nothing is watched.
+    // Its meters measure the sound the run writes; a run that writes none mixes none for them.
+    std::unique_ptr<XrayView> xray;
+    if (headless.xray && (headless.capture.pictures() || !headless.video.file.empty())) {
+        xray = std::make_unique<XrayView>(pc, &meter);
+        link.set_xray(xray.get());
+        capture.set_view(xray.get());
+        video.set_view(xray.get());
+        if (audio.wanted() || !headless.video.file.empty()) audio.set_meter(&meter);
+    }
+    if (!video.open(pc)) return status_output_failed;
+    if (video.recording()) {
+        link.set_video(&video);
+        audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
+    }
+    if (audio.wanted()) link.set_audio(&audio);
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);
     capture.schedule(pc);
-    const int status = run_program(pc, program_to_run(headless, program), err);
+    int status = run_program(pc, program_to_run(headless, program), messages);
+    // A signal that came while the program was not waiting (a read of the terminal it broke off) ends it too.
+    if (const int stop = run_stop::requested(); stop != 0 && status != stop) {
+        if (const std::string reason = run_stop::reason(); !reason.empty()) {
+            std::fprintf(messages, "korvax: %s; stopped.\n", reason.c_str());
+        }
+        status = stop;
+    }
     capture.finish(pc);
     pc.finish_audio();
     audio.finish();
+    status = video.finish(pc, status);
+    std::fflush(console);
     std::fflush(out);
     return status;
 }

@@ -6,6 +6,7 @@
 #include "host/data_folder.h"
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/run_stop.h"
 #include "host/window.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
     const pc::Program program = korvax::korvax_main;
     if (!options.headless) return host::run_window(options, program, stdout, stderr);
+    host::run_stop::catch_signals();
     return host::run_headless(options, program, stdin, stdout, stderr);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/frame_capture.h"
+#include "host/video_format.h"
 #include "pc/core/civil_time.h"
 #include "pc/settings.h"
 
@@ -24,15 +25,18 @@ struct HostOptions {
     bool help = false;
     bool headless = false;
     bool test_picture = false;  // a test card instead of the intro
+    bool xray = false;          // the panel of the PC's insides beside the picture
     std::vector<ScriptedKey> keys;
     double idle_escape_seconds = 10.0;
     double time_limit_seconds = 1800.0;
+    bool time_limit_given = false;  // the run's end is known in advance
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
     std::string directory;  // empty: chosen by settle_dos_folder (host/data_folder.h)
     std::optional<pc::CivilTime> rtc;
     pc::SoundCardSettings sound_cards;
     CaptureOptions capture;
     std::filesystem::path wav_file;  // empty: none
+    VideoSettings video;
     bool audio_stats = false;
 };
 

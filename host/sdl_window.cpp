@@ -21,9 +21,24 @@ SDL_Rect four_by_three(int width, int height) {
     }
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
+
+// The picture at 4:3 and the panel beside it at the same height, together as large as the output allows.
+struct Layout {
+    SDL_Rect picture;
+    SDL_Rect panel;
+};
+Layout beside(int width, int height, int panel_width, int panel_height) {
+    const double panel_aspect = static_cast<double>(panel_width) / panel_height;
+    const int h = std::min(height, static_cast<int>(width / (4.0 / 3.0 + panel_aspect)));
+    const int picture_w = h * 4 / 3;
+    const int panel_w = static_cast<int>(h * panel_aspect);
+    const int x = (width - picture_w - panel_w) / 2, y = (height - h) / 2;
+    return {{x, y, picture_w, h}, {x + picture_w, y, panel_w, h}};
+}
 }  // namespace
 
 SdlWindow::~SdlWindow() {
+    if (panel_ != nullptr) SDL_DestroyTexture(panel_);
     if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
     if (picture_ != nullptr) SDL_DestroyTexture(picture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -82,12 +97,52 @@ void SdlWindow::show(const pc::Frame& frame) {
     if (stale_) redraw();
 }
 
+void SdlWindow::set_panel_shown(bool shown) {
+    if (shown == panel_shown_) return;
+    panel_shown_ = shown;
+    stale_ = true;
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
+    // The picture keeps its size: the window grows or shrinks by the panel's width at the picture's height.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int panel_w = panel_height_ > 0 ? h * panel_width_ / panel_height_ : h * 4 / 3;
+    w = shown ? w + panel_w : std::max(w - panel_w, h * 4 / 3);
+    SDL_Rect usable{};
+    const bool bounded = SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) == 0;
+    if (bounded && w > usable.w) {
+        h = h * usable.w / w;
+        w = usable.w;
+    }
+    SDL_SetWindowSize(window_, w, h);
+    // A window grown past the display's right edge moves back onto it.
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (bounded && x + w > usable.x + usable.w)
+        SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + usable.w - w), y);
+}
+
+void SdlWindow::update_panel(std::span<const uint8_t> rgb, int width, int height) {
+    if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width * height) * 3) return;
+    if (panel_ == nullptr || width != panel_width_ || height != panel_height_) {
+        if (panel_ != nullptr) SDL_DestroyTexture(panel_);
+        panel_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+        panel_width_ = width;
+        panel_height_ = height;
+    }
+    if (panel_ == nullptr) return;
+    SDL_UpdateTexture(panel_, nullptr, rgb.data(), width * 3);
+    stale_ = true;
+}
+
 void SdlWindow::redraw() {
     if (picture_ == nullptr) return;
     stale_ = false;
     int out_width = 0, out_height = 0;
     SDL_GetRendererOutputSize(renderer_, &out_width, &out_height);
-    const SDL_Rect target = four_by_three(out_width, out_height);
+    const bool with_panel = panel_shown_ && panel_ != nullptr;
+    const Layout layout = with_panel ? beside(out_width, out_height, panel_width_, panel_height_)
+                                     : Layout{four_by_three(out_width, out_height), {}};
+    const SDL_Rect target = layout.picture;
     // Whole-number enlargement to at least the target size, smoothed down from there.
     const int kx = std::max(1, static_cast<int>(std::ceil(static_cast<double>(target.w) / picture_width_)));
     const int ky = std::max(1, static_cast<int>(std::ceil(static_cast<double>(target.h) / picture_height_)));
@@ -108,6 +163,11 @@ void SdlWindow::redraw() {
     } else {  // no render targets: plain nearest scaling
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+    }
+    if (with_panel) {
+        // Sharp where the panel is shown at least at its size, smoothed where it is shrunk.
+        SDL_SetTextureScaleMode(panel_, layout.panel.h >= panel_height_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_RenderCopy(renderer_, panel_, nullptr, &layout.panel);
     }
     SDL_RenderPresent(renderer_);
 }
@@ -131,6 +191,14 @@ void SdlWindow::handle(const SDL_Event& event) {
                 const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             }
+            break;
+        }
+        if (key.scancode == SDL_SCANCODE_F8 && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
+            if (event.key.repeat == 0 && panel_key_) panel_key_();
+            break;
+        }
+        if (key.scancode == SDL_SCANCODE_F9 && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
+            if (event.key.repeat == 0 && record_key_) record_key_();
             break;
         }
         if (const auto word = bios_key_word(key)) {

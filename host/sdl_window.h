@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "pc/core/frame.h"
@@ -27,9 +28,18 @@ public:
     // False with the reason when there is no display to open a window on.
     bool open(const char* title, std::string& error);
     void set_key_sink(KeySink sink) { key_sink_ = std::move(sink); }
+    // Called for F9, which the window keeps for itself too.
+    void set_record_key(std::function<void()> toggle) { record_key_ = std::move(toggle); }
     void set_title(const char* title);
 
     void show(const pc::Frame& frame);
+    // A panel beside the picture, at the picture's height (the x-ray): shown
+    // grows the window to hold it, hidden gives the room back.
+    void set_panel_shown(bool shown);
+    // The panel's next picture, RGB888 rows; drawn with the next frame.
+    void update_panel(std::span<const uint8_t> rgb, int width, int height);
+    // Called for F8, which the window keeps for itself.
+    void set_panel_key(std::function<void()> toggle) { panel_key_ = std::move(toggle); }
     // Takes events until the deadline, or until one that the program may want (a key, closing).
     void wait_events(std::chrono::steady_clock::time_point deadline);
     void take_events();
@@ -46,6 +56,11 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* picture_ = nullptr;   // the frame at its own size
     SDL_Texture* enlarged_ = nullptr;  // the frame repeated a whole number of times
+    SDL_Texture* panel_ = nullptr;     // the x-ray panel, while shown
+    bool panel_shown_ = false;
+    int panel_width_ = 0;
+    int panel_height_ = 0;
+    std::function<void()> panel_key_;
     int picture_width_ = 0;
     int picture_height_ = 0;
     int enlarged_width_ = 0;
@@ -56,6 +71,7 @@ private:
     bool key_pressed_ = false;
     uint64_t keys_typed_ = 0;
     KeySink key_sink_;
+    std::function<void()> record_key_;
 };
 
 }  // namespace host

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include "host/audio_output.h"
+#include "host/captures.h"
 #include "host/frame_capture.h"
 #include "host/headless.h"
+#include "host/run_stop.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
+#include "host/video_window.h"
+#include "host/xray_view.h"
 #include "pc/core/fault.h"
 #include "pc/host_face.h"
 
@@ -17,12 +21,17 @@ namespace {
 constexpr const char* title = "Korvax";
 constexpr const char* ended_title = "Korvax - the program has ended: press a key or close the window";
 
+std::string recording_title(const std::string& file) {
+    return std::string(title) + " - recording " + file + " (F9 stops)";
+}
+
 // The window host's side of the PC: console text to the terminal, the
 // terminal's input read without blocking the window, frames to the window.
 class WindowHostLink final : public pc::HostLink {
 public:
-    WindowHostLink(SdlWindow& window, FrameCapture* capture, AudioOutput& audio, std::FILE* out, std::FILE* err)
-        : window_(window), capture_(capture), audio_(audio), out_(out), err_(err) {}
+    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioOutput& audio, std::FILE* out,
+                   std::FILE* err)
+        : window_(window), capture_(capture), video_(video), audio_(audio), out_(out), err_(err) {}
 
     void console_write(std::string_view text) override {
         std::fwrite(text.data(), 1, text.size(), out_);
@@ -51,17 +60,27 @@ public:
         std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
     }
     bool wants_frames() const override { return true; }
+    // The window last: taking its events may turn the x-ray off.
     void frame(const pc::Frame& frame) override {
-        window_.show(frame);
+        if (xray_ != nullptr) {
+            xray_->refresh();
+            const Canvas& panel = xray_->panel();
+            window_.update_panel(panel.rgb(), panel.width(), panel.height());
+        }
         if (capture_ != nullptr) capture_->frame(frame);
+        video_.frame(frame);
+        window_.show(frame);
     }
     bool wants_audio() const override { return audio_.wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_.add(block); }
     void audio_until(int64_t until_ps) override { audio_.until(until_ps); }
+    void set_xray(XrayView* xray) { xray_ = xray; }
 
 private:
     SdlWindow& window_;
+    XrayView* xray_ = nullptr;
     FrameCapture* capture_;
+    WindowVideo& video_;
     AudioOutput& audio_;
     std::FILE* out_;
     std::FILE* err_;
@@ -94,6 +113,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         return status_no_display;
     }
     FrameCapture capture(options.capture, err);
+    LevelMeter meter;
     AudioOutput audio(options.wav_file, err);
     SdlAudio device;
     std::string audio_error;
@@ -102,20 +122,46 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     } else {
         std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
     }
-    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, audio, out, err);
+    WindowVideo video(
+        options, captures_folder(),
+        [&window](const std::string& recording) {
+            window.set_title(recording.empty() ? title : recording_title(recording).c_str());
+        },
+        err);
+    audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
+    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, out, err);
     pc::RealTimeClock clock([&](std::chrono::steady_clock::time_point deadline) {
         window.wait_events(deadline);
         if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
     });
     pc::Pc pc(machine_settings(options), clock, link);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
+    if (!video.start_at_power_on(pc)) return status_output_failed;
+    window.set_record_key([&video, &pc] { video.toggle(pc); });
+    std::unique_ptr<XrayView> xray;
+    const auto show_xray = [&](bool on) {
+        if (on == (xray != nullptr)) return;
+        xray = on ? std::make_unique<XrayView>(pc, &meter) : nullptr;
+        audio.set_meter(on ? &meter : nullptr);
+        link.set_xray(xray.get());
+        capture.set_view(xray.get());
+        if (on) {
+            const Canvas& panel = xray->panel();
+            window.update_panel(panel.rgb(), panel.width(), panel.height());
+        }
+        window.set_panel_shown(on);
+    };
+    window.set_panel_key([&] { show_xray(xray == nullptr); });
+    show_xray(options.xray);
     capture.schedule(pc);
 
-    const int status = run_program(pc, program_to_run(options, program), err);
+    int status = run_program(pc, program_to_run(options, program), err);
+    window.set_record_key(nullptr);
     const uint64_t keys_at_end = window.keys_typed();
     capture.finish(pc);
     pc.finish_audio();
     audio.finish();
+    status = video.finish(pc.now_ps(), status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
     std::fflush(out);

@@ -1,5 +1,6 @@
 #include "pc/host_face.h"
 
+#include "pc/bios/rom_fonts.h"
 #include "pc/chips/keyboard.h"
 #include "pc/core/fault.h"
 #include "pc/machine.h"
@@ -39,5 +40,7 @@ const Frame& Pc::last_frame() const { return machine_.vga().last_frame(); }
 Frame Pc::picture() { return machine_.vga().picture(); }
 
 void Pc::finish_audio() { machine_.audio().finish(machine_.now_ps()); }
+
+std::span<const uint8_t> rom_font_8x8() { return rom_fonts::font_8x8; }
 
 }  // namespace pc

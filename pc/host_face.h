@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "pc/core/clock.h"
 #include "pc/core/frame.h"
 #include "pc/core/host_link.h"
 #include "pc/core/key_words.h"
 #include "pc/settings.h"
+#include "pc/snapshot.h"
 
 namespace pc {
 
@@ -62,9 +64,19 @@ public:
     // The end of a run: everything the sound devices played up to now goes to the host.
     void finish_audio();
 
+    // A view of the PC's insides. While watched, the PC notes what the program
+    // writes to the VGA, for the snapshots to tell; unwatched it notes nothing.
+    void watch(bool on);
+    // The PC as it is now, with what was written since the last snapshot;
+    // `into` keeps its buffers from one snapshot to the next.
+    void snapshot(Snapshot& into);
+
 private:
     std::unique_ptr<Machine> owned_;
     Machine& machine_;
 };
+
+// The video ROM's 8 x 8 characters 0-127, a byte per row with the leftmost pixel in bit 7, for a host's own text.
+std::span<const uint8_t> rom_font_8x8();
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include "pc/core/fault.h"
 #include "pc/core/interrupt_vectors.h"
 #include "pc/core/memory_map.h"
+#include "pc/core/port_map.h"
 
 namespace pc {
 
@@ -70,7 +71,10 @@ uint8_t Cpu::read_port(uint16_t port, uint8_t watched_bits) {
             // the poll wakes where a loop watching every bit would.
             if (time_limit_ps_ > 0 && change > time_limit_ps_) change = device->next_change_ps(port, now);
         }
-        if (change > now) idle_until(std::min(change, timeline_.next_event_ps()));
+        if (change > now) {
+            idle_until(std::min(change, timeline_.next_event_ps()));
+            if (port == ports::vga_input_status_1) raster_wait_ps_ += timeline_.now_ps() - now;
+        }
     }
     const uint8_t value = bus_.read8(port);
     last_access_ = LastAccess::port_read;

@@ -1,7 +1,6 @@
 #include "pc/vga/vga.h"
 
 #include "pc/core/port_map.h"
-#include "pc/vga/vga_scanout.h"
 
 namespace pc {
 
@@ -15,7 +14,7 @@ Vga::Vga(const DeviceContext& board)
     bus_.attach(ports::vga_crtc_index, ports::vga_crtc_data, *this);
     bus_.attach(ports::vga_input_status_1, ports::vga_input_status_1, *this);
     address_space_.map_video_window(&memory_);
-    memory_.on_watched_write([this] { before_shown_cells_change(); });
+    memory_.on_guarded_change([this] { before_shown_cells_change(); });
     raster_.start(VgaTiming::from_registers(misc_output_, sequencer_, crtc_), timeline_.now_ps());
     next_retrace_ps_ = raster_.next_retrace_ps(timeline_.now_ps());
     timeline_.add(*this);
@@ -66,6 +65,7 @@ uint8_t Vga::read8(uint16_t port) {
 }
 
 void Vga::write8(uint16_t port, uint8_t value) {
+    if (watch_) note(port);
     switch (port) {
     case ports::vga_attribute:  // address or data, in turn
         if (attribute_.write(value)) registers_changed_ = true;
@@ -90,9 +90,13 @@ void Vga::write8(uint16_t port, uint8_t value) {
     case ports::vga_dac_write_index:
         dac_.set_write_index(value);
         break;
-    case ports::vga_dac_data:
+    case ports::vga_dac_data: {
+        const uint8_t entry = dac_.write_index();
         if (dac_.write_data(value)) registers_changed_ = true;
+        // The entry changes with its third component, which moves the index on.
+        if (watch_ && dac_.write_index() != entry) watch_->dac.set(entry);
         break;
+    }
     case ports::vga_graphics_index:
         graphics_.set_index(value);
         break;
@@ -108,6 +112,50 @@ void Vga::write8(uint16_t port, uint8_t value) {
     default:  // feature control at the input status port: nothing on this card
         break;
     }
+}
+
+// A write of a register's data port, noted before it is made (the attribute port's flip-flop turns with it).
+void Vga::note(uint16_t port) {
+    const auto mark = [](uint32_t& bits, int index, int count) {
+        if (index < count) bits |= 1u << index;
+    };
+    switch (port) {
+    case ports::vga_attribute:
+        if (attribute_.expects_data())
+            mark(watch_->attribute, attribute_.read_index() & 0x1F, VgaAttribute::register_count);
+        break;
+    case ports::vga_misc_output_write:
+        watch_->misc_output = true;
+        break;
+    case ports::vga_sequencer_data:
+        mark(watch_->sequencer, sequencer_.index(), VgaSequencer::register_count);
+        break;
+    case ports::vga_graphics_data:
+        mark(watch_->graphics, graphics_.index(), VgaGraphics::register_count);
+        break;
+    case ports::vga_crtc_data:
+        mark(watch_->crtc, crtc_.index(), VgaCrtc::register_count);
+        break;
+    default:
+        break;
+    }
+}
+
+void Vga::set_watched(bool on) {
+    if (on == watched()) return;
+    watch_ = on ? std::make_unique<VgaWatch>() : nullptr;
+    memory_.set_watch(on ? watch_->planes.data() : nullptr);
+}
+
+void Vga::take_watch(VgaWatch& into) {
+    if (!watch_) {
+        into.clear();
+        return;
+    }
+    std::swap(*watch_, into);
+    if (watch_->planes.size() != into.planes.size()) watch_->planes.assign(into.planes.size(), 0);
+    watch_->clear();
+    memory_.set_watch(watch_->planes.data());
 }
 
 void Vga::react(VgaEffect effect) {
@@ -139,8 +187,6 @@ int64_t Vga::next_bits_change_ps(uint16_t port, int64_t now_ps, uint8_t bits) {
     return now_ps;
 }
 
-VgaView Vga::view() const { return VgaView{memory_, sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing()}; }
-
 Frame Vga::picture() {
     Frame f;
     scan_out(view(), crtc_.start_address(), frames_shown_, f);
@@ -169,16 +215,16 @@ void Vga::run_event(int64_t now_ps) {
     }
 }
 
-void Vga::watch(CellRange cells) {
-    watched_ = cells;
-    memory_.watch(cells.first, cells.count);
+void Vga::guard(CellRange cells) {
+    guarded_ = cells;
+    memory_.guard(cells.first, cells.count);
 }
 
-// A write is about to change a cell the watched picture shows.
+// A write is about to change a cell the guarded picture shows.
 void Vga::before_shown_cells_change() {
     build_latched();
     changed_ = true;
-    watch({});
+    guard({});
 }
 
 void Vga::build(const VgaView& v, uint16_t start, uint64_t number, int64_t time_ps) {
@@ -198,16 +244,16 @@ void Vga::build(const VgaView& v, uint16_t start, uint64_t number, int64_t time_
     frame_.time_ps = time_ps;
     frame_.start_address = start;
     frame_.pel_panning = v.attribute.pel_panning();
-    watch(displayed_cells(v, start));
+    guard(displayed_cells(v, start));
 }
 
 void Vga::latch(uint16_t start, uint64_t number, int64_t time_ps) {
     latched_frame_ = Latched{sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing(), start, number, time_ps};
     latched_ = true;
     const CellRange cells = displayed_cells(view(), start);
-    // Watching other cells than the last frame's, nothing tells any more whether that frame still holds.
-    if (cells.first != watched_.first || cells.count != watched_.count) changed_ = true;
-    watch(cells);
+    // Guarding other cells than the last frame's, nothing tells any more whether that frame still holds.
+    if (cells.first != guarded_.first || cells.count != guarded_.count) changed_ = true;
+    guard(cells);
 }
 
 void Vga::build_latched() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "pc/core/device_context.h"
 #include "pc/core/frame.h"
@@ -12,6 +13,7 @@
 #include "pc/vga/vga_scanout.h"
 #include "pc/vga/vga_sequencer.h"
 #include "pc/vga/vga_timing.h"
+#include "pc/vga/vga_watch.h"
 
 namespace pc {
 
@@ -50,6 +52,8 @@ public:
     const VgaTiming& timing() const { return raster_.timing(); }
     uint8_t misc_output() const { return misc_output_; }
 
+    // What the display side reads: the planes, the registers and the raster's timing.
+    VgaView view() const { return {memory_, sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing()}; }
     // The picture the registers describe right now, as the next retrace would show it.
     Frame picture();
     // The last frame built (empty before the first retrace).
@@ -63,6 +67,12 @@ public:
     // registers describe when there has been none, or when no request was
     // expected at that retrace.
     const Frame& on_screen();
+
+    // Whether the program's writes are noted; nothing is kept while not.
+    void set_watched(bool on);
+    bool watched() const { return watch_ != nullptr; }
+    // What was written since the last call (or since the watch began), handed over and begun afresh.
+    void take_watch(VgaWatch& into);
 
 private:
     // What the retrace latched for a frame that is built only when asked
@@ -80,14 +90,14 @@ private:
         int64_t time_ps = 0;
     };
 
+    void note(uint16_t port);
     void react(VgaEffect effect);
     void retime();
-    VgaView view() const;
     void build(const VgaView& view, uint16_t start, uint64_t number, int64_t time_ps);
     void latch(uint16_t start, uint64_t number, int64_t time_ps);
     void build_latched();
     const Frame& hashed_frame();
-    void watch(CellRange cells);
+    void guard(CellRange cells);
     void before_shown_cells_change();
 
     PortBus& bus_;
@@ -111,11 +121,12 @@ private:
     int requests_ = 0;
     bool latched_ = false;  // the last retrace's frame is in latched_frame_, not yet built
     Latched latched_frame_;
-    CellRange watched_;  // the cells the last frame built or latched shows, until one of them changes
+    CellRange guarded_;  // the cells the last frame built or latched shows, until one of them changes
     Frame frame_;
     bool hashed_ = false;  // frame_.pixel_hash is its pixels'
     Frame asked_;          // the registers' picture, for a request that came without a retrace to show
     Frame scratch_;        // the next picture, built beside the last one to see whether it changed
+    std::unique_ptr<VgaWatch> watch_;
 };
 
 }  // namespace pc

@@ -34,9 +34,26 @@ uint32_t VgaMemory::load_cell(uint32_t offset) const {
     return cell;
 }
 
-void VgaMemory::watched_write() {
-    watch_count_ = 0;
-    if (before_write_) before_write_();
+void VgaMemory::guarded_change() {
+    guard_count_ = 0;
+    if (before_change_) before_change_();
+}
+
+void VgaMemory::store_watched(uint32_t a, uint8_t value) {
+    store_at(a, value);
+    note(host_offset(a), host_write_mask(a));
+}
+
+// After the write: the planes it reached, and those of them it left at zero.
+void VgaMemory::note(uint32_t offset, uint32_t mask) {
+    uint8_t planes = 0;
+    uint8_t zeros = 0;
+    for (int p = 0; p < 4; ++p) {
+        if (((mask >> (8 * p)) & 0xFF) == 0) continue;
+        planes |= static_cast<uint8_t>(1u << p);
+        if (cells_[offset * 4 + static_cast<uint32_t>(p)] == 0) zeros |= static_cast<uint8_t>(1u << p);
+    }
+    watch_[offset] |= static_cast<uint8_t>(planes | zeros << VgaWatch::zero_shift);
 }
 
 uint32_t VgaMemory::host_offset(uint32_t a) const {
@@ -130,15 +147,15 @@ uint8_t VgaMemory::read8(uint32_t linear) {
 void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
     const uint32_t a = linear - window_first_;
     const auto count = static_cast<uint32_t>(bytes.size());
-    // A run of plain chain-4 writes to all planes inside 64 KiB: byte i lands in plane (a + i) & 3.
-    if (plain_writes_ && addressing_ == Addressing::chain4 && plane_mask_ == 0x0F && a < window_size_ &&
-        count <= window_size_ - a && a + count <= plane_bytes) {
+    // A run of plain chain-4 writes to all planes inside 64 KiB, unwatched: byte i lands in plane (a + i) & 3.
+    if (watch_ == nullptr && plain_writes_ && addressing_ == Addressing::chain4 && plane_mask_ == 0x0F &&
+        a < window_size_ && count <= window_size_ - a && a + count <= plane_bytes) {
         if (count == 0) return;
         const auto at = [](uint32_t b) { return (b & 0xFFFC) * 4 + (b & 3); };
-        if (watch_count_ != 0) {
+        if (guard_count_ != 0) {
             for (uint32_t i = 0; i < count; ++i) {
-                if (((a + i) & 0xFFFC) - watch_first_ < watch_count_ && cells_[at(a + i)] != bytes[i]) {
-                    watched_write();
+                if (((a + i) & 0xFFFC) - guard_first_ < guard_count_ && cells_[at(a + i)] != bytes[i]) {
+                    guarded_change();
                     break;
                 }
             }
@@ -149,13 +166,13 @@ void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
     for (uint8_t b : bytes) store(linear++, b);
 }
 
-// A fill of whole cells [a, a + count) with one byte: does it change a watched cell?
-void VgaMemory::check_watch_fill(uint32_t a, uint32_t count, uint8_t value) {
-    const uint32_t first = std::max(a, watch_first_);
-    const uint32_t end = std::min(a + count, watch_first_ + watch_count_);
+// A fill of whole cells [a, a + count) with one byte: does it change a guarded cell?
+void VgaMemory::check_guard_fill(uint32_t a, uint32_t count, uint8_t value) {
+    const uint32_t first = std::max(a, guard_first_);
+    const uint32_t end = std::min(a + count, guard_first_ + guard_count_);
     if (first >= end) return;
     const uint8_t* cells = &cells_[first * 4];
-    if (std::any_of(cells, cells + (end - first) * 4, [value](uint8_t b) { return b != value; })) watched_write();
+    if (std::any_of(cells, cells + (end - first) * 4, [value](uint8_t b) { return b != value; })) guarded_change();
 }
 
 void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
@@ -164,8 +181,13 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
     if (plain_writes_ && addressing_ == Addressing::planar && a < window_size_ && count <= window_size_ - a &&
         a + count <= plane_bytes) {
         if (count == 0) return;
+        if (watch_ != nullptr) {
+            const uint8_t planes = plane_mask_;
+            const auto mark = static_cast<uint8_t>(value == 0 ? planes | planes << VgaWatch::zero_shift : planes);
+            for (uint32_t offset = a; offset < a + count; ++offset) watch_[offset] |= mark;
+        }
         if (byte_mask_ == 0xFFFFFFFFu) {
-            if (watch_count_ != 0) check_watch_fill(a, count, value);
+            if (guard_count_ != 0) check_guard_fill(a, count, value);
             std::memset(&cells_[a * 4], value, count * 4);
             return;
         }

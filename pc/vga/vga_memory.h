@@ -10,6 +10,7 @@
 #include "pc/core/memory.h"
 #include "pc/vga/vga_graphics.h"
 #include "pc/vga/vga_sequencer.h"
+#include "pc/vga/vga_watch.h"
 
 namespace pc {
 
@@ -39,15 +40,18 @@ public:
     uint8_t plane_byte(int plane, uint16_t offset) const { return cells_[offset * 4u + static_cast<unsigned>(plane)]; }
     // The four planes' bytes at one offset, plane 0 first.
     const uint8_t* cell(uint16_t offset) const { return &cells_[offset * 4u]; }
-    // Calls before_write once, just before the first host write that changes
+    const std::vector<uint8_t>& cells() const { return cells_; }
+    // Where each write's planes are noted (VgaWatch::planes); null for nowhere.
+    void set_watch(uint8_t* planes) { watch_ = planes; }
+    // Calls before_change once, just before the first host write that changes
     // a cell at an offset in [first, first + count): whoever still needs those
     // cells as they are (a picture not yet built) takes them then.
-    void watch(uint32_t first, uint32_t count) {
-        watch_first_ = first;
-        watch_count_ = count;
+    void guard(uint32_t first, uint32_t count) {
+        guard_first_ = first;
+        guard_count_ = count;
     }
-    void unwatch() { watch_count_ = 0; }
-    void on_watched_write(std::function<void()> before_write) { before_write_ = std::move(before_write); }
+    void unguard() { guard_count_ = 0; }
+    void on_guarded_change(std::function<void()> before_change) { before_change_ = std::move(before_change); }
 
 private:
     enum class Addressing : uint8_t { chain4, odd_even, planar };
@@ -67,6 +71,13 @@ private:
     void store(uint32_t linear, uint8_t value) {
         const uint32_t a = linear - window_first_;
         if (a >= window_size_) return;
+        if (watch_ != nullptr) [[unlikely]] {
+            store_watched(a, value);
+            return;
+        }
+        store_at(a, value);
+    }
+    void store_at(uint32_t a, uint8_t value) {
         if (!plain_writes_) {
             store_general(a, value);
             return;
@@ -76,7 +87,7 @@ private:
             if ((plane_mask_ >> (a & 3)) & 1) {
                 uint8_t& cell_byte = cells_[(a & 0xFFFC) * 4 + (a & 3)];
                 if (cell_byte == value) return;
-                check_watch(a & 0xFFFC);
+                check_guard(a & 0xFFFC);
                 cell_byte = value;
             }
             return;
@@ -94,16 +105,18 @@ private:
         std::memcpy(&cell, p, 4);
         const uint32_t next = (cell & ~mask) | (data & mask);
         if (next == cell) return;
-        check_watch(offset);
+        check_guard(offset);
         std::memcpy(p, &next, 4);
     }
     // One unsigned comparison: an offset below the first wraps to a huge distance.
-    void check_watch(uint32_t offset) {
-        if (offset - watch_first_ < watch_count_) [[unlikely]]
-            watched_write();
+    void check_guard(uint32_t offset) {
+        if (offset - guard_first_ < guard_count_) [[unlikely]]
+            guarded_change();
     }
-    void watched_write();
-    void check_watch_fill(uint32_t a, uint32_t count, uint8_t value);
+    void guarded_change();
+    void check_guard_fill(uint32_t a, uint32_t count, uint8_t value);
+    void store_watched(uint32_t a, uint8_t value);
+    void note(uint32_t offset, uint32_t mask);
     void store_general(uint32_t a, uint8_t value);
     uint32_t load_cell(uint32_t offset) const;
     static uint32_t odd_even_mask(uint32_t a) { return (a & 1) != 0 ? 0xFF00FF00u : 0x00FF00FFu; }
@@ -120,9 +133,10 @@ private:
     bool plain_writes_ = true;  // write mode 0 with nothing on but the map mask
     uint8_t plane_mask_ = 0x0F;
     uint32_t byte_mask_ = 0xFFFFFFFFu;  // the map mask as bytes of a cell
-    uint32_t watch_first_ = 0;
-    uint32_t watch_count_ = 0;
-    std::function<void()> before_write_;
+    uint32_t guard_first_ = 0;
+    uint32_t guard_count_ = 0;
+    std::function<void()> before_change_;
+    uint8_t* watch_ = nullptr;
 };
 
 }  // namespace pc

@@ -196,12 +196,6 @@ void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_25
 
 bool same_blink_phase(uint64_t a, uint64_t b) { return a / 8 == b / 8; }
 
-namespace {
-struct PictureSize {
-    int width;
-    int height;
-};
-
 PictureSize picture_size(const VgaView& v) {
     const VgaCrtc& crtc = v.crtc;
     const int lines = v.timing.display_lines;
@@ -212,6 +206,7 @@ PictureSize picture_size(const VgaView& v) {
             std::max(1, lines / (crtc.scan_lines_per_row() * (crtc.double_scan() ? 2 : 1)))};
 }
 
+namespace {
 bool blanked(const VgaView& v) { return !v.attribute.display_enabled() || v.sequencer.screen_off(); }
 }  // namespace
 

@@ -30,6 +30,13 @@ struct VgaView {
 // the cursor and of blinking characters. Sets the frame's size and pixels.
 void scan_out(const VgaView& view, uint16_t start_address, uint64_t frame_number, Frame& frame);
 
+// The size of the picture scan_out builds from these registers.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+PictureSize picture_size(const VgaView& view);
+
 // Whether pictures built for two frame numbers, with nothing else changed, are
 // the same: the cursor and blinking characters are in the same phase.
 bool same_blink_phase(uint64_t a, uint64_t b);

@@ -159,6 +159,23 @@ public:
         return false;
     }
 
+    // The title of the window korvax opened, empty while there is none.
+    std::string korvax_title() {
+        Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        std::string found;
+        if (XQueryTree(display_, root, &root, &parent, &children, &count) == 0) return found;
+        for (unsigned int i = 0; i < count && found.empty(); ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
+                if (std::string(name).starts_with("Korvax")) found = name;
+                XFree(name);
+            }
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    }
+
     void type(KeySym key) {
         XTestFakeMotionEvent(display_, -1, 512, 384, 0);  // the keyboard follows the pointer
         const KeyCode code = XKeysymToKeycode(display_, key);
@@ -205,15 +222,17 @@ protected:
     }
 
     // The sound goes to SDL's disk driver, which plays it into a file at its own pace, as a device would.
-    Child run(const std::vector<std::string>& options, const std::string& input = "/dev/null") {
+    Child run(const std::vector<std::string>& options, const std::string& input = "/dev/null",
+              const std::vector<std::string>& more_env = {}) {
         std::vector<std::string> argv{KORVAX_BINARY, "--dir", dir_.path().string()};
         argv.insert(argv.end(), options.begin(), options.end());
         // The display's libraries (D-Bus, the X drivers SDL loads) keep some memory to the end:
         // leak checking stays with the headless runs.
-        return Child::spawn(argv,
-                            {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
-                             "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir_.path() / "played.raw").string()},
-                            input, (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
+        std::vector<std::string> env{"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                     "SDL_AUDIODRIVER=disk",
+                                     "SDL_DISKAUDIOFILE=" + (dir_.path() / "played.raw").string()};
+        env.insert(env.end(), more_env.begin(), more_env.end());
+        return Child::spawn(argv, env, input, (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
     }
 
     // What the machine made, as it went into the audio device's ring.
@@ -249,6 +268,23 @@ TEST_F(WindowHost, TheTestPictureFillsAWindowAndClosingItEndsTheRun) {
     EXPECT_GT(display_.count(brown), 1000);
     EXPECT_GT(display_.count(yellow), 1000);
     ::kill(korvax.pid, SIGTERM);  // as a window manager's close does, through SDL's quit
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
+// F8 is the window's own key: it shows the x-ray panel beside the picture and hides it again, and the
+// test card, which ends at any key the program gets, goes on.
+TEST_F(WindowHost, F8ShowsAndHidesTheXrayPanelBesideThePicture) {
+    Child korvax = run({"--test-picture"});
+    const Rgb blue{0, 0, 170}, panel{16, 16, 24};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(blue) > 1000; }));
+    EXPECT_EQ(display_.count(panel), 0);
+    display_.type(XK_F8);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.count(panel) > 5000; }));
+    EXPECT_GT(display_.count(blue), 500);
+    display_.type(XK_F8);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.count(panel) == 0; }));
+    EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);
+    ::kill(korvax.pid, SIGTERM);
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
@@ -315,6 +351,44 @@ TEST_F(WindowHost, TheSpeakersBeepIsPlayedToItsEnd) {
     EXPECT_EQ(korvax.wait_for(patience), 1) << slurp(dir_.path() / "err.txt");
 
     expect_everything_made_was_played();
+}
+
+// F9 starts a recording into the captures folder, named on standard error
+// and in the title, and F9 stops it; one still running when the window
+// closes is finished then. Each is a video that plays to its end.
+TEST_F(WindowHost, F9RecordsIntoTheCapturesFolder) {
+    const std::filesystem::path captures = dir_.path() / "data" / "korvax" / "captures";
+    Child korvax = run({"--test-picture", "--video-size", "320x240"}, "/dev/null",
+                       {"XDG_DATA_HOME=" + (dir_.path() / "data").string()});
+    const Rgb blue{0, 0, 170};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(blue) > 1000; }));
+    const auto said = [&](const std::string& text) {
+        return display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find(text) != std::string::npos; });
+    };
+    const std::string first = (captures / "korvax-0001.mp4").string(), second = (captures / "korvax-0002.mp4").string();
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("korvax: recording " + first + " (F9 stops)\n"));
+    EXPECT_EQ(display_.korvax_title(), "Korvax - recording korvax-0001.mp4 (F9 stops)");
+    display_.type(XK_F9);
+    EXPECT_TRUE(said("korvax: saved " + first + ": "));
+    EXPECT_EQ(display_.korvax_title(), "Korvax");
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("korvax: recording " + second + " (F9 stops)\n"));
+    display_.type(XK_space);  // the test card's end, and the run's
+    EXPECT_TRUE(said("korvax: saved " + second + ": "));
+    display_.type(XK_space);  // the end screen's
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+    for (const char* name : {"korvax-0001.mp4", "korvax-0002.mp4"}) {
+        const std::filesystem::path file = captures / name;
+        std::ostringstream probe;
+        probe << FFPROBE_BINARY << " -v error -show_entries stream=codec_name -of csv=p=0 '" << file.string() << "'";
+        std::FILE* pipe = ::popen(probe.str().c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string codecs;
+        for (int c; (c = std::fgetc(pipe)) != EOF;) codecs.push_back(static_cast<char>(c));
+        ::pclose(pipe);
+        EXPECT_EQ(codecs, "h264\naac\n") << name;
+    }
 }
 
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
