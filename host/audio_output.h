@@ -16,7 +16,8 @@ class AudioOutput {
 public:
     using Player = std::function<void(std::span<const int16_t> stereo_frames)>;
 
-    // A file that cannot be written is said once on `err`; the run goes on.
+    // A file that cannot be written is said once on `err`; the run goes on,
+    // and complete() tells the host that the file is missing or cut short.
     AudioOutput(const std::filesystem::path& wav_file, std::FILE* err);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
@@ -29,6 +30,7 @@ public:
     void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
     // Mixes what is left, closes the file; the player is not fed any longer.
     void finish();
+    bool complete() const { return !failed_; }
 
 private:
     void take(std::span<const int16_t> stereo_frames);
@@ -38,6 +40,7 @@ private:
     common::WaveWriter wav_;
     Player player_;
     bool finished_ = false;
+    bool failed_ = false;
     AudioMixer mixer_{[this](std::span<const int16_t> frames) { take(frames); }};
 };
 

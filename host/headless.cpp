@@ -64,8 +64,8 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     capture.finish(pc);
     pc.finish_audio();
     audio.finish();
-    std::fflush(out);
-    return status;
+    const bool console_complete = link.finish_output();
+    return capture.complete() && audio.complete() && console_complete ? status : status_output_failed;
 }
 
 }  // namespace host

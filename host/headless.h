@@ -7,6 +7,11 @@
 
 namespace host {
 
+// An output the options asked for (a file, or the console's text on standard
+// output) could not be written completely: sysexits' EX_IOERR, whatever the
+// run's own status was.
+constexpr int status_output_failed = 74;
+
 // Runs the program headless on a fresh PC (or the test card, when the options
 // ask for it) and returns the exit status.
 int run_headless(const HostOptions& options, const pc::Program& program, std::FILE* in, std::FILE* out, std::FILE* err);

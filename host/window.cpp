@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "common/output_file.h"
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
 #include "host/headless.h"
@@ -22,12 +23,14 @@ constexpr const char* ended_title = "Korvax - the program has ended: press a key
 class WindowHostLink final : public pc::HostLink {
 public:
     WindowHostLink(SdlWindow& window, FrameCapture* capture, AudioOutput& audio, std::FILE* out, std::FILE* err)
-        : window_(window), capture_(capture), audio_(audio), out_(out), err_(err) {}
+        : window_(window), capture_(capture), audio_(audio), out_(out, "standard output"), err_(err) {}
 
     void console_write(std::string_view text) override {
-        std::fwrite(text.data(), 1, text.size(), out_);
-        std::fflush(out_);
+        out_.write(text);
+        out_.flush();
     }
+    // False, said on the error stream, when some of the console's text could not be written.
+    bool finish_output() { return out_.finish(err_); }
 
     // A byte the terminal has ready; once its input has ended, only the window's keys answer.
     int console_read() override {
@@ -63,7 +66,7 @@ private:
     SdlWindow& window_;
     FrameCapture* capture_;
     AudioOutput& audio_;
-    std::FILE* out_;
+    common::OutputStream out_;
     std::FILE* err_;
     bool input_ended_ = false;
 };
@@ -118,7 +121,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     audio.finish();
     device.finish();
     if (options.audio_stats) report_audio(device, err);
-    std::fflush(out);
+    const bool outputs_complete = link.finish_output() && capture.complete() && audio.complete();
 
     // The screen stays as the program left it, as the PC's did, until the user is done with it.
     if (!window.closed()) {
@@ -128,7 +131,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
         }
     }
-    return status;
+    return outputs_complete ? status : status_output_failed;
 }
 
 }  // namespace host
