@@ -15,7 +15,7 @@ namespace mr = soundkit::module_record;
 namespace sh = soundkit::song_header;
 namespace sr = soundkit::sample_record;
 
-constexpr int ticks_per_input = 400;  // a pattern at speed 6, more at a faster one
+constexpr int ticks_per_input = 256;  // 42 rows at speed 6, more at a faster one
 constexpr uint32_t largest_block_bytes = 0xFFF0;
 
 // A sink that holds the player to what a voice can take.
