@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +27,8 @@ struct PageParse {
 // no value), and `setup=CARD[,RATE]` and `shot=SECONDS[,SECONDS...]` are the
 // page's own. Values are percent-encoded, '+' standing for a space.
 PageParse parse_page_query(std::string_view query);
+
+// The long options of korvax's that the address takes, without their "--".
+std::span<const std::string_view> page_settings();
 
 }  // namespace web

@@ -1,10 +1,10 @@
-#include "web/setup_answers.h"
+#include "host/setup_answers.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 
-namespace web {
+namespace host {
 
 namespace {
 // The dialog's menus: the number typed is the entry's place in its list.
@@ -91,4 +91,4 @@ std::optional<std::string> setup_answers(std::string_view setup, const pc::Sound
     return std::string(answers, sizeof answers);
 }
 
-}  // namespace web
+}  // namespace host
