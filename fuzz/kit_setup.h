@@ -16,4 +16,26 @@ inline void start_quiet_kit(Board& board) {
     board.settle();
 }
 
+// A PC with a Gravis Ultrasound at 240h, IRQ 11, DMA 3, and the kit started
+// on it: every sample goes into the card's own memory.
+inline pc::MachineSettings with_ultrasound() {
+    pc::MachineSettings settings;
+    settings.sound_cards.sound_blaster = pc::SoundBlasterModel::none;
+    settings.sound_cards.ultrasound = true;
+    return settings;
+}
+
+inline void start_ultrasound_kit(Board& board) {
+    pc::Machine& m = board.machine();
+    namespace sr = soundkit::setup_record;
+    const pc::FarPtr setup = m.program_data("fuzz setup", sr::size_bytes);
+    m.memory().write8(setup + sr::card_type, soundkit::card_type::ultrasound);
+    m.memory().write16(setup + sr::io_port, 0x240);
+    m.memory().write8(setup + sr::irq, 11);
+    m.memory().write8(setup + sr::dma_channel, 3);
+    m.memory().write16(setup + sr::mix_rate, 44100);
+    check(soundkit::sound_kit_init(m, setup) == 0, "the kit did not start on the Ultrasound");
+    board.settle();
+}
+
 }  // namespace fuzz
