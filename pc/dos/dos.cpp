@@ -56,7 +56,8 @@ std::chrono::sys_days to_days(int year, int month, int day) {
 
 // Opens `name` under the folder `dir_fd`: with openat2 so that a link may
 // be followed only while it stays beneath the folder (EXDEV otherwise), or,
-// where the kernel has no openat2, with no link followed at all (ELOOP).
+// where the kernel has no openat2 or a sandbox refuses it, with no link
+// followed at all (ELOOP).
 int open_beneath(int dir_fd, const char* name, int flags) {
     flags |= O_CLOEXEC | O_NONBLOCK;  // a FIFO of the name must not hold the program up
 #ifdef KORVAX_HAVE_OPENAT2
@@ -67,7 +68,7 @@ int open_beneath(int dir_fd, const char* name, int flags) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         const long fd = ::syscall(SYS_openat2, dir_fd, name, &how, sizeof how);
         if (fd >= 0) return static_cast<int>(fd);
-        if (errno == ENOSYS) break;
+        if (errno == ENOSYS || errno == EPERM) break;
         if (errno != EAGAIN && errno != EINTR) return -1;  // EAGAIN: a rename raced the lookup
     }
 #endif
