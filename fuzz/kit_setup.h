@@ -2,6 +2,7 @@
 
 #include "fuzz/fuzz_board.h"
 #include "pc/pc.h"
+#include "soundkit/kit.h"
 #include "soundkit/setup_record.h"
 #include "soundkit/sound_kit.h"
 
@@ -14,6 +15,13 @@ inline void start_quiet_kit(Board& board) {
     const pc::FarPtr setup = m.program_data("fuzz setup", soundkit::setup_record::size_bytes);
     check(soundkit::sound_kit_init(m, setup) == 0, "the kit did not start without a card");
     board.settle();
+}
+
+// After an input whose step returned and released what it loaded: the kit
+// holds no sample of it, then the board's own checks (Board::after_input).
+inline bool after_kit_input(Board& board, bool returned) {
+    if (returned) check(board.machine().library<soundkit::Kit>().samples_held() == 0, "the kit still holds a sample");
+    return board.after_input(returned, true);
 }
 
 // A PC with a Gravis Ultrasound at 240h, IRQ 11, DMA 3, and the kit started

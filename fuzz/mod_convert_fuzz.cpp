@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         korvax::free_module(m, module);
     });
     fuzz::check(loaded, "the program's loader refused a converted module");
-    kit_ready = board.after_input(returned, true);
+    kit_ready = fuzz::after_kit_input(board, returned);
     return 0;
 }

@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const pc::FarPtr module = korvax::load_module(m, "KORVAX.003", 0);
         korvax::free_module(m, module);
     });
-    kit_ready = board.after_input(returned, true);
+    kit_ready = fuzz::after_kit_input(board, returned);
     return 0;
 }

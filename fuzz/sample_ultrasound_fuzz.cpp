@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const pc::FarPtr sample = korvax::load_sample(m, "KORVAX.005", 0);
         korvax::free_sample(m, sample);
     });
-    kit_ready = board.after_input(returned, true);
+    kit_ready = fuzz::after_kit_input(board, returned);
     return 0;
 }
