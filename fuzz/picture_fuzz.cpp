@@ -10,15 +10,22 @@ void read_decoded(pc::Machine& m) {
     if (picture.status() == korvax::ErrorCode::none) picture.load(korvax::Picture::load_decoded);
 }
 
+// Decoding writes the 64000 pixels asked for and not a byte past them.
 void read_coded(pc::Machine& m) {
+    constexpr uint16_t guard_bytes = 256;
     korvax::Picture picture(m, "KORVAX.002");
     if (picture.status() != korvax::ErrorCode::none ||
         picture.load(korvax::Picture::load_coded) != korvax::ErrorCode::none) {
         return;
     }
-    const pc::FarPtr screen = pc::crt_farmalloc(m, korvax::Picture::pixel_count);
+    const pc::FarPtr screen = pc::crt_farmalloc(m, korvax::Picture::pixel_count + guard_bytes);
     if (screen.is_null()) return;
+    const pc::FarPtr guard = screen + korvax::Picture::pixel_count;
+    m.memory().fill(guard, 0xA5, guard_bytes);
     picture.decode(screen, korvax::Picture::pixel_count);
+    for (uint16_t i = 0; i < guard_bytes; ++i) {
+        fuzz::check(m.memory().read8(guard + i) == 0xA5, "decoding wrote past the pixels it was asked for");
+    }
     pc::crt_farfree(m, screen);
 }
 }  // namespace
