@@ -47,7 +47,7 @@ private:
     std::vector<Arena>::iterator find_block(FarPtr block);
 
     std::vector<Arena> arenas_;  // in address order, covering the heap exactly
-    Arena whole_;                // the heap while it is empty
+    Arena whole_{};              // the heap while it is empty
     uint64_t allocations_ = 0;
     uint64_t failing_allocation_ = 0;
 };
