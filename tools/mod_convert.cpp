@@ -145,11 +145,11 @@ tools::dsmf::Instrument instrument_of(const ModSample& s, std::span<const int8_t
     namespace sr = soundkit::sample_record;
     uint32_t factor = 1;
     while (data.size() / factor > max_sample_bytes) ++factor;
-    std::vector<int8_t> samples(data.begin(), data.end());
+    const std::vector<int8_t> samples =
+        factor > 1 ? shrink(data, factor, heard_bytes) : std::vector<int8_t>(data.begin(), data.end());
     uint32_t loop_start = s.loop_start;
     uint32_t loop_end = s.loop_start + s.loop_length;
     if (factor > 1) {
-        samples = shrink(data, factor, heard_bytes);
         loop_start /= factor;
         loop_end /= factor;
         changes.push_back("sample " + std::to_string(number) + " has " + std::to_string(data.size()) +
