@@ -35,7 +35,8 @@ struct CaptureOptions {
 };
 
 // Writes the frame log, the screenshots and the numbered frames of a run.
-// A file that cannot be written is said once on the error stream; the run goes on.
+// A file that cannot be written is said once on the error stream; the run
+// goes on, and complete() tells the host that an output is missing.
 class FrameCapture {
 public:
     FrameCapture(CaptureOptions options, std::FILE* err);
@@ -52,11 +53,14 @@ public:
     void frame(const pc::Frame& frame);
     // At the end of the run: screenshots due later show the screen as the program left it.
     void finish(pc::Pc& pc);
+    // Whether every output asked for was written in full.
+    bool complete() const { return !failed_; }
 
 private:
     void save(const std::filesystem::path& file, const pc::Frame& frame);
     const pc::Frame& shown(const pc::Frame& frame);
     void fail(const std::string& what);
+    void fail_log();
 
     CaptureOptions options_;
     std::FILE* err_;
@@ -64,6 +68,7 @@ private:
     std::vector<bool> taken_;
     std::unique_ptr<FrameFiles> frames_;  // null without --frames
     bool failed_frames_ = false;
+    bool failed_ = false;
     XrayView* view_ = nullptr;
 };
 

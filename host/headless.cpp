@@ -104,9 +104,8 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     pc.finish_audio();
     audio.finish();
     status = video.finish(pc, status);
-    std::fflush(console);
-    std::fflush(out);
-    return status;
+    const bool console_complete = link.finish_output();
+    return capture.complete() && audio.complete() && console_complete ? status : status_output_failed;
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_file.h"
 #include "driver/entry.h"
 #include "host/data_folder.h"
 #include "host/headless.h"
@@ -17,8 +18,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed.options.help) {
-        std::fputs(host::help_text().c_str(), stdout);
-        return 0;
+        common::OutputStream out(stdout, "standard output");
+        out.write(host::help_text());
+        return out.finish(stderr) ? 0 : host::status_output_failed;
     }
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;

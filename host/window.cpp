@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "common/output_file.h"
 #include "host/audio_output.h"
 #include "host/captures.h"
 #include "host/frame_capture.h"
@@ -31,12 +32,14 @@ class WindowHostLink final : public pc::HostLink {
 public:
     WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioOutput& audio, std::FILE* out,
                    std::FILE* err)
-        : window_(window), capture_(capture), video_(video), audio_(audio), out_(out), err_(err) {}
+        : window_(window), capture_(capture), video_(video), audio_(audio), out_(out, "standard output"), err_(err) {}
 
     void console_write(std::string_view text) override {
-        std::fwrite(text.data(), 1, text.size(), out_);
-        std::fflush(out_);
+        out_.write(text);
+        out_.flush();
     }
+    // False, said on the error stream, when some of the console's text could not be written.
+    bool finish_output() { return out_.finish(err_); }
 
     // A byte the terminal has ready; once its input has ended, only the window's keys answer.
     int console_read() override {
@@ -82,7 +85,7 @@ private:
     FrameCapture* capture_;
     WindowVideo& video_;
     AudioOutput& audio_;
-    std::FILE* out_;
+    common::OutputStream out_;
     std::FILE* err_;
     bool input_ended_ = false;
 };
@@ -164,7 +167,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     status = video.finish(pc.now_ps(), status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
-    std::fflush(out);
+    const bool outputs_complete = link.finish_output() && capture.complete() && audio.complete();
 
     // The screen stays as the program left it, as the PC's did, until the user is done with it.
     if (!window.closed()) {
@@ -174,7 +177,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
         }
     }
-    return status;
+    return outputs_complete ? status : status_output_failed;
 }
 
 }  // namespace host
