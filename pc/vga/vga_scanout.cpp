@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace pc {
 
 namespace {
@@ -124,17 +128,64 @@ void scan_text(const VgaView& v, uint16_t start, uint64_t n, Frame& frame) {
 
 static_assert(std::endian::native == std::endian::little, "pixels are packed into words low byte first");
 
+#if defined(__x86_64__)
+bool have_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Cells `stride` bytes apart (4: one after the other; 16: doubleword
+// addressing), two at a time: their eight colour indices looked up at once,
+// the eight pixels packed to 24 bytes. Returns how many cells it drew.
+template <int stride>
+__attribute__((target("avx2"))) int scan_256_cells_avx2(const uint8_t* cell, int count, const uint32_t* colors,
+                                                        uint8_t* out) {
+    // Within each half: the three colour bytes of four pixels, then nothing.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int c = 0;
+    for (; c + 2 <= count; c += 2, cell += 2 * stride, out += 24) {
+        uint32_t first;
+        uint32_t second;
+        std::memcpy(&first, cell, 4);
+        std::memcpy(&second, cell + stride, 4);
+        const __m128i indices = _mm_cvtsi64_si128(static_cast<int64_t>(first | static_cast<uint64_t>(second) << 32));
+        const __m256i rgb =
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(colors), _mm256_cvtepu8_epi32(indices), 4);
+        const __m256i packed = _mm256_shuffle_epi8(rgb, pack);
+        const __m128i low = _mm256_castsi256_si128(packed);
+        const __m128i high = _mm256_extracti128_si256(packed, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(low, _mm_slli_si128(high, 12)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_srli_si128(high, 4));
+    }
+    return c;
+}
+#endif
+
 // 256 colours without panning, the pictures of mode 13h and the unchained
 // modes: each cell is four pixels, plane 0 first, straight to the frame.
 template <class Offset>
-void scan_256_unpanned(const VgaView& v, const RowWalk& rows, const uint32_t* colors, Frame& frame, Offset offset) {
+void scan_256_unpanned(const VgaView& v, const RowWalk& rows, const uint32_t* colors, Frame& frame, Offset offset,
+                       int stride = 0) {
     const uint8_t* cells = v.memory.cell(0);
     const int lines_per_row = v.crtc.scan_lines_per_row();
     const int cells_per_row = frame.width / 4;
     for (int y = 0; y < frame.height; ++y) {
         const uint32_t row_address = rows.at(y * rows.repeat, lines_per_row).first;
         uint8_t* out = &frame.rgb[static_cast<size_t>(y) * static_cast<size_t>(frame.width) * 3];
-        for (int c = 0; c < cells_per_row; ++c, out += 12) {
+        int c = 0;
+#if defined(__x86_64__)
+        // A row whose cells lie at evenly spaced offsets, not wrapping round the planes' end.
+        const uint32_t row_offset = offset(row_address);
+        if (stride != 0 && have_avx2() &&
+            row_offset * 4 + static_cast<uint32_t>(cells_per_row * stride) <= VgaMemory::plane_bytes * 4) {
+            const uint8_t* cell = cells + row_offset * 4u;
+            c = stride == 4 ? scan_256_cells_avx2<4>(cell, cells_per_row, colors, out)
+                            : scan_256_cells_avx2<16>(cell, cells_per_row, colors, out);
+            out += 12 * c;
+        }
+#endif
+        for (; c < cells_per_row; ++c, out += 12) {
             const uint8_t* cell = cells + offset(row_address + static_cast<uint32_t>(c)) * 4u;
             const uint64_t p0 = colors[cell[0]];
             const uint64_t p1 = colors[cell[1]];
@@ -162,9 +213,11 @@ void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_25
     for (int i = 0; i < 256; ++i) colors[i] = packed(v.dac.rgb888(static_cast<uint8_t>(i)));
     if (color_256 && shift == 0 && frame.width >= 4) {
         if (fetch.doubleword) {
-            scan_256_unpanned(v, rows, colors.data(), frame, [](uint32_t a) { return static_cast<uint16_t>(a << 2); });
+            scan_256_unpanned(
+                v, rows, colors.data(), frame, [](uint32_t a) { return static_cast<uint16_t>(a << 2); }, 16);
         } else if (fetch.byte) {
-            scan_256_unpanned(v, rows, colors.data(), frame, [](uint32_t a) { return static_cast<uint16_t>(a); });
+            scan_256_unpanned(
+                v, rows, colors.data(), frame, [](uint32_t a) { return static_cast<uint16_t>(a); }, 4);
         } else {
             scan_256_unpanned(v, rows, colors.data(), frame, [&fetch](uint32_t a) { return fetch.offset(a); });
         }

@@ -172,6 +172,61 @@ TEST(VgaScanOut, Mode13hCountsTheStartAddressInDoublewordsAndDoublesItsLines) {
     EXPECT_EQ(red_index(f, 1, 150), (150 + 1) & 63);
 }
 
+// Every pixel of a 256-colour picture against the cell and plane it comes
+// from, for starts whose rows run past the planes' end and wrap to offset 0.
+struct Scan256Case {
+    const char* name;
+    bool chained;    // mode 13h: doubleword addresses; otherwise unchained, byte addresses
+    uint16_t start;  // the display start address
+};
+
+void PrintTo(const Scan256Case& c, std::ostream* os) { *os << c.name; }
+
+class Scan256 : public testing::TestWithParam<Scan256Case> {};
+
+TEST_P(Scan256, EveryPixelIsItsCellsPlaneThroughTheDac) {
+    const Scan256Case& c = GetParam();
+    test::TestMachine t;
+    pc::Machine& m = t.machine;
+    pc::bios_set_video_mode(m, 0x13);
+    if (!c.chained) test::unchain(m);
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16); };
+    for (int plane = 0; plane < 4; ++plane) {
+        if (!c.chained) test::sequencer(m, 0x02, static_cast<uint8_t>(1 << plane));
+        for (uint32_t o = 0; o < 0x10000; ++o) m.memory().write8(pc::FarPtr(0xA000, static_cast<uint16_t>(o)), next());
+    }
+    const auto dac = [](int e) {
+        return Rgb{test::host_level(e & 63), test::host_level(e >> 2), test::host_level(63 - (e & 63))};
+    };
+    for (int e = 0; e < 256; ++e) {
+        test::set_dac(m, static_cast<uint8_t>(e), static_cast<uint8_t>(e & 63), static_cast<uint8_t>(e >> 2),
+                      static_cast<uint8_t>(63 - (e & 63)));
+    }
+    test::crtc(m, 0x0C, static_cast<uint8_t>(c.start >> 8));
+    test::crtc(m, 0x0D, static_cast<uint8_t>(c.start));
+    const pc::Frame f = m.vga().picture();
+    ASSERT_EQ(f.width, 320);
+    ASSERT_EQ(f.height, 200);
+    int wrong = 0;
+    for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+            const uint32_t address = c.start + static_cast<uint32_t>(y) * 80 + static_cast<uint32_t>(x) / 4;
+            const auto offset = static_cast<uint16_t>(c.chained ? address << 2 : address);
+            const Rgb expected = dac(m.vga().memory().plane_byte(x & 3, offset));
+            if (pixel(f, x, y) != expected && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, Scan256,
+                         testing::Values(Scan256Case{"chained_at_0", true, 0},
+                                         Scan256Case{"chained_wrapping", true, 0x4000 - 3 * 80 - 7},
+                                         Scan256Case{"unchained_odd", false, 0x1235},
+                                         Scan256Case{"unchained_wrapping", false, 0xFFFF - 3 * 80 - 10}),
+                         [](const testing::TestParamInfo<Scan256Case>& info) { return info.param.name; });
+
 TEST(VgaScanOut, AFrameGoesToTheHostAtEveryRetraceWithTheStartLatchedThen) {
     test::TestMachine t;
     pc::Machine& m = t.machine;
