@@ -201,6 +201,7 @@ void Vga::run_event(int64_t now_ps) {
     next_retrace_ps_ = raster_.next_retrace_ps(now_ps);
     const uint64_t number = frames_shown_++;
     latched_ = false;  // nobody asked for the last one
+    latched_cells_kept_ = false;
     const bool every = host_.wants_frames();
     if (!every && requests_ == 0) return;
 
@@ -222,7 +223,11 @@ void Vga::guard(CellRange cells) {
 
 // A write is about to change a cell the guarded picture shows.
 void Vga::before_shown_cells_change() {
-    build_latched();
+    // A latched picture keeps its cells as they are, unbuilt: it may never be asked for.
+    if (latched_ && !latched_cells_kept_) {
+        latched_cells_.copy_cells(memory_, guarded_.first, guarded_.count);
+        latched_cells_kept_ = true;
+    }
     changed_ = true;
     guard({});
 }
@@ -260,8 +265,14 @@ void Vga::build_latched() {
     if (!latched_) return;
     latched_ = false;
     const Latched& l = latched_frame_;
-    build(VgaView{memory_, l.sequencer, l.crtc, l.graphics, l.attribute, l.dac, l.timing}, l.start_address, l.number,
+    const VgaMemory& cells = latched_cells_kept_ ? latched_cells_ : memory_;
+    build(VgaView{cells, l.sequencer, l.crtc, l.graphics, l.attribute, l.dac, l.timing}, l.start_address, l.number,
           l.time_ps);
+    if (latched_cells_kept_) {  // memory has moved on since: nothing is known to still show that frame
+        latched_cells_kept_ = false;
+        changed_ = true;
+        guard({});
+    }
 }
 
 // Only the frames handed out are hashed: those built for a request that

@@ -121,6 +121,9 @@ private:
     int requests_ = 0;
     bool latched_ = false;  // the last retrace's frame is in latched_frame_, not yet built
     Latched latched_frame_;
+    // The latched frame's cells, kept here when a write was about to change them before it was built.
+    VgaMemory latched_cells_{sequencer_, graphics_};
+    bool latched_cells_kept_ = false;
     CellRange guarded_;  // the cells the last frame built or latched shows, until one of them changes
     Frame frame_;
     bool hashed_ = false;  // frame_.pixel_hash is its pixels'

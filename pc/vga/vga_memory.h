@@ -41,6 +41,10 @@ public:
     // The four planes' bytes at one offset, plane 0 first.
     const uint8_t* cell(uint16_t offset) const { return &cells_[offset * 4u]; }
     const std::vector<uint8_t>& cells() const { return cells_; }
+    // The planes' bytes at offsets [first, first + count) made those of another memory.
+    void copy_cells(const VgaMemory& from, uint32_t first, uint32_t count) {
+        std::memcpy(&cells_[first * 4], &from.cells_[first * 4], static_cast<size_t>(count) * 4);
+    }
     // Where each write's planes are noted (VgaWatch::planes); null for nowhere.
     void set_watch(uint8_t* planes) { watch_ = planes; }
     // Calls before_change once, just before the first host write that changes
