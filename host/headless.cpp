@@ -3,6 +3,8 @@
 #include "common/stream_host_link.h"
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
+#include "host/setup_answers.h"
+#include "host/stop_signals.h"
 #include "host/test_picture.h"
 #include "pc/core/fault.h"
 
@@ -13,7 +15,17 @@ namespace {
 // to the capture and audio to the WAVE writer when the options ask for them.
 class HeadlessLink final : public common::StreamHostLink {
 public:
-    using StreamHostLink::StreamHostLink;
+    HeadlessLink(std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
+        : StreamHostLink(in, out, err), answers_(std::move(answers)) {}
+
+    // --setup's answers first; a stop signal ends a read of standard input, and the run with it.
+    int console_read() override {
+        if (const auto answer = answers_.next()) return *answer;
+        end_run_if_signalled();
+        const int c = StreamHostLink::console_read();
+        end_run_if_signalled();
+        return c;
+    }
 
     bool wants_frames() const override { return capture_ != nullptr; }
     void frame(const pc::Frame& frame) override { capture_->frame(frame); }
@@ -25,6 +37,7 @@ public:
     void set_audio(AudioOutput* audio) { audio_ = audio; }
 
 private:
+    TypedAnswers answers_;
     FrameCapture* capture_ = nullptr;
     AudioOutput* audio_ = nullptr;
 };
@@ -39,6 +52,7 @@ int run_program(pc::Pc& pc, const pc::Program& program, std::FILE* err) {
         return pc.run(program);
     } catch (const pc::RunAborted& aborted) {
         if (aborted.reason() == pc::RunAborted::Reason::window_closed) return 0;
+        if (aborted.reason() == pc::RunAborted::Reason::interrupted) return stopped_status(stop_signal());
         std::fprintf(err, "korvax: %s; stopped.\n", aborted.what());
         return 3;
     } catch (const pc::MachineFault& fault) {
@@ -51,12 +65,12 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
                  std::FILE* err) {
     HostOptions headless = options;
     headless.headless = true;
-    HeadlessLink link(in, out, err);
+    HeadlessLink link(headless.setup_answers, in, out, err);
     FrameCapture capture(headless.capture, err);
     if (headless.capture.any()) link.set_capture(&capture);
     AudioOutput audio(headless.wav_file, err);
     if (audio.wanted()) link.set_audio(&audio);
-    pc::VirtualClock clock;
+    SignalledVirtualClock clock;
     pc::Pc pc(machine_settings(headless), clock, link);
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);
     capture.schedule(pc);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/audio_mixer.h"
+#include "host/setup_answers.h"
 #include "pc/core/card_wiring.h"
 #include "pc/core/clock.h"
 #include "pc/core/key_words.h"
@@ -237,6 +238,17 @@ void add_host_options(std::vector<OptionRow>& rows) {
                                "show a test card (colour bars, a grey ramp, a white frame in mode 13h) instead of "
                                "the intro, until a key",
                                &HostOptions::test_picture));
+    rows.push_back(value_option(
+        host_group, "--setup",
+        ValueForm<std::string>{
+            "CARD[,RATE]", "a card: none, sb, sbpro, sb16 or gus",
+            [](const std::string& text) { return text.empty() ? std::nullopt : std::optional<std::string>(text); },
+            [](const std::string& text) { return text; }},
+        "answer the intro's sound setup questions as a user would type them for this card as it is wired: CARD is "
+        "none, sb, sbpro, sb16 or gus, RATE one of the dialog's rates in Hz (44100 when left out, capped by the "
+        "dialog for sb and sbpro); the answers stand in for standard input until they are used up",
+        [](auto& o) -> auto& { return o.setup; }));
+    rows.back().help_gives_default = false;
     rows.push_back(list_option(
         host_group, "--keys", "LIST",
         "(headless) keys typed at emulated times, as TIME:KEY[,TIME:KEY...] with TIME in seconds since power-on, for "
@@ -494,6 +506,17 @@ std::string check_rules(const HostOptions& o) {
     return {};
 }
 
+// --setup answers for the cards as every other option has fitted them.
+std::string settle_setup_answers(HostOptions& o) {
+    o.setup_answers.clear();
+    if (o.setup.empty()) return {};
+    std::string error;
+    const auto answers = setup_answers(o.setup, o.sound_cards, error);
+    if (!answers) return error;
+    o.setup_answers = *answers;
+    return {};
+}
+
 // --help.
 
 // Lines of at most `width` characters, broken at spaces; a newline in the text starts a new line.
@@ -594,6 +617,7 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
     ParseResult result;
     result.error = read_command_line(arguments, result.options);
     if (result.error.empty()) result.error = check_rules(result.options);
+    if (result.error.empty()) result.error = settle_setup_answers(result.options);
     return result;
 }
 

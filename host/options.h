@@ -24,6 +24,8 @@ struct HostOptions {
     bool help = false;
     bool headless = false;
     bool test_picture = false;  // a test card instead of the intro
+    std::string setup;          // --setup CARD[,RATE]; empty: none
+    std::string setup_answers;  // what it types into the dialog, worked out once the cards' wiring is known
     std::vector<ScriptedKey> keys;
     double idle_escape_seconds = 10.0;
     double time_limit_seconds = 1800.0;

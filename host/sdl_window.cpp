@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "host/sdl_keys.h"
 
@@ -32,8 +34,29 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::open(const char* title, std::string& error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the host's own handlers stop the run (host/stop_signals.h)
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool user_chose = chosen != nullptr && *chosen != '\0';
+    // Without a Wayland compositor to name, Wayland's library would only complain on standard error.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool x11_only = !user_chose && (wayland == nullptr || *wayland == '\0');
+    if (x11_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+        const char* display = std::getenv("DISPLAY");
+        if (!x11_only) {
+            error = SDL_GetError();
+        } else if (display == nullptr || *display == '\0') {
+            error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        } else {
+            error = "cannot open the X display '" + std::string(display) + "'";
+        }
+        return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing: a window nobody sees, unless asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && !user_chose &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        error = "SDL found only its " + std::string(driver) + " video driver";
         return false;
     }
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, default_width, default_height,

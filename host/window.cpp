@@ -8,6 +8,8 @@
 #include "host/headless.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
+#include "host/setup_answers.h"
+#include "host/stop_signals.h"
 #include "pc/core/fault.h"
 #include "pc/host_face.h"
 
@@ -21,17 +23,20 @@ constexpr const char* ended_title = "Korvax - the program has ended: press a key
 // terminal's input read without blocking the window, frames to the window.
 class WindowHostLink final : public pc::HostLink {
 public:
-    WindowHostLink(SdlWindow& window, FrameCapture* capture, AudioOutput& audio, std::FILE* out, std::FILE* err)
-        : window_(window), capture_(capture), audio_(audio), out_(out), err_(err) {}
+    WindowHostLink(SdlWindow& window, FrameCapture* capture, AudioOutput& audio, std::string answers, std::FILE* out,
+                   std::FILE* err)
+        : window_(window), capture_(capture), audio_(audio), answers_(std::move(answers)), out_(out), err_(err) {}
 
     void console_write(std::string_view text) override {
         std::fwrite(text.data(), 1, text.size(), out_);
         std::fflush(out_);
     }
 
-    // A byte the terminal has ready; once its input has ended, only the window's keys answer.
+    // --setup's answers, then a byte the terminal has ready; once its input has ended, only the window's keys answer.
     int console_read() override {
         if (window_.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
+        end_run_if_signalled();
+        if (const auto answer = answers_.next()) return *answer;
         if (input_ended_) return pc::console_nothing_yet;
         pollfd ready{STDIN_FILENO, POLLIN, 0};
         if (::poll(&ready, 1, 0) <= 0) return pc::console_nothing_yet;
@@ -63,6 +68,7 @@ private:
     SdlWindow& window_;
     FrameCapture* capture_;
     AudioOutput& audio_;
+    TypedAnswers answers_;
     std::FILE* out_;
     std::FILE* err_;
     bool input_ended_ = false;
@@ -102,10 +108,11 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     } else {
         std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
     }
-    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, audio, out, err);
+    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, audio, options.setup_answers, out, err);
     pc::RealTimeClock clock([&](std::chrono::steady_clock::time_point deadline) {
         window.wait_events(deadline);
         if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
+        end_run_if_signalled();
     });
     pc::Pc pc(machine_settings(options), clock, link);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
@@ -120,11 +127,12 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     if (options.audio_stats) report_audio(device, err);
     std::fflush(out);
 
-    // The screen stays as the program left it, as the PC's did, until the user is done with it.
-    if (!window.closed()) {
+    // The screen stays as the program left it, as the PC's did, until the user is done with it;
+    // the test card has had its key.
+    if (!window.closed() && stop_signal() == 0 && !options.test_picture) {
         window.set_title(ended_title);
         window.show(pc.picture());
-        while (!window.closed() && window.keys_typed() == keys_at_end) {
+        while (!window.closed() && stop_signal() == 0 && window.keys_typed() == keys_at_end) {
             window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
         }
     }

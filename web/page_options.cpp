@@ -6,16 +6,15 @@
 #include <optional>
 
 #include "pc/core/clock.h"
-#include "web/setup_answers.h"
 
 namespace web {
 
 namespace {
 constexpr std::array<std::string_view, 2> flag_options{"headless", "test-picture"};
 // Options that write or read files of the host, or speak of a terminal, have no meaning here.
-constexpr std::array<std::string_view, 13> value_options{
+constexpr std::array<std::string_view, 14> value_options{
     "keys",   "idle-escape", "time-limit", "far-heap", "rtc",     "sound-blaster", "sb-port",
-    "sb-irq", "sb-dma",      "ultrasound", "gus-port", "gus-irq", "gus-dma",
+    "sb-irq", "sb-dma",      "ultrasound", "gus-port", "gus-irq", "gus-dma",       "setup",
 };
 
 int hex_digit(char c) {
@@ -70,7 +69,6 @@ PageParse parse_page_query(std::string_view query) {
     PageParse result;
     if (query.starts_with('?')) query.remove_prefix(1);
     std::vector<std::string> arguments;
-    std::optional<std::string> setup;
     size_t start = 0;
     while (start <= query.size() && !query.empty()) {
         const size_t end = std::min(query.find('&', start), query.size());
@@ -93,8 +91,6 @@ PageParse parse_page_query(std::string_view query) {
         } else if (contains(value_options, *name)) {
             arguments.push_back("--" + *name);
             arguments.push_back(*value);
-        } else if (*name == "setup") {
-            setup = *value;
         } else if (*name == "shot") {
             auto shots = parse_shots(*value);
             if (!shots) {
@@ -113,11 +109,7 @@ PageParse parse_page_query(std::string_view query) {
         return result;
     }
     result.options.host = std::move(parsed.options);
-    if (setup) {
-        const auto answers = setup_answers(*setup, result.options.host.sound_cards, result.error);
-        if (!answers) return result;
-        result.options.setup_answers = *answers;
-    }
+    result.options.setup_answers = result.options.host.setup_answers;
     return result;
 }
 

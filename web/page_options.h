@@ -23,8 +23,7 @@ struct PageParse {
 
 // The query of the page's address, "?headless&keys=5:esc&setup=sb16": each
 // name is a long option of korvax's that makes sense in a page (a flag takes
-// no value), and `setup=CARD[,RATE]` and `shot=SECONDS[,SECONDS...]` are the
-// page's own. Values are percent-encoded, '+' standing for a space.
+// no value), and `shot=SECONDS[,SECONDS...]` is the page's own. Values are percent-encoded, '+' standing for a space.
 PageParse parse_page_query(std::string_view query);
 
 }  // namespace web

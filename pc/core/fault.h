@@ -14,14 +14,14 @@ public:
     explicit MachineFault(const std::string& what) : std::runtime_error(what) {}
 };
 
-// The host ends the run from inside a wait: the window was closed, or a
-// headless run reached its time limit.
+// The host ends the run from inside a wait: the window was closed, a
+// headless run reached its time limit, or the host was told to stop (a signal).
 //
 // Thrown with abort_run, which stays quiet while an abort is already
 // unwinding the program: destructors on the way out still call services.
 class RunAborted : public std::runtime_error {
 public:
-    enum class Reason { window_closed, time_limit };
+    enum class Reason { window_closed, time_limit, interrupted };
 
     RunAborted(Reason reason, const std::string& what) : std::runtime_error(what), reason_(reason) {}
     Reason reason() const { return reason_; }

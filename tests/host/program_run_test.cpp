@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +12,7 @@
 #include "driver/entry.h"
 #include "host/headless.h"
 #include "pc/chips/keyboard.h"
+#include "support/child_process.h"
 #include "support/headless_settings.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
@@ -248,6 +251,35 @@ TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     const int bad_status = std::system(bad.c_str());
     EXPECT_EQ(WEXITSTATUS(bad_status), 2);
     EXPECT_NE(slurp(err).find("unknown option"), std::string::npos);
+}
+
+// A stop signal while the dialog waits on standard input ends a headless
+// run with its status and the WAVE file finished.
+TEST(ProgramRun, AStopSignalEndsAHeadlessRunWithItsStatusAndTheFilesFinished) {
+    using namespace std::chrono_literals;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        test::TempDir dir;
+        test::put_korvax_object(dir);
+        const std::string fifo = (dir.path() / "in").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string wav = (dir.path() / "out.wav").string(), log = (dir.path() / "frames.txt").string();
+        test::Child korvax = test::Child::spawn(
+            {KORVAX_BINARY, "--headless", "--dir", dir.path().string(), "--wav", wav, "--frame-log", log}, {}, fifo,
+            (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
+        const int typing = ::open(fifo.c_str(), O_WRONLY);  // standard input stays open: the dialog waits
+        ASSERT_GE(typing, 0);
+        for (auto waited = 0ms;
+             slurp(dir.path() / "out.txt").find("Select Sound Source") == std::string::npos && waited < 120s;
+             waited += 20ms) {
+            std::this_thread::sleep_for(20ms);
+        }
+        ::kill(korvax.pid, signal);
+        EXPECT_EQ(korvax.wait_for(120s), 128 + signal) << slurp(dir.path() / "err.txt");
+        ::close(typing);
+        EXPECT_TRUE(test::wav_is_complete(wav));
+        EXPECT_TRUE(std::filesystem::exists(log));
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
 #include "support/sound_files.h"
@@ -38,60 +39,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Rgb = std::array<uint8_t, 3>;
+using test::Child;
 
 // How long to wait for what must come before calling the run broken.
 constexpr auto patience = 120s;
-
-// A child process with its standard streams on files.
-struct Child {
-    pid_t pid = -1;
-
-    Child() = default;
-    Child(Child&& other) noexcept : pid(std::exchange(other.pid, -1)) {}
-    Child& operator=(Child&& other) noexcept {
-        std::swap(pid, other.pid);
-        return *this;
-    }
-
-    static Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& in,
-                       const std::string& out, const std::string& err) {
-        Child c;
-        c.pid = ::fork();
-        if (c.pid == 0) {
-            for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-            ::dup2(::open(in.c_str(), O_RDONLY), 0);
-            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        return c;
-    }
-
-    // The exit status, or nullopt if it has not ended within the time.
-    std::optional<int> wait_for(std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
-    }
-
-    ~Child() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // An X server of our own, with a way to look at its screen and type on it.
 class VirtualDisplay {
@@ -242,14 +193,29 @@ protected:
     VirtualDisplay display_;
 };
 
-TEST_F(WindowHost, TheTestPictureFillsAWindowAndClosingItEndsTheRun) {
+constexpr Rgb test_card_blue{0, 0, 170};
+
+TEST_F(WindowHost, TheTestPictureFillsAWindowAndOneKeyClosesIt) {
     Child korvax = run({"--test-picture"});
-    const Rgb blue{0, 0, 170}, brown{170, 85, 0}, yellow{255, 255, 85};
-    EXPECT_TRUE(display_.wait_until([&] { return display_.count(blue) > 1000; }));
+    const Rgb brown{170, 85, 0}, yellow{255, 255, 85};
+    EXPECT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
     EXPECT_GT(display_.count(brown), 1000);
     EXPECT_GT(display_.count(yellow), 1000);
-    ::kill(korvax.pid, SIGTERM);  // as a window manager's close does, through SDL's quit
+    display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
+// SIGTERM and SIGINT end the run as closing the window does: the sound is
+// finished (its WAVE file complete) and the status tells the signal.
+TEST_F(WindowHost, AStopSignalEndsTheRunWithItsStatusAndTheFilesFinished) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Child korvax = run({"--test-picture", "--wav", made_wav()});
+        ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+        ::kill(korvax.pid, signal);
+        EXPECT_EQ(korvax.wait_for(patience), 128 + signal) << slurp(dir_.path() / "err.txt");
+        EXPECT_TRUE(test::wav_is_complete(made_wav()));
+    }
 }
 
 TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
@@ -317,15 +283,19 @@ TEST_F(WindowHost, TheSpeakersBeepIsPlayedToItsEnd) {
     expect_everything_made_was_played();
 }
 
+// As a user meets it, with nothing set for SDL: no fallback to a window nobody sees.
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
-    test::TempDir dir;
-    Child korvax = Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()},
-                                {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, "/dev/null",
-                                (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
-    EXPECT_EQ(korvax.wait_for(patience), 69);
-    const std::string err = slurp(dir.path() / "err.txt");
-    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const char* display : {"DISPLAY", "DISPLAY=:8237"}) {
+        SCOPED_TRACE(display);
+        test::TempDir dir;
+        Child korvax =
+            Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()}, {display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                         "/dev/null", (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
+        EXPECT_EQ(korvax.wait_for(patience), 69);
+        const std::string err = slurp(dir.path() / "err.txt");
+        EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 }  // namespace

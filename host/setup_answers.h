@@ -6,7 +6,7 @@
 
 #include "pc/settings.h"
 
-namespace web {
+namespace host {
 
 // What a user types into the program's sound setup dialog for CARD[,RATE]
 // (CARD none, sb, sbpro, sb16 or gus; RATE in Hz, one the dialog offers,
@@ -17,4 +17,20 @@ namespace web {
 std::optional<std::string> setup_answers(std::string_view setup, const pc::SoundCardSettings& cards,
                                          std::string& error);
 
-}  // namespace web
+// The answers typed at the console before anything the user types: they
+// stand in for standard input until they are used up.
+class TypedAnswers {
+public:
+    explicit TypedAnswers(std::string text) : text_(std::move(text)) {}
+    // The next byte, or nothing once they are used up.
+    std::optional<int> next() {
+        if (used_ >= text_.size()) return std::nullopt;
+        return static_cast<unsigned char>(text_[used_++]);
+    }
+
+private:
+    std::string text_;
+    size_t used_ = 0;
+};
+
+}  // namespace host
