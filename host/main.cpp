@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -6,18 +7,24 @@
 #include "host/data_folder.h"
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/settings_file.h"
 #include "host/stop_signals.h"
 #include "host/window.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const host::ParseResult parsed = host::parse_options(arguments);
+    const host::ParseResult parsed = host::parse_options_and_settings(
+        arguments, host::default_settings_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "korvax: %s\nTry 'korvax --help'.\n", parsed.error.c_str());
         return 2;
     }
     if (parsed.options.help) {
         std::fputs(host::help_text().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.options.print_config) {
+        std::fputs(host::settings_text(parsed.options).c_str(), stdout);
         return 0;
     }
     host::HostOptions options = parsed.options;

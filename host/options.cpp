@@ -133,6 +133,27 @@ std::string blaster_model_list(bool described) {
     return or_list(items);
 }
 
+std::optional<bool> parse_yes_no(const std::string& text) {
+    if (text == "yes" || text == "true" || text == "on" || text == "1") return true;
+    if (text == "no" || text == "false" || text == "off" || text == "0") return false;
+    return std::nullopt;
+}
+
+// The name --keys knows a key word by.
+std::string key_name(uint16_t word) {
+    std::vector<std::string> names{"space", "esc",  "enter", "backspace", "tab",  "up",     "down",  "left",
+                                   "right", "home", "end",   "pgup",      "pgdn", "insert", "delete"};
+    for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
+    for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
+    for (int f = 1; f <= 10; ++f) names.push_back("f" + std::to_string(f));
+    for (const std::string& name : names) {
+        if (pc::key_word_for_name(name) == word) return name;
+    }
+    return show_hex(word);
+}
+
+double to_seconds(int64_t ps) { return static_cast<double>(ps / pc::ps_per_us) / 1e6; }
+
 // How an option's value is written: its name in --help, what the option needs
 // (for the message when the value is not that), and how it is read and shown.
 template <typename T>
@@ -173,15 +194,19 @@ OptionRow value_option(std::string group, std::string name, const ValueForm<T>& 
     return row;
 }
 
+// A flag: given alone it is on; a settings file (or --NAME=VALUE) says yes or no.
 OptionRow flag_option(std::string group, std::string name, std::string help, bool HostOptions::*field) {
     OptionRow row;
     row.group = std::move(group);
-    row.name = std::move(name);
+    row.name = name;
     row.help = std::move(help);
-    row.set = [field](HostOptions& o, const std::string&) {
-        o.*field = true;
+    row.set = [field, name](HostOptions& o, const std::string& value) {
+        const auto on = parse_yes_no(value.empty() ? "yes" : value);
+        if (!on) return name + " takes yes or no, not '" + value + "'";
+        o.*field = *on;
         return std::string();
     };
+    row.show = [field](const HostOptions& o) { return std::string(o.*field ? "yes" : "no"); };
     return row;
 }
 
@@ -204,6 +229,10 @@ constexpr const char* cards_group =
 constexpr const char* audio_capture_group = "Audio capture";
 constexpr const char* capture_group = "Capture (every frame is the picture the VGA scans out at a vertical retrace)";
 constexpr const char* machine_group = "Machine";
+constexpr const char* window_group = "Window";
+
+constexpr std::pair<const char*, Scaling> scaling_names[] = {
+    {"sharp", Scaling::sharp}, {"nearest", Scaling::nearest}, {"linear", Scaling::linear}};
 
 std::string mix_rate() { return std::to_string(AudioMixer::rate_hz) + " Hz"; }
 
@@ -230,6 +259,18 @@ void add_host_options(std::vector<OptionRow>& rows) {
     const ValueForm<double> seconds{"SECS", "a number of seconds", parse_seconds, show_seconds};
     rows.push_back(flag_option(host_group, "--help", "show this text and exit", &HostOptions::help));
     rows.back().short_name = "-h";
+    rows.back().in_settings = false;
+    rows.push_back(value_option(
+        host_group, "--config", path_form("FILE", "a file name"),
+        "read the settings from FILE, not from $XDG_CONFIG_HOME/korvax/korvax.conf "
+        "(~/.config/korvax/korvax.conf by default); the command line overrides them",
+        [](auto& o) -> auto& { return o.config_file; }));
+    rows.back().help_gives_default = false;
+    rows.back().in_settings = false;
+    rows.push_back(flag_option(host_group, "--print-config",
+                               "print the settings in force, as name = value lines of a settings file, and exit",
+                               &HostOptions::print_config));
+    rows.back().in_settings = false;
     rows.push_back(flag_option(host_group, "--headless",
                                "run with no window and no audio device, on a virtual clock that moves only while the "
                                "program waits; the same input gives the same output, byte for byte",
@@ -240,14 +281,19 @@ void add_host_options(std::vector<OptionRow>& rows) {
                                &HostOptions::test_picture));
     rows.push_back(value_option(
         host_group, "--setup",
-        ValueForm<std::string>{
-            "CARD[,RATE]", "a card: none, sb, sbpro, sb16 or gus",
-            [](const std::string& text) { return text.empty() ? std::nullopt : std::optional<std::string>(text); },
-            [](const std::string& text) { return text; }},
+        ValueForm<std::string>{"CARD[,RATE]", "", nullptr, [](const std::string& text) { return text; }},
         "answer the intro's sound setup questions as a user would type them for this card as it is wired: CARD is "
         "none, sb, sbpro, sb16 or gus, RATE one of the dialog's rates in Hz (44100 when left out, capped by the "
         "dialog for sb and sbpro); the answers stand in for standard input until they are used up",
         [](auto& o) -> auto& { return o.setup; }));
+    // The card and the rate are checked as they are read; whether the card is fitted, once all are.
+    rows.back().set = [](HostOptions& o, const std::string& text) {
+        pc::SoundCardSettings every_card;
+        std::string error;
+        if (!setup_answers(text, every_card, error)) return error;
+        o.setup = text;
+        return std::string();
+    };
     rows.back().help_gives_default = false;
     rows.push_back(list_option(
         host_group, "--keys", "LIST",
@@ -261,6 +307,12 @@ void add_host_options(std::vector<OptionRow>& rows) {
             o.keys.insert(o.keys.end(), keys->begin(), keys->end());
             return {};
         }));
+    rows.back().show_each = [](const HostOptions& o) {
+        std::vector<std::string> entries;
+        for (const ScriptedKey& key : o.keys)
+            entries.push_back(show_seconds(to_seconds(key.at_ps)) + ":" + key_name(key.key_word));
+        return entries;
+    };
     rows.push_back(value_option(
         host_group, "--idle-escape", seconds,
         "(headless) when the program waits for a key and the key list is used up, Escape is "
@@ -352,11 +404,82 @@ void add_capture_options(std::vector<OptionRow>& rows) {
                                    if (parse_screenshot(text, shot, error)) o.capture.screenshots.push_back(shot);
                                    return error;
                                }));
+    rows.back().show_each = [](const HostOptions& o) {
+        std::vector<std::string> entries;
+        for (const ScheduledScreenshot& shot : o.capture.screenshots) {
+            entries.push_back(show_seconds(to_seconds(shot.at_ps)) + ":" + shot.file.string());
+        }
+        return entries;
+    };
     rows.push_back(value_option(
         capture_group, "--frames", path_form("DIR", "a folder name"),
         "save every frame as DIR/frame-NNNNNN.png, compressed for speed; a frame the same as the one before is a "
         "hard link to its file (a copy where links cannot be made)",
         [](auto& o) -> auto& { return o.capture.frames_dir; }));
+    const ValueForm<std::optional<Aspect>> aspect{
+        "4:3|native", "4:3 or native",
+        [](const std::string& text) -> std::optional<std::optional<Aspect>> {
+            if (text == "4:3") return std::make_optional(Aspect::four_by_three);
+            if (text == "native") return std::make_optional(Aspect::native);
+            return std::nullopt;
+        },
+        [](const std::optional<Aspect>& a) {
+            return !a ? std::string() : *a == Aspect::native ? std::string("native") : std::string("4:3");
+        }};
+    rows.push_back(value_option(
+        capture_group, "--aspect", aspect,
+        "the shape of --screenshot, --frames and F12's pictures: 4:3 as a monitor shows them (the mode's width, "
+        "its height stretched with --scaling), or native, the mode's own pixels (default: native headless, 4:3 "
+        "in the window)",
+        [](auto& o) -> auto& { return o.aspect; }));
+    rows.back().help_gives_default = false;
+}
+
+void add_window_options(std::vector<OptionRow>& rows) {
+    rows.push_back(flag_option(window_group, "--fullscreen", "start fullscreen (Alt+Enter or F11 toggles it)",
+                               &HostOptions::fullscreen));
+    const ValueForm<int> scale{"N", "a whole number from 1 to " + std::to_string(max_window_scale),
+                               [](const std::string& text) -> std::optional<int> {
+                                   const auto value = parse_unsigned(text);
+                                   if (!value || *value < 1 || *value > max_window_scale) return std::nullopt;
+                                   return static_cast<int>(*value);
+                               },
+                               [](const int& n) { return n == 0 ? std::string() : std::to_string(n); }};
+    rows.push_back(value_option(
+        window_group, "--window-scale", scale,
+        "open the window at N times 320 x 240 (default: the largest that fits the screen)",
+        [](auto& o) -> auto& { return o.window_scale; }));
+    rows.back().help_gives_default = false;
+    const ValueForm<Scaling> scaling{"sharp|nearest|linear", "sharp, nearest or linear",
+                                     [](const std::string& text) -> std::optional<Scaling> {
+                                         for (const auto& [name, value] : scaling_names) {
+                                             if (text == name) return value;
+                                         }
+                                         return std::nullopt;
+                                     },
+                                     [](const Scaling& value) {
+                                         for (const auto& [name, v] : scaling_names) {
+                                             if (v == value) return std::string(name);
+                                         }
+                                         return std::string();
+                                     }};
+    rows.push_back(value_option(
+        window_group, "--scaling", scaling,
+        "how the picture is enlarged: sharp (each pixel repeated a whole number of times, then smoothed to fit), "
+        "nearest (each pixel repeated as often as it falls) or linear (smoothed throughout)",
+        [](auto& o) -> auto& { return o.scaling; }));
+    const ValueForm<uint32_t> percent{"0-100", "a level from 0 to 100",
+                                      [](const std::string& text) -> std::optional<uint32_t> {
+                                          const auto value = parse_unsigned(text);
+                                          if (!value || *value > 100) return std::nullopt;
+                                          return value;
+                                      },
+                                      show_decimal};
+    rows.push_back(value_option(
+        window_group, "--volume", percent,
+        "the level of everything heard, in percent of its full level, on the audio device and in --wav "
+        "(Ctrl+- and Ctrl+= change it in the window)",
+        [](auto& o) -> auto& { return o.volume_percent; }));
 }
 
 void add_machine_options(std::vector<OptionRow>& rows) {
@@ -407,6 +530,7 @@ std::vector<OptionRow> make_option_table() {
     std::vector<OptionRow> rows;
     add_host_options(rows);
     add_card_options(rows);
+    add_window_options(rows);
     add_capture_options(rows);
     add_machine_options(rows);
     return rows;
@@ -425,6 +549,8 @@ struct BadValue {
     std::string message;
 };
 
+std::string off_name(const OptionRow& row) { return "--no-" + row.name.substr(2); }
+
 // Puts the table into the parser; each value goes into `options` as it is read.
 void declare_options(CLI::App& app, HostOptions& options) {
     app.set_help_flag();
@@ -433,8 +559,14 @@ void declare_options(CLI::App& app, HostOptions& options) {
     for (const OptionRow& row : option_table()) {
         const std::string names = row.short_name.empty() ? row.name : row.short_name + "," + row.name;
         CLI::Option* option = nullptr;
-        if (row.form.empty()) {
+        if (row.is_flag()) {
             option = app.add_flag_callback(names, [&row, &options] { row.set(options, {}); });
+            // --NAME=no, as a settings file can say it, to override the file.
+            if (row.in_settings) {
+                app.add_flag_callback(off_name(row), [&row, &options] { row.set(options, "no"); })
+                    ->group("")
+                    ->trigger_on_parse();
+            }
         } else {
             option = app.add_option(names, [&row, &options](const CLI::results_t& values) {
                 for (const std::string& value : values) {
@@ -451,8 +583,9 @@ void declare_options(CLI::App& app, HostOptions& options) {
 }
 
 // "--name=value" taken apart into "--name" and "value", so that an empty
-// value is a value; a flag given a value is refused. The argument after an
-// option that takes a value is that value, whatever it looks like.
+// value is a value; a flag given yes or no is itself or its --no- form, and
+// refused any other value. The argument after an option that takes a value
+// is that value, whatever it looks like.
 std::string separate_inline_values(const std::vector<std::string>& arguments, std::vector<std::string>& separated) {
     bool is_value = false;
     for (const std::string& argument : arguments) {
@@ -466,7 +599,13 @@ std::string separate_inline_values(const std::vector<std::string>& arguments, st
             separated.push_back(argument);
             continue;
         }
-        if (row->form.empty()) return row->name + " takes no value";
+        if (row->is_flag()) {
+            const auto on = parse_yes_no(argument.substr(equals + 1));
+            if (!row->in_settings) return row->name + " takes no value";
+            if (!on) return row->name + " takes yes or no, not '" + argument.substr(equals + 1) + "'";
+            separated.push_back(*on ? row->name : off_name(*row));
+            continue;
+        }
         separated.push_back(row->name);
         separated.push_back(argument.substr(equals + 1));
     }
@@ -611,6 +750,12 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text
         return std::nullopt;
     }
     return keys;
+}
+
+ParseResult parse_arguments_only(const std::vector<std::string>& arguments) {
+    ParseResult result;
+    result.error = read_command_line(arguments, result.options);
+    return result;
 }
 
 ParseResult parse_options(const std::vector<std::string>& arguments) {

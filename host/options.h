@@ -13,15 +13,25 @@
 
 namespace host {
 
+constexpr int max_window_scale = 16;
+
 struct ScriptedKey {
     int64_t at_ps;
     uint16_t key_word;
 };
 
+// How a picture is enlarged: sharp (whole pixels, then a smooth fit), each
+// pixel repeated as often as it falls, or smoothed throughout.
+enum class Scaling { sharp, nearest, linear };
+// The shape of saved pictures: the monitor's 4:3, or the mode's own pixels.
+enum class Aspect { four_by_three, native };
+
 // The host's options: they fit out the emulated PC and say how it is run.
 // The program itself sees none of them.
 struct HostOptions {
     bool help = false;
+    bool print_config = false;
+    std::filesystem::path config_file;  // --config; empty: the per-user settings file, when there is one
     bool headless = false;
     bool test_picture = false;  // a test card instead of the intro
     std::string setup;          // --setup CARD[,RATE]; empty: none
@@ -36,6 +46,15 @@ struct HostOptions {
     CaptureOptions capture;
     std::filesystem::path wav_file;  // empty: none
     bool audio_stats = false;
+    // The window.
+    bool fullscreen = false;
+    int window_scale = 0;  // 0: the largest whole multiple of 320 x 240 that fits the screen
+    Scaling scaling = Scaling::sharp;
+    std::optional<Aspect> aspect;  // unset: native headless, 4:3 in the window
+    uint32_t volume_percent = 100;
+
+    // The shape of the pictures this run saves.
+    Aspect saved_aspect() const { return aspect.value_or(headless ? Aspect::native : Aspect::four_by_three); }
 };
 
 // One option of the table that the command line is read with and --help is
@@ -49,9 +68,14 @@ struct OptionRow {
     bool help_gives_default = true;  // --help adds the value show() gives for the default options
     // Takes one value (a flag's is empty) into the options; returns what is wrong with it, or empty.
     std::function<std::string(HostOptions&, const std::string& value)> set;
-    // The value as the option would be written, empty when there is none; absent for a flag
-    // and for an option whose values add up (--keys, --screenshot).
+    // The value as the option would be written, empty when there is none; a flag's is yes or
+    // no. Absent for an option whose values add up (--keys, --screenshot): show_each gives theirs.
     std::function<std::string(const HostOptions&)> show;
+    std::function<std::vector<std::string>(const HostOptions&)> show_each;
+    // Whether a settings file may set it (all but --help, --config and --print-config).
+    bool in_settings = true;
+
+    bool is_flag() const { return form.empty(); }
 };
 
 // Every option korvax takes, in the order --help lists them.
@@ -62,7 +86,11 @@ struct ParseResult {
     std::string error;  // empty when the arguments were good
 };
 
+// The command line alone (the page's settings, the tests).
 ParseResult parse_options(const std::vector<std::string>& arguments);
+// Arguments as they stand, with no rules between options checked and no --setup worked out:
+// enough to know whether help is asked for and where the settings file is.
+ParseResult parse_arguments_only(const std::vector<std::string>& arguments);
 // "2.5:space,61:esc": keys typed at emulated times in seconds. The error says
 // what is wrong after the option's name ("entry 'x' ...").
 std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text, std::string& error);

@@ -73,6 +73,17 @@ struct Child {
     }
 };
 
+// A file's bytes as text; empty when it cannot be read.
+inline std::string slurp(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 // A WAVE file of the plain 44-byte header whose sizes say the whole file: written to its end and closed.
 inline bool wav_is_complete(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
