@@ -24,9 +24,13 @@ FrameCapture::~FrameCapture() {
 
 void FrameCapture::fail(const std::string& what) { std::fprintf(err_, "korvax: %s\n", what.c_str()); }
 
+pc::Frame FrameCapture::shaped(const pc::Frame& frame) const {
+    return options_.aspect == Aspect::four_by_three ? four_by_three(frame, options_.scaling) : frame;
+}
+
 void FrameCapture::save(const std::filesystem::path& file, const pc::Frame& frame) {
     std::string error;
-    if (!write_png(file, frame, error)) fail("cannot save " + file.string() + ": " + error);
+    if (!write_png(file, shaped(frame), error)) fail("cannot save " + file.string() + ": " + error);
 }
 
 void FrameCapture::schedule(pc::Pc& pc) {
@@ -51,7 +55,7 @@ void FrameCapture::frame(const pc::Frame& f) {
     if (log_ != nullptr) std::fputs(frame_log_line(f).c_str(), log_);
     if (!frames_ || failed_frames_) return;
     std::string error;
-    if (!frames_->save(f, error)) {
+    if (!frames_->save(options_.aspect == Aspect::native ? f : shaped(f), error)) {
         fail("cannot save frames into " + options_.frames_dir.string() + ": " + error);
         failed_frames_ = true;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/frame_files.h"
+#include "host/picture_shape.h"
 #include "pc/core/frame.h"
 
 namespace pc {
@@ -26,6 +27,8 @@ struct CaptureOptions {
     std::filesystem::path frame_log;  // empty: none
     std::vector<ScheduledScreenshot> screenshots;
     std::filesystem::path frames_dir;  // empty: none
+    Aspect aspect = Aspect::native;    // of the screenshots and the frames saved
+    Scaling scaling = Scaling::sharp;  // how a 4:3 picture's rows are made
 
     bool any() const { return !frame_log.empty() || !screenshots.empty() || !frames_dir.empty(); }
 };
@@ -46,6 +49,7 @@ public:
     void finish(pc::Pc& pc);
 
 private:
+    pc::Frame shaped(const pc::Frame& frame) const;
     void save(const std::filesystem::path& file, const pc::Frame& frame);
     void fail(const std::string& what);
 

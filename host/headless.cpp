@@ -66,7 +66,7 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     HostOptions headless = options;
     headless.headless = true;
     HeadlessLink link(headless.setup_answers, in, out, err);
-    FrameCapture capture(headless.capture, err);
+    FrameCapture capture(capture_options(headless), err);
     if (headless.capture.any()) link.set_capture(&capture);
     AudioOutput audio(headless.wav_file, err);
     if (audio.wanted()) link.set_audio(&audio);

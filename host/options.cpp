@@ -766,6 +766,13 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
     return result;
 }
 
+CaptureOptions capture_options(const HostOptions& o) {
+    CaptureOptions capture = o.capture;
+    capture.aspect = o.saved_aspect();
+    capture.scaling = o.scaling;
+    return capture;
+}
+
 pc::MachineSettings machine_settings(const HostOptions& o) {
     pc::MachineSettings s;
     s.far_heap_bytes = o.far_heap_kib * 1024;

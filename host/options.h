@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/frame_capture.h"
+#include "host/picture_shape.h"
 #include "pc/core/civil_time.h"
 #include "pc/settings.h"
 
@@ -19,12 +20,6 @@ struct ScriptedKey {
     int64_t at_ps;
     uint16_t key_word;
 };
-
-// How a picture is enlarged: sharp (whole pixels, then a smooth fit), each
-// pixel repeated as often as it falls, or smoothed throughout.
-enum class Scaling { sharp, nearest, linear };
-// The shape of saved pictures: the monitor's 4:3, or the mode's own pixels.
-enum class Aspect { four_by_three, native };
 
 // The host's options: they fit out the emulated PC and say how it is run.
 // The program itself sees none of them.
@@ -95,6 +90,9 @@ ParseResult parse_arguments_only(const std::vector<std::string>& arguments);
 // what is wrong after the option's name ("entry 'x' ...").
 std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text, std::string& error);
 std::string help_text();
+
+// What the capture saves, in the shape this run saves pictures in.
+CaptureOptions capture_options(const HostOptions& options);
 
 // The machine the options describe.
 pc::MachineSettings machine_settings(const HostOptions& options);

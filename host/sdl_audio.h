@@ -49,6 +49,10 @@ public:
     void push(std::span<const int16_t> stereo_frames);
     // The machine has stopped making sound: the device plays out what the ring holds and stops.
     void finish();
+    // Held still while the machine is paused, and going on where it was after.
+    void pause(bool paused);
+    // Times the device found the ring short while it played.
+    uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
     Stats stats() const;
     double latency_ms() const;
 

@@ -1,5 +1,7 @@
 #include "host/sdl_window.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,11 +9,15 @@
 
 #include "host/sdl_keys.h"
 
+// Xlib's macros (None, Bool, Status) stay out of the code above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace host {
 
 namespace {
-constexpr int default_width = 960;
-constexpr int default_height = 720;
+constexpr int base_width = 320;
+constexpr int base_height = 240;
 
 // The largest 4:3 rectangle in the middle of the output.
 SDL_Rect four_by_three(int width, int height) {
@@ -23,6 +29,46 @@ SDL_Rect four_by_three(int width, int height) {
     }
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
+
+bool set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether an X window manager runs: without one, the window itself must cover the desktop to be fullscreen.
+bool x11_has_window_manager(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &after, &data);
+    const bool found = status == Success && items == 1;
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+// A GL driver that draws on the processor (llvmpipe, softpipe) costs more than SDL's own software renderer.
+bool draws_on_the_processor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int gl_renderer = 0x1F01;
+    const unsigned char* name = get_string != nullptr ? get_string(gl_renderer) : nullptr;
+    if (name == nullptr) return false;
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"}) {
+        if (text.find(software) != std::string::npos) return true;
+    }
+    return false;
+}
 }  // namespace
 
 SdlWindow::~SdlWindow() {
@@ -33,22 +79,20 @@ SdlWindow::~SdlWindow() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_Quit();
 }
 
-bool SdlWindow::open(const char* title, std::string& error) {
+bool SdlWindow::open(const char* title, const WindowLook& look, std::string& error) {
+    look_ = look;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the host's own handlers stop the run (host/stop_signals.h)
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const bool user_chose = chosen != nullptr && *chosen != '\0';
+    const bool user_chose = set_in_environment("SDL_VIDEODRIVER");
     // Without a Wayland compositor to name, Wayland's library would only complain on standard error.
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool x11_only = !user_chose && (wayland == nullptr || *wayland == '\0');
+    const bool x11_only = !user_chose && !set_in_environment("WAYLAND_DISPLAY");
     if (x11_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        const char* display = std::getenv("DISPLAY");
         if (!x11_only) {
             error = SDL_GetError();
-        } else if (display == nullptr || *display == '\0') {
+        } else if (!set_in_environment("DISPLAY")) {
             error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         } else {
-            error = "cannot open the X display '" + std::string(display) + "'";
+            error = "cannot open the X display '" + std::string(std::getenv("DISPLAY")) + "'";
         }
         return false;
     }
@@ -59,49 +103,82 @@ bool SdlWindow::open(const char* title, std::string& error) {
         error = "SDL found only its " + std::string(driver) + " video driver";
         return false;
     }
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, default_width, default_height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    int scale = look.scale;
+    SDL_Rect usable{0, 0, 3 * base_width, 3 * base_height};
+    if (scale <= 0) {
+        SDL_GetDisplayUsableBounds(0, &usable);
+        scale = std::max(1, std::min(usable.w / base_width, usable.h / base_height));
+    }
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * base_width,
+                               scale * base_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) {
+    if (!choose_renderer()) {
         error = SDL_GetError();
         return false;
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
+    if (look.fullscreen) toggle_fullscreen();
     return true;
 }
 
-void SdlWindow::set_title(const char* title) { SDL_SetWindowTitle(window_, title); }
+bool SdlWindow::choose_renderer() {
+    if (set_in_environment("SDL_RENDER_DRIVER")) {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);  // SDL follows the user's choice
+    } else {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ != nullptr && draws_on_the_processor(renderer_)) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            // The window's own surface straight to the X server, not through GL again.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+    }
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    return renderer_ != nullptr;
+}
 
-bool SdlWindow::update_textures(const pc::Frame& frame) {
+std::string SdlWindow::renderer_name() const {
+    SDL_RendererInfo info;
+    return renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
+}
+
+void SdlWindow::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+bool SdlWindow::update_picture(const pc::Frame& frame) {
     if (frame.width != picture_width_ || frame.height != picture_height_ || picture_ == nullptr) {
         if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-        picture_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+        // The window's own pixel format, so that drawing it converts nothing.
+        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                     frame.height);
         if (picture_ == nullptr) return false;
-        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
         picture_width_ = frame.width;
         picture_height_ = frame.height;
         shown_revision_ = ~0ull;
     }
-    if (frame.revision != shown_revision_) {
-        SDL_UpdateTexture(picture_, nullptr, frame.rgb.data(), frame.width * 3);
-        shown_revision_ = frame.revision;
-        stale_ = true;
+    if (frame.revision == shown_revision_) return true;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return false;
+    const uint8_t* in = frame.rgb.data();
+    for (int y = 0; y < frame.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < frame.width; ++x, in += 3) row[x] = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
     }
+    SDL_UnlockTexture(picture_);
+    shown_revision_ = frame.revision;
+    stale_ = true;
     return true;
 }
 
 // A picture the same as the last costs nothing: the window keeps showing it.
 void SdlWindow::show(const pc::Frame& frame) {
     take_events();
-    if (frame.width <= 0 || frame.height <= 0 || !update_textures(frame)) return;
+    if (frame.width <= 0 || frame.height <= 0 || frame.rgb.empty() || !update_picture(frame)) return;
     if (stale_) redraw();
 }
 
@@ -111,9 +188,21 @@ void SdlWindow::redraw() {
     int out_width = 0, out_height = 0;
     SDL_GetRendererOutputSize(renderer_, &out_width, &out_height);
     const SDL_Rect target = four_by_three(out_width, out_height);
+    if (target.w != out_width || target.h != out_height) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    const bool whole = target.w % picture_width_ == 0 && target.h % picture_height_ == 0;
+    const Scaling scaling = look_.scaling == Scaling::sharp && whole ? Scaling::nearest : look_.scaling;
+    if (scaling != Scaling::sharp) {
+        SDL_SetTextureScaleMode(picture_, scaling == Scaling::linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
     // Whole-number enlargement to at least the target size, smoothed down from there.
-    const int kx = std::max(1, static_cast<int>(std::ceil(static_cast<double>(target.w) / picture_width_)));
-    const int ky = std::max(1, static_cast<int>(std::ceil(static_cast<double>(target.h) / picture_height_)));
+    const int kx = (target.w + picture_width_ - 1) / picture_width_;
+    const int ky = (target.h + picture_height_ - 1) / picture_height_;
     const int ew = picture_width_ * kx, eh = picture_height_ * ky;
     if (ew != enlarged_width_ || eh != enlarged_height_ || enlarged_ == nullptr) {
         if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
@@ -122,17 +211,70 @@ void SdlWindow::redraw() {
         enlarged_width_ = ew;
         enlarged_height_ = eh;
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
     if (enlarged_ != nullptr && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
         SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
         SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, enlarged_, nullptr, &target);
     } else {  // no render targets: plain nearest scaling
-        SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, picture_, nullptr, &target);
     }
     SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::toggle_fullscreen() {
+    if (!fullscreen_) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        if (x11_has_window_manager(window_)) {
+            if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+        } else {
+            // Nobody to ask: the window becomes the desktop's size itself, without a border.
+            SDL_Rect desktop;
+            if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &desktop) != 0) return;
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, desktop.x, desktop.y);
+            SDL_SetWindowSize(window_, desktop.w, desktop.h);
+        }
+        fullscreen_ = true;
+    } else {
+        if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        fullscreen_ = false;
+    }
+    stale_ = true;
+}
+
+// Alt+Enter, F11, F12, Pause, and Ctrl with -, =, + or M: the host's.
+bool SdlWindow::handle_host_key(const SDL_Keysym& key, bool repeat) {
+    const bool alt = (key.mod & KMOD_ALT) != 0;
+    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    const auto is = [&](SDL_Scancode code, SDL_Keycode sym) { return key.scancode == code || key.sym == sym; };
+    const auto host = [&](HostKey k) {
+        if (!repeat && host_key_sink_) host_key_sink_(k);
+        return true;
+    };
+    if ((alt && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) ||
+        key.scancode == SDL_SCANCODE_F11) {
+        if (!repeat) toggle_fullscreen();
+        return true;
+    }
+    if (key.scancode == SDL_SCANCODE_F12) return host(HostKey::screenshot);
+    if (key.scancode == SDL_SCANCODE_PAUSE) return host(HostKey::pause);
+    if (!ctrl) return false;
+    // Volume steps repeat while the key is held.
+    if (is(SDL_SCANCODE_MINUS, SDLK_MINUS) || is(SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS)) {
+        if (host_key_sink_) host_key_sink_(HostKey::volume_down);
+        return true;
+    }
+    if (is(SDL_SCANCODE_EQUALS, SDLK_EQUALS) || is(SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS) || key.sym == SDLK_PLUS) {
+        if (host_key_sink_) host_key_sink_(HostKey::volume_up);
+        return true;
+    }
+    if (key.sym == SDLK_m) return host(HostKey::mute);
+    return false;
 }
 
 void SdlWindow::handle(const SDL_Event& event) {
@@ -148,12 +290,9 @@ void SdlWindow::handle(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
-        if ((key.mod & KMOD_ALT) != 0 &&
-            (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
-            if (event.key.repeat == 0) {
-                const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
+        if (handle_host_key(key, event.key.repeat != 0)) {
+            key_pressed_ = true;  // the host looks at it at once
+            if (stale_) redraw();
             break;
         }
         if (const auto word = bios_key_word(key)) {

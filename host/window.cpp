@@ -3,13 +3,18 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "host/audio_output.h"
+#include "host/captures.h"
 #include "host/frame_capture.h"
 #include "host/headless.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
 #include "host/setup_answers.h"
 #include "host/stop_signals.h"
+#include "host/window_controls.h"
 #include "pc/core/fault.h"
 #include "pc/host_face.h"
 
@@ -56,10 +61,14 @@ public:
         std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
     }
     bool wants_frames() const override { return true; }
+    bool wants_pixel_hashes() const override { return capture_ != nullptr; }
     void frame(const pc::Frame& frame) override {
         window_.show(frame);
         if (capture_ != nullptr) capture_->frame(frame);
+        if (tend_) tend_();
     }
+    // What the host does at every frame besides showing it (host keys, the title).
+    void set_tend(std::function<void()> tend) { tend_ = std::move(tend); }
     bool wants_audio() const override { return audio_.wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_.add(block); }
     void audio_until(int64_t until_ps) override { audio_.until(until_ps); }
@@ -72,6 +81,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     bool input_ended_ = false;
+    std::function<void()> tend_;
 };
 void report_audio(const SdlAudio& device, std::FILE* err) {
     if (!device.is_open()) {
@@ -94,13 +104,14 @@ void report_audio(const SdlAudio& device, std::FILE* err) {
 int run_window(const HostOptions& options, const pc::Program& program, std::FILE* out, std::FILE* err) {
     SdlWindow window;
     std::string error;
-    if (!window.open(title, error)) {
+    if (!window.open(title, WindowLook{options.fullscreen, options.window_scale, options.scaling}, error)) {
         std::fprintf(err, "korvax: no display to open a window on (%s); run it with --headless instead.\n",
                      error.c_str());
         return status_no_display;
     }
-    FrameCapture capture(options.capture, err);
+    FrameCapture capture(capture_options(options), err);
     AudioOutput audio(options.wav_file, err);
+    audio.skip_leading_silence();
     SdlAudio device;
     std::string audio_error;
     if (device.open(AudioMixer::rate_hz, audio_error)) {
@@ -109,13 +120,22 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
     }
     WindowHostLink link(window, options.capture.any() ? &capture : nullptr, audio, options.setup_answers, out, err);
-    pc::RealTimeClock clock([&](std::chrono::steady_clock::time_point deadline) {
-        window.wait_events(deadline);
-        if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
-        end_run_if_signalled();
-    });
+    std::function<void()> tend;
+    pc::RealTimeClock clock(
+        [&](std::chrono::steady_clock::time_point deadline) {
+            window.wait_events(deadline);
+            if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
+            end_run_if_signalled();
+            if (tend) tend();
+        },
+        16 * pc::ps_per_ms);
     pc::Pc pc(machine_settings(options), clock, link);
+    WindowControls controls({window, device, audio, clock, err}, options,
+                            captures_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+    tend = [&controls, &pc] { controls.tend(pc); };
+    link.set_tend(tend);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
+    window.set_host_key_sink([&controls](HostKey key) { controls.press(key); });
     capture.schedule(pc);
 
     const int status = run_program(pc, program_to_run(options, program), err);
@@ -130,10 +150,11 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     // The screen stays as the program left it, as the PC's did, until the user is done with it;
     // the test card has had its key.
     if (!window.closed() && stop_signal() == 0 && !options.test_picture) {
-        window.set_title(ended_title);
+        controls.set_base_title(ended_title);
         window.show(pc.picture());
         while (!window.closed() && stop_signal() == 0 && window.keys_typed() == keys_at_end) {
             window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
+            controls.tend(pc);
         }
     }
     return status;

@@ -165,7 +165,7 @@ void Vga::run_event(int64_t now_ps) {
             std::swap(frame_.rgb, scratch_.rgb);
             frame_.width = scratch_.width;
             frame_.height = scratch_.height;
-            frame_.pixel_hash = fnv1a_64(frame_.rgb.data(), frame_.rgb.size());
+            frame_.pixel_hash = host_.wants_pixel_hashes() ? fnv1a_64(frame_.rgb.data(), frame_.rgb.size()) : 0;
             ++frame_.revision;
         }
     }

@@ -26,6 +26,7 @@
 #include "support/child_process.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
+#include "support/png_read.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 
@@ -110,13 +111,34 @@ public:
         return false;
     }
 
-    void type(KeySym key) {
+    // A key, with a modifier held (Control_L, say) when one is named.
+    void type(KeySym key, KeySym held = 0) {
         XTestFakeMotionEvent(display_, -1, 512, 384, 0);  // the keyboard follows the pointer
         const KeyCode code = XKeysymToKeycode(display_, key);
+        const KeyCode modifier = held != 0 ? XKeysymToKeycode(display_, held) : 0;
+        if (modifier != 0) XTestFakeKeyEvent(display_, modifier, True, 0);
         XTestFakeKeyEvent(display_, code, True, 0);
         XTestFakeKeyEvent(display_, code, False, 0);
+        if (modifier != 0) XTestFakeKeyEvent(display_, modifier, False, 0);
         XFlush(display_);
         std::this_thread::sleep_for(100ms);
+    }
+
+    // The title of the window whose title starts with "Korvax", or empty.
+    std::string korvax_title() {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        std::string found;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return found;
+        for (unsigned int i = 0; i < count && found.empty(); ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
+                if (std::string(name).starts_with("Korvax")) found = name;
+                XFree(name);
+            }
+        }
+        if (children != nullptr) XFree(children);
+        return found;
     }
 
 private:
@@ -156,15 +178,17 @@ protected:
     }
 
     // The sound goes to SDL's disk driver, which plays it into a file at its own pace, as a device would.
-    Child run(const std::vector<std::string>& options, const std::string& input = "/dev/null") {
+    Child run(const std::vector<std::string>& options, const std::string& input = "/dev/null",
+              std::vector<std::string> env = {}) {
         std::vector<std::string> argv{KORVAX_BINARY, "--dir", dir_.path().string()};
         argv.insert(argv.end(), options.begin(), options.end());
         // The display's libraries (D-Bus, the X drivers SDL loads) keep some memory to the end:
-        // leak checking stays with the headless runs.
-        return Child::spawn(argv,
-                            {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
-                             "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir_.path() / "played.raw").string()},
-                            input, (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
+        // leak checking stays with the headless runs. Nothing of the user's own settings or captures.
+        env.insert(env.begin(), {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                 "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir_.path() / "played.raw").string(),
+                                 "SDL_VIDEODRIVER", "XDG_CONFIG_HOME=" + (dir_.path() / "config").string(),
+                                 "XDG_DATA_HOME=" + (dir_.path() / "data-home").string()});
+        return Child::spawn(argv, env, input, (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
     }
 
     // What the machine made, as it went into the audio device's ring.
@@ -239,15 +263,14 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
-// The dialog answered on standard input: a Sound Blaster 16 at 220h, IRQ 5,
-// DMA 1, 44100 Hz. The device plays the music through to the end text, and
-// the window host says how it went.
+// The dialog answered by --setup, with nothing on standard input: a Sound
+// Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz. The device plays the music
+// through to the end text, and the window host says how it went.
 TEST_F(WindowHost, TheMusicPlaysOnTheAudioDevice) {
     test::put_korvax_object(dir_);
     test::put_korvax_pictures(dir_);
     test::write_sound_files(dir_);
-    dir_.write("answers.txt", std::string("3\n1\n2\n1\n7\n"));
-    Child korvax = run({"--audio-stats", "--wav", made_wav()}, (dir_.path() / "answers.txt").string());
+    Child korvax = run({"--setup", "sb16", "--audio-stats", "--wav", made_wav()});
     const Rgb opening_stripe{101, 101, 255};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
     display_.type(XK_Escape);
@@ -281,6 +304,83 @@ TEST_F(WindowHost, TheSpeakersBeepIsPlayedToItsEnd) {
     EXPECT_EQ(korvax.wait_for(patience), 1) << slurp(dir_.path() / "err.txt");
 
     expect_everything_made_was_played();
+}
+
+// F12 saves what is shown, 4:3, into the captures folder: numbered on from
+// what is there, never over it. The picture is the headless screenshot of
+// the same frame in the same shape.
+TEST_F(WindowHost, F12SavesWhatIsShownIntoTheCapturesFolder) {
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    std::filesystem::create_directories(captures);
+    dir_.write("data-home/korvax/captures/korvax-0001.png", std::string("mine"));
+    Child korvax = run({"--test-picture"});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    display_.type(XK_F12);
+    EXPECT_TRUE(
+        display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find("F12 saved") != std::string::npos; }));
+    display_.type(XK_F12);
+    EXPECT_TRUE(
+        display_.wait_until([&] { return display_.korvax_title().find("korvax-0003.png") != std::string::npos; }));
+    const std::string err = slurp(dir_.path() / "err.txt");
+    EXPECT_NE(err.find((captures / "korvax-0002.png").string()), std::string::npos) << err;
+    EXPECT_EQ(err.find("F12 saved"), err.rfind("F12 saved")) << err;  // said at the first only
+    EXPECT_EQ(slurp(captures / "korvax-0001.png"), "mine");
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << err;  // the host's key never reached the test card
+
+    const std::string headless = (dir_.path() / "headless.png").string();
+    Child reference =
+        Child::spawn({KORVAX_BINARY, "--headless", "--test-picture", "--aspect", "4:3", "--screenshot",
+                      "0.5:" + headless, "--idle-escape", "1"},
+                     {}, "/dev/null", (dir_.path() / "out2.txt").string(), (dir_.path() / "err2.txt").string());
+    ASSERT_EQ(reference.wait_for(patience), 0);
+    const test::Picture expected = test::read_png(headless);
+    ASSERT_EQ(expected.height, 240);
+    for (const char* name : {"korvax-0002.png", "korvax-0003.png"}) {
+        const test::Picture saved = test::read_png(captures / name);
+        EXPECT_EQ(saved.width, expected.width) << name;
+        EXPECT_EQ(saved.height, expected.height) << name;
+        EXPECT_TRUE(saved.rgb == expected.rgb) << name;
+    }
+}
+
+// The emulated time the paused title tells, in seconds.
+double paused_at(const std::string& title) {
+    const std::string lead = "Korvax - paused at ";
+    return title.starts_with(lead) ? std::stod(title.substr(lead.size())) : -1;
+}
+
+// Pause holds the PC still: emulated time from one pause to the next moves
+// no more than the host's time between them while it ran, the time it was
+// held not counted. Host keys reach the host alone.
+TEST_F(WindowHost, PauseHoldsTheEmulatedTimeAndVolumeKeysStayTheHosts) {
+    Child korvax = run({"--test-picture"});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    display_.type(XK_minus, XK_Control_L);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title() == "Korvax - volume 90%"; }))
+        << display_.korvax_title();
+    display_.type(XK_m, XK_Control_L);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title().starts_with("Korvax - muted"); }));
+
+    display_.type(XK_Pause);
+    ASSERT_TRUE(display_.wait_until([&] { return paused_at(display_.korvax_title()) >= 0; }));
+    const double first = paused_at(display_.korvax_title());
+    std::this_thread::sleep_for(2s);  // held: none of this is the PC's time
+    EXPECT_EQ(paused_at(display_.korvax_title()), first);
+    const auto running_from = std::chrono::steady_clock::now();
+    display_.type(XK_Pause);
+    display_.type(XK_Pause);
+    ASSERT_TRUE(display_.wait_until([&] {
+        const double at = paused_at(display_.korvax_title());
+        return at >= 0 && at != first;
+    }));
+    const double ran_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - running_from).count();
+    const double lead_s = 0.05;  // emulated time runs at most this far ahead of the host's, and the title rounds
+    EXPECT_LE(paused_at(display_.korvax_title()) - first, ran_s + lead_s);
+    display_.type(XK_Pause);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title() == "Korvax"; })) << display_.korvax_title();
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
 // As a user meets it, with nothing set for SDL: no fallback to a window nobody sees.

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "host/audio_output.h"
+#include "host/options.h"
+#include "host/sdl_audio.h"
+#include "host/sdl_window.h"
+#include "pc/core/clock.h"
+#include "pc/host_face.h"
+
+namespace host {
+
+// What the host's keys do in the window, and what its title says: Pause
+// holds the whole PC still, F12 saves what is shown into the captures
+// folder, Ctrl+-, Ctrl+= and Ctrl+M set the level of the host's mix. The
+// host calls tend() wherever the program gives it a turn (every frame, every
+// wait): the keys take effect there.
+class WindowControls {
+public:
+    struct Parts {
+        SdlWindow& window;
+        SdlAudio& device;
+        AudioOutput& audio;
+        pc::RealTimeClock& clock;
+        std::FILE* err;
+    };
+
+    WindowControls(const Parts& parts, const HostOptions& options, std::filesystem::path captures);
+
+    void press(HostKey key);
+    void tend(pc::Pc& pc);
+    // The title when nothing passing is said: "Korvax", or what the window shows after the run.
+    void set_base_title(std::string title);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void hold_while_paused(pc::Pc& pc);
+    void save_screenshot(pc::Pc& pc);
+    void say_in_title(const std::string& text);
+    void update_title();
+    void report_underruns();
+
+    Parts parts_;
+    Scaling scaling_;
+    Aspect aspect_;
+    std::filesystem::path captures_;
+    std::string base_title_ = "Korvax";
+    std::string shown_title_;
+    std::string passing_;  // said in the title for a moment
+    Clock::time_point passing_until_{};
+    uint32_t volume_percent_;
+    bool muted_ = false;
+    bool pause_asked_ = false;
+    bool screenshot_asked_ = false;
+    bool said_captures_ = false;
+    uint64_t underruns_said_ = 0;
+    Clock::time_point underrun_said_at_{};
+};
+
+}  // namespace host
