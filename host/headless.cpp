@@ -3,6 +3,7 @@
 #include "common/stream_host_link.h"
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
+#include "host/run_hints.h"
 #include "host/setup_answers.h"
 #include "host/stop_signals.h"
 #include "host/test_picture.h"
@@ -17,6 +18,11 @@ class HeadlessLink final : public common::StreamHostLink {
 public:
     HeadlessLink(std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
         : StreamHostLink(in, out, err), answers_(std::move(answers)) {}
+
+    void console_write(std::string_view text) override {
+        StreamHostLink::console_write(text);
+        hints_.console_text(text);
+    }
 
     // --setup's answers first; a stop signal ends a read of standard input, and the run with it.
     int console_read() override {
@@ -36,8 +42,11 @@ public:
     void set_capture(FrameCapture* capture) { capture_ = capture; }
     void set_audio(AudioOutput* audio) { audio_ = audio; }
 
+    const RunHints& hints() const { return hints_; }
+
 private:
     TypedAnswers answers_;
+    RunHints hints_;
     FrameCapture* capture_ = nullptr;
     AudioOutput* audio_ = nullptr;
 };
@@ -79,6 +88,7 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     pc.finish_audio();
     audio.finish();
     std::fflush(out);
+    link.hints().report(pc, err);
     return status;
 }
 

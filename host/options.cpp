@@ -249,11 +249,17 @@ const char* const program_description =
     "directory.";
 
 const char* const help_footer =
-    "Without --headless the intro runs in a window: Alt+Enter toggles fullscreen, closing the window ends the run. "
-    "The console dialog can be answered in the window or on standard input. Exit status: the program's own (0 "
-    "after the normal end, 1 after a setup, sound or loading failure), 1 when no data files are found, 2 for bad "
-    "options, 3 when a headless run reaches its time limit, 69 when no window can be opened, 70 when the emulated "
-    "PC stops on a fault, 73 when the per-user folder cannot be made or written. See korvax(6) for more.";
+    "Without --headless the intro runs in a window. Its keys, which the program never sees: Alt+Enter or F11 "
+    "toggles fullscreen; F12 saves a screenshot of what is shown into $XDG_DATA_HOME/korvax/captures "
+    "(~/.local/share/korvax/captures by default); Pause stops the emulated PC until it is pressed again; Ctrl+- "
+    "and Ctrl+= (or Ctrl++) lower and raise the volume, Ctrl+M mutes it. Closing the window, SIGINT or SIGTERM "
+    "ends the run. The console dialog can be answered in the window, on standard input or with --setup.\n"
+    "Settings: $XDG_CONFIG_HOME/korvax/korvax.conf (~/.config/korvax/korvax.conf by default) or --config FILE, "
+    "lines of name = value with the long options' names (yes or no for a flag); the command line overrides them.\n"
+    "Exit status: the program's own (0 after the normal end, 1 after a setup, sound or loading failure), 1 when "
+    "no data files are found, 2 for bad options or settings, 3 when a headless run reaches its time limit, 69 when "
+    "no window can be opened, 70 when the emulated PC stops on a fault, 73 when the per-user folder cannot be made "
+    "or written, 130 and 143 after SIGINT and SIGTERM. See korvax(6) for more.";
 
 void add_host_options(std::vector<OptionRow>& rows) {
     const ValueForm<double> seconds{"SECS", "a number of seconds", parse_seconds, show_seconds};

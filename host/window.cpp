@@ -10,6 +10,7 @@
 #include "host/captures.h"
 #include "host/frame_capture.h"
 #include "host/headless.h"
+#include "host/run_hints.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
 #include "host/setup_answers.h"
@@ -35,7 +36,9 @@ public:
     void console_write(std::string_view text) override {
         std::fwrite(text.data(), 1, text.size(), out_);
         std::fflush(out_);
+        hints_.console_text(text);
     }
+    const RunHints& hints() const { return hints_; }
 
     // --setup's answers, then a byte the terminal has ready; once its input has ended, only the window's keys answer.
     int console_read() override {
@@ -82,6 +85,7 @@ private:
     std::FILE* err_;
     bool input_ended_ = false;
     std::function<void()> tend_;
+    RunHints hints_;
 };
 void report_audio(const SdlAudio& device, std::FILE* err) {
     if (!device.is_open()) {
@@ -146,6 +150,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     device.finish();
     if (options.audio_stats) report_audio(device, err);
     std::fflush(out);
+    link.hints().report(pc, err);
 
     // The screen stays as the program left it, as the PC's did, until the user is done with it;
     // the test card has had its key.

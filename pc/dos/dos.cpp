@@ -179,7 +179,10 @@ DosResult<uint16_t> Dos::create(std::string_view name) {
 DosResult<uint16_t> Dos::open(std::string_view name, DosOpenMode mode) {
     if (!valid_name(name)) return {0, DosError::path_not_found};
     const auto path = find_file(name);
-    if (!path) return {0, DosError::file_not_found};
+    if (!path) {
+        if (std::find(not_found_.begin(), not_found_.end(), name) == not_found_.end()) not_found_.emplace_back(name);
+        return {0, DosError::file_not_found};
+    }
     if (mode != DosOpenMode::read && read_only(*path)) return {0, DosError::access_denied};
     const int flags = mode == DosOpenMode::read ? O_RDONLY : mode == DosOpenMode::write ? O_WRONLY : O_RDWR;
     const int fd = ::open(path->c_str(), flags | O_CLOEXEC);

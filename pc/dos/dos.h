@@ -62,6 +62,8 @@ public:
     // The host file a DOS name stands for, when it exists.
     std::optional<std::filesystem::path> find_file(std::string_view name) const;
     int open_handle_count() const;
+    // The files an open asked for that were not there, as the program named them, each once.
+    const std::vector<std::string>& files_not_found() const { return not_found_; }
     const std::filesystem::path& directory() const { return directory_; }
 
 private:
@@ -84,6 +86,7 @@ private:
     std::filesystem::path directory_;
     std::chrono::sys_days date_;
     std::vector<OpenFile> files_;
+    std::vector<std::string> not_found_;
 };
 
 }  // namespace pc

@@ -253,6 +253,48 @@ TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     EXPECT_NE(slurp(err).find("unknown option"), std::string::npos);
 }
 
+// After the program's own texts, the host says on standard error what it
+// knows of the trouble: a data file missing from the folder, where the cards
+// are when the sound would not start, and where a silent card was wired.
+TEST(ProgramRun, TheHostHintsAtTheWayOutOfTheProgramsTrouble) {
+    const struct {
+        const char* answers;
+        bool music;
+        const char* program_says;
+        const char* hint;  // empty: none
+    } cases[] = {
+        {"3\n1\n2\n1\n7\n", true, "Read the .nfo", ""},
+        {"3\n1\n2\n1\n7\n", false, "File not found.",
+         "korvax: the program could not open KORVAX.003 in DIR: run korvax in the folder that holds the data files "
+         "(such as build/release/data), or pass --dir DIR.\n"},
+        {"3\n2\n2\n1\n7\n", true, "Error Initializing the Sound System.",
+         "korvax: the emulated PC has a Sound Blaster 16 at port 220, IRQ 5, DMA 1 and a Gravis Ultrasound at port "
+         "240, IRQ 11: answer the dialog with those (--setup sb16 or --setup gus does), or fit the cards otherwise "
+         "(see --help).\n"},
+        {"3\n1\n3\n1\n7\n", true, "Read the .nfo",
+         "korvax: the Sound Blaster 16 stayed silent: it is on IRQ 5 and DMA 1, but the program set up IRQ 7 and "
+         "DMA 1.\n"},
+        {"1\n1\n2\n2\n7\n", true, "Read the .nfo",
+         "korvax: the Sound Blaster 16 stayed silent: it is on IRQ 5 and DMA 1, but the program set up IRQ 5 and "
+         "DMA 3.\n"},
+        {"4\n3\n2\n1\n7\n", true, "Read the .nfo",
+         "korvax: the Gravis Ultrasound stayed silent: it is on IRQ 11, but the program set up IRQ 5.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        test::TempDir dir;
+        test::put_korvax_object(dir);
+        test::put_korvax_pictures(dir);
+        test::write_sound_files(dir);
+        if (!c.music) std::filesystem::remove(dir.path() / "KORVAX.003");
+        const Capture r = run_in_process(c.answers, {"--headless", "--dir", dir.path().string(), "--keys", "14:esc"});
+        EXPECT_NE(r.out.find(c.program_says), std::string::npos) << r.out;
+        std::string hint = c.hint;
+        if (const size_t at = hint.find(" DIR:"); at != std::string::npos) hint.replace(at + 1, 3, dir.path().string());
+        EXPECT_EQ(r.err, hint);
+    }
+}
+
 // A stop signal while the dialog waits on standard input ends a headless
 // run with its status and the WAVE file finished.
 TEST(ProgramRun, AStopSignalEndsAHeadlessRunWithItsStatusAndTheFilesFinished) {
