@@ -65,7 +65,7 @@ private:
     uint32_t rate_hz_ = 0;
     int device_frames_ = 0;
     AudioRing ring_{16384};
-    bool playing_ = false;
+    std::atomic<bool> playing_{false};  // set by the mixing thread, read by the host's
     std::atomic<uint64_t> played_{0};
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> missing_{0};

@@ -9,6 +9,7 @@
 #include "host/audio_output.h"
 #include "host/captures.h"
 #include "host/frame_capture.h"
+#include "host/mixing_thread.h"
 #include "host/headless.h"
 #include "host/run_hints.h"
 #include "host/sdl_audio.h"
@@ -29,9 +30,15 @@ constexpr const char* ended_title = "Korvax - the program has ended: press a key
 // terminal's input read without blocking the window, frames to the window.
 class WindowHostLink final : public pc::HostLink {
 public:
-    WindowHostLink(SdlWindow& window, FrameCapture* capture, AudioOutput& audio, std::string answers, std::FILE* out,
-                   std::FILE* err)
-        : window_(window), capture_(capture), audio_(audio), answers_(std::move(answers)), out_(out), err_(err) {}
+    WindowHostLink(SdlWindow& window, FrameCapture* capture, AudioOutput& audio, MixingThread& mixing,
+                   std::string answers, std::FILE* out, std::FILE* err)
+        : window_(window),
+          capture_(capture),
+          mixing_(mixing),
+          wants_audio_(audio.wanted()),
+          answers_(std::move(answers)),
+          out_(out),
+          err_(err) {}
 
     void console_write(std::string_view text) override {
         std::fwrite(text.data(), 1, text.size(), out_);
@@ -72,14 +79,15 @@ public:
     }
     // What the host does at every frame besides showing it (host keys, the title).
     void set_tend(std::function<void()> tend) { tend_ = std::move(tend); }
-    bool wants_audio() const override { return audio_.wanted(); }
-    void audio(const pc::AudioBlock& block) override { audio_.add(block); }
-    void audio_until(int64_t until_ps) override { audio_.until(until_ps); }
+    bool wants_audio() const override { return wants_audio_; }
+    void audio(const pc::AudioBlock& block) override { mixing_.add(block); }
+    void audio_until(int64_t until_ps) override { mixing_.until(until_ps); }
 
 private:
     SdlWindow& window_;
     FrameCapture* capture_;
-    AudioOutput& audio_;
+    MixingThread& mixing_;
+    bool wants_audio_;
     TypedAnswers answers_;
     std::FILE* out_;
     std::FILE* err_;
@@ -123,7 +131,9 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     } else {
         std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
     }
-    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, audio, options.setup_answers, out, err);
+    MixingThread mixing(audio);
+    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, audio, mixing, options.setup_answers, out,
+                        err);
     std::function<void()> tend;
     pc::RealTimeClock clock(
         [&](std::chrono::steady_clock::time_point deadline) {
@@ -134,7 +144,8 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         },
         16 * pc::ps_per_ms);
     pc::Pc pc(machine_settings(options), clock, link);
-    WindowControls controls({window, device, audio, clock, err}, options,
+    WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); }, clock, err},
+                            options,
                             captures_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
     tend = [&controls, &pc] { controls.tend(pc); };
     link.set_tend(tend);
@@ -146,7 +157,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     const uint64_t keys_at_end = window.keys_typed();
     capture.finish(pc);
     pc.finish_audio();
-    audio.finish();
+    mixing.finish();
     device.finish();
     if (options.audio_stats) report_audio(device, err);
     std::fflush(out);

@@ -20,7 +20,7 @@ WindowControls::WindowControls(const Parts& parts, const HostOptions& options, s
       aspect_(options.aspect.value_or(Aspect::four_by_three)),
       captures_(std::move(captures)),
       volume_percent_(options.volume_percent) {
-    parts_.audio.set_volume(volume_percent_);
+    parts_.set_volume(volume_percent_);
 }
 
 void WindowControls::press(HostKey key) {
@@ -36,12 +36,12 @@ void WindowControls::press(HostKey key) {
         volume_percent_ = key == HostKey::volume_up ? std::min(100u, volume_percent_ + volume_step)
                                                     : volume_percent_ - std::min(volume_percent_, volume_step);
         muted_ = false;
-        parts_.audio.set_volume(volume_percent_);
+        parts_.set_volume(volume_percent_);
         say_in_title("volume " + std::to_string(volume_percent_) + "%");
         break;
     case HostKey::mute:
         muted_ = !muted_;
-        parts_.audio.set_volume(muted_ ? 0 : volume_percent_);
+        parts_.set_volume(muted_ ? 0 : volume_percent_);
         say_in_title(muted_ ? "muted (Ctrl+M for the sound)" : "volume " + std::to_string(volume_percent_) + "%");
         break;
     }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
-#include "host/audio_output.h"
 #include "host/options.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
@@ -25,7 +25,7 @@ public:
     struct Parts {
         SdlWindow& window;
         SdlAudio& device;
-        AudioOutput& audio;
+        std::function<void(uint32_t percent)> set_volume;  // of the host's mix
         pc::RealTimeClock& clock;
         std::FILE* err;
     };

@@ -156,7 +156,8 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
     if (plain_writes_ && addressing_ == Addressing::planar && a < window_size_ && count <= window_size_ - a &&
         a + count <= plane_bytes) {
         if (count == 0) return;
-        written_ = true;
+        written_.add(a);
+        written_.add(a + count - 1);
         if (byte_mask_ == 0xFFFFFFFFu) {
             std::memset(&cells_[a * 4], value, count * 4);
             return;

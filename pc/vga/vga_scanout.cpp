@@ -115,7 +115,7 @@ void scan_text(const VgaView& v, uint16_t start, uint64_t n, Frame& frame) {
     }
 }
 
-void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_256) {
+void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_256, VgaCells& read) {
     const VgaCrtc& crtc = v.crtc;
     const int chars = crtc.horizontal_display_chars();
     const int per_char = color_256 ? 4 : 8;
@@ -130,7 +130,9 @@ void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_25
         const int scan_line = y * rows.repeat;
         uint32_t row_address = rows.at(scan_line, crtc.scan_lines_per_row()).first;
         for (int c = 0; c <= chars; ++c) {
-            const uint8_t* cell = v.memory.cell(fetch.offset(row_address + static_cast<uint32_t>(c)));
+            const uint16_t offset = fetch.offset(row_address + static_cast<uint32_t>(c));
+            read.add(offset);
+            const uint8_t* cell = v.memory.cell(offset);
             uint8_t* out = &line[static_cast<size_t>(c * per_char)];
             if (color_256) {
                 std::copy(cell, cell + 4, out);
@@ -150,7 +152,8 @@ void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_25
 
 bool blink_phase_changes(uint64_t frame_number) { return frame_number % 8 == 0; }
 
-void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, Frame& frame) {
+void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, Frame& frame, VgaCells* cells_read) {
+    VgaCells read;
     const VgaCrtc& crtc = v.crtc;
     const bool text = !v.attribute.graphics();
     const bool color_256 = v.attribute.color_256();
@@ -163,12 +166,14 @@ void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, F
         frame.height = std::max(1, lines / (crtc.scan_lines_per_row() * (crtc.double_scan() ? 2 : 1)));
     }
     frame.rgb.assign(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3, 0);
-    if (!v.attribute.display_enabled() || v.sequencer.screen_off()) return;  // blanked: black
-    if (text) {
+    if (!v.attribute.display_enabled() || v.sequencer.screen_off()) {  // blanked: black
+    } else if (text) {
         scan_text(v, start_address, frame_number, frame);
+        read = {0, 0xFFFF};  // the characters, their attributes and the font plane
     } else {
-        scan_graphics(v, start_address, frame, color_256);
+        scan_graphics(v, start_address, frame, color_256, read);
     }
+    if (cells_read != nullptr) *cells_read = read;
 }
 
 }  // namespace pc
