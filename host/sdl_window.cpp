@@ -139,6 +139,7 @@ bool SdlWindow::choose_renderer() {
         }
     }
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    software_ = renderer_name() == "software";
     return renderer_ != nullptr;
 }
 
@@ -161,15 +162,13 @@ bool SdlWindow::update_picture(const pc::Frame& frame) {
         shown_revision_ = ~0ull;
     }
     if (frame.revision == shown_revision_) return true;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return false;
+    pixels_.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
     const uint8_t* in = frame.rgb.data();
-    for (int y = 0; y < frame.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < frame.width; ++x, in += 3) row[x] = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    for (uint32_t& pixel : pixels_) {
+        pixel = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+        in += 3;
     }
-    SDL_UnlockTexture(picture_);
+    if (SDL_UpdateTexture(picture_, nullptr, pixels_.data(), frame.width * 4) != 0) return false;
     shown_revision_ = frame.revision;
     stale_ = true;
     return true;
@@ -194,6 +193,7 @@ void SdlWindow::redraw() {
     }
     const bool whole = target.w % picture_width_ == 0 && target.h % picture_height_ == 0;
     const Scaling scaling = look_.scaling == Scaling::sharp && whole ? Scaling::nearest : look_.scaling;
+    if (scaling == Scaling::nearest && whole && draw_on_surface(target, out_width, out_height)) return;
     if (scaling != Scaling::sharp) {
         SDL_SetTextureScaleMode(picture_, scaling == Scaling::linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         SDL_RenderCopy(renderer_, picture_, nullptr, &target);
@@ -220,6 +220,36 @@ void SdlWindow::redraw() {
         SDL_RenderCopy(renderer_, picture_, nullptr, &target);
     }
     SDL_RenderPresent(renderer_);
+}
+
+// Whole pixels straight onto the software renderer's own surface: each row
+// widened once and copied down, where SDL would stretch every pixel, then
+// copy it again.
+bool SdlWindow::draw_on_surface(const SDL_Rect& target, int out_width, int out_height) {
+    if (!software_) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != out_width ||
+        surface->h != out_height || SDL_LockSurface(surface) != 0) {
+        return false;
+    }
+    const int kx = target.w / picture_width_, ky = target.h / picture_height_;
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    for (int y = 0; y < picture_height_; ++y) {
+        auto* first =
+            reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(target.y + y * ky) * surface->pitch) + target.x;
+        const uint32_t* in = &pixels_[static_cast<size_t>(y) * static_cast<size_t>(picture_width_)];
+        uint32_t* out = first;
+        for (int x = 0; x < picture_width_; ++x) out = std::fill_n(out, kx, in[x]);
+        for (int r = 1; r < ky; ++r) {
+            std::copy_n(
+                first, target.w,
+                reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(target.y + y * ky + r) * surface->pitch) +
+                    target.x);
+        }
+    }
+    SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+    return true;
 }
 
 void SdlWindow::toggle_fullscreen() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/picture_shape.h"
 #include "pc/core/frame.h"
@@ -58,12 +59,15 @@ private:
     bool handle_host_key(const SDL_Keysym& key, bool repeat);
     void redraw();
     bool update_picture(const pc::Frame& frame);
+    bool draw_on_surface(const SDL_Rect& target, int out_width, int out_height);
     bool choose_renderer();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* picture_ = nullptr;   // the frame at its own size
     SDL_Texture* enlarged_ = nullptr;  // the frame repeated a whole number of times
+    std::vector<uint32_t> pixels_;     // the frame in the window's pixel format
+    bool software_ = false;            // SDL's software renderer draws on the window's own surface
     WindowLook look_;
     int picture_width_ = 0;
     int picture_height_ = 0;

@@ -9,8 +9,8 @@
 #include "host/audio_output.h"
 #include "host/captures.h"
 #include "host/frame_capture.h"
-#include "host/mixing_thread.h"
 #include "host/headless.h"
+#include "host/mixing_thread.h"
 #include "host/run_hints.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
@@ -145,8 +145,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         16 * pc::ps_per_ms);
     pc::Pc pc(machine_settings(options), clock, link);
     WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); }, clock, err},
-                            options,
-                            captures_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+                            options, captures_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
     tend = [&controls, &pc] { controls.tend(pc); };
     link.set_tend(tend);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
