@@ -26,6 +26,7 @@ std::span<const int16_t> AudioOutput::at_volume(std::span<const int16_t> frames)
 }
 
 void AudioOutput::take(std::span<const int16_t> stereo_frames) {
+    sounded_ = sounded_ || !stereo_frames.empty();
     const std::span<const int16_t> heard = at_volume(stereo_frames);
     wav_.write(heard);
     if (player_) player_(heard);

@@ -27,8 +27,12 @@ public:
     void set_player(Player player) { player_ = std::move(player); }
     // For a run whose sound need not be the same on every run (AudioMixer::skip_leading_silence).
     void skip_leading_silence() { mixer_.skip_leading_silence(); }
-    // The level of everything mixed from now on, 0 to 100 percent; a change is ramped over a few milliseconds.
-    void set_volume(uint32_t percent) { target_gain_ = static_cast<float>(std::min<uint32_t>(percent, 100)) / 100; }
+    // The level of everything mixed from now on, 0 to 100 percent; a change
+    // once the sound has begun is ramped over a few milliseconds.
+    void set_volume(uint32_t percent) {
+        target_gain_ = static_cast<float>(std::min<uint32_t>(percent, 100)) / 100;
+        if (!sounded_) gain_ = target_gain_;
+    }
     bool wanted() const { return wav_.is_open() || player_ != nullptr; }
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }
@@ -45,6 +49,7 @@ private:
     common::WaveWriter wav_;
     Player player_;
     bool finished_ = false;
+    bool sounded_ = false;  // frames have been taken
     float gain_ = 1;
     float target_gain_ = 1;
     std::vector<int16_t> scaled_;

@@ -78,6 +78,7 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     FrameCapture capture(capture_options(headless), err);
     if (headless.capture.any()) link.set_capture(&capture);
     AudioOutput audio(headless.wav_file, err);
+    audio.set_volume(headless.volume_percent);
     if (audio.wanted()) link.set_audio(&audio);
     SignalledVirtualClock clock;
     pc::Pc pc(machine_settings(headless), clock, link);
@@ -89,7 +90,7 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     audio.finish();
     std::fflush(out);
     link.hints().report(pc, err);
-    return status;
+    return stop_signal() != 0 ? stopped_status(stop_signal()) : status;
 }
 
 }  // namespace host

@@ -172,7 +172,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             controls.tend(pc);
         }
     }
-    return status;
+    return stop_signal() != 0 ? stopped_status(stop_signal()) : status;
 }
 
 }  // namespace host

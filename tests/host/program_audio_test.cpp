@@ -161,6 +161,18 @@ TEST(ProgramAudio, TheSetupPresetPlaysAsTheTypedAnswersDo) {
     }
 }
 
+// --volume scales what is heard, in the capture too.
+TEST(ProgramAudio, TheVolumeScalesEverySample) {
+    const Capture full = run_program(sb16_answers, {"--keys", "8:space,14:esc"});
+    const Capture half = run_program(sb16_answers, {"--keys", "8:space,14:esc", "--volume", "50"});
+    ASSERT_EQ(half.samples.size(), full.samples.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < full.samples.size(); ++i)
+        differing += half.samples[i] != std::lround(full.samples[i] * 0.5f);
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(rms(half.span(1, 10)), 100);
+}
+
 // The machine has a Sound Blaster 16 at 220h (IRQ 5, DMA 1) and a Gravis Ultrasound at 240h (IRQ 11).
 TEST(ProgramAudio, EveryCardTheDialogOffersPlaysTheMusic) {
     struct Case {

@@ -124,16 +124,38 @@ public:
         std::this_thread::sleep_for(100ms);
     }
 
-    // The title of the window whose title starts with "Korvax", or empty.
+    // Where the window whose title starts with "Korvax" is on the screen, and its size: x, y, width, height.
+    std::array<int, 4> korvax_geometry() {
+        const Window window = korvax_window();
+        XWindowAttributes a{};
+        if (window == 0 || XGetWindowAttributes(display_, window, &a) == 0) return {};
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return {x, y, a.width, a.height};
+    }
+
     std::string korvax_title() {
+        const Window window = korvax_window();
+        char* name = nullptr;
+        std::string title;
+        if (window != 0 && XFetchName(display_, window, &name) != 0 && name != nullptr) {
+            title = name;
+            XFree(name);
+        }
+        return title;
+    }
+
+    // The top-level window whose title starts with "Korvax", or 0.
+    Window korvax_window() {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        std::string found;
+        Window found = 0;
         if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return found;
-        for (unsigned int i = 0; i < count && found.empty(); ++i) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
             char* name = nullptr;
             if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-                if (std::string(name).starts_with("Korvax")) found = name;
+                if (std::string(name).starts_with("Korvax")) found = children[i];
                 XFree(name);
             }
         }
@@ -342,6 +364,28 @@ TEST_F(WindowHost, F12SavesWhatIsShownIntoTheCapturesFolder) {
         EXPECT_EQ(saved.height, expected.height) << name;
         EXPECT_TRUE(saved.rgb == expected.rgb) << name;
     }
+}
+
+// Without a window manager, as on this server: fullscreen covers the whole
+// screen, and the window comes back exactly as it was.
+TEST_F(WindowHost, FullscreenCoversTheScreenAndTheWindowComesBackAsItWas) {
+    Child korvax = run({"--test-picture"});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    const std::array<int, 4> windowed = display_.korvax_geometry();
+    EXPECT_EQ(windowed[2], 960);  // the largest whole multiple of 320 x 240 that fits 1024 x 768
+    EXPECT_EQ(windowed[3], 720);
+    const std::array<int, 4> screen{0, 0, 1024, 768};
+    for (const auto& [key, held] : {std::pair<KeySym, KeySym>{XK_F11, 0}, {XK_Return, XK_Alt_L}}) {
+        const int blue_windowed = display_.count(test_card_blue);
+        display_.type(key, held);
+        EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_geometry() == screen; }));
+        EXPECT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > blue_windowed; }));
+        display_.type(key, held);
+        EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_geometry() == windowed; }));
+        EXPECT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) == blue_windowed; }));
+    }
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
 // The emulated time the paused title tells, in seconds.
