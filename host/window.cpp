@@ -135,6 +135,9 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     WindowHostLink link(window, options.capture.any() ? &capture : nullptr, audio, mixing, options.setup_answers, out,
                         err);
     std::function<void()> tend;
+    // The PC may run a refresh ahead of the host before it sleeps: a sleep or so per frame, not one per
+    // millisecond, and well inside the audio ring's lead.
+    constexpr int64_t clock_lead_ps = 16 * pc::ps_per_ms;
     pc::RealTimeClock clock(
         [&](std::chrono::steady_clock::time_point deadline) {
             window.wait_events(deadline);
@@ -142,7 +145,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             end_run_if_signalled();
             if (tend) tend();
         },
-        16 * pc::ps_per_ms);
+        clock_lead_ps);
     pc::Pc pc(machine_settings(options), clock, link);
     WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); }, clock, err},
                             options, captures_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));

@@ -427,14 +427,16 @@ TEST_F(WindowHost, PauseHoldsTheEmulatedTimeAndVolumeKeysStayTheHosts) {
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
-// As a user meets it, with nothing set for SDL: no fallback to a window nobody sees.
+// As a user meets it, with nothing set for SDL: no fallback to a window nobody
+// sees. (SDL's D-Bus keeps memory to the end when the display fails.)
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
     for (const char* display : {"DISPLAY", "DISPLAY=:8237"}) {
         SCOPED_TRACE(display);
         test::TempDir dir;
         Child korvax =
-            Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()}, {display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                         "/dev/null", (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
+            Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()},
+                         {display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"}, "/dev/null",
+                         (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
         EXPECT_EQ(korvax.wait_for(patience), 69);
         const std::string err = slurp(dir.path() / "err.txt");
         EXPECT_NE(err.find("--headless"), std::string::npos) << err;
