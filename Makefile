@@ -12,19 +12,22 @@ SHELL := /bin/bash
 # ctest announces each test on a line of its own before its result: only the results are shown.
 RESULTS_ONLY := grep --line-buffered -v '^ *Start  *[0-9]*: '
 
-.PHONY: run test setup setup-web build data install package test-release test-sanitize regression-check format clean \
-	web web-serve test-web bench-web
+.PHONY: run test setup build data install package test-release test-sanitize regression-check format clean \
+	setup-web setup-web-test web web-serve test-web bench-web
 
 run: data
 	cd $(BUILD)/data && ../korvax
 
-test: setup-web test-release test-sanitize test-web
+test: setup-web-test test-release test-sanitize test-web
 
 setup:
 	@tools/setup-deps
 
 setup-web:
 	@tools/setup-deps web
+
+setup-web-test:
+	@tools/setup-deps web-test
 
 build: setup
 	cmake --preset $(PRESET) >/dev/null
@@ -68,12 +71,12 @@ web-serve: web
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
 
 # The page's tests in Chromium, against the native build's headless runs.
-test-web: web
+test-web: setup-web-test web
 	cmake --build --preset release --target korvax
 	tools/web-test-setup
 	cd web/tests && node --test
 
-bench-web: web
+bench-web: setup-web-test web
 	tools/web-test-setup
 	node bench/web_first_picture.mjs
 

@@ -1,4 +1,4 @@
-// From the start of a page load to the first picture on the canvas (the
+// From the start of a page load to the first picture on the visible canvas (the
 // dialog's text screen), over fresh loads with nothing cached, in Debian's
 // Chromium against build/web served on 127.0.0.1. Goal: under 1 s.
 // Also the page's weight: the .wasm gzip-compressed (goal: under 2 MB), and

@@ -30,12 +30,14 @@ void AudioOutput::take(std::span<const int16_t> stereo_frames) {
     const std::span<const int16_t> heard = at_volume(stereo_frames);
     wav_.write(heard);
     if (player_) player_(heard);
+    if (meter_ != nullptr) meter_->take(heard);
 }
 
 void AudioOutput::finish() {
     if (!finished_) mixer_.finish();
     finished_ = true;
     player_ = nullptr;
+    meter_ = nullptr;
     if (wav_.is_open() && !wav_.close()) {
         std::fprintf(err_, "korvax: could not finish writing %s.\n", wav_file_.c_str());
     }

@@ -9,6 +9,7 @@
 
 #include "common/wave_writer.h"
 #include "host/audio_mixer.h"
+#include "host/level_meter.h"
 
 namespace host {
 
@@ -33,7 +34,9 @@ public:
         target_gain_ = static_cast<float>(std::min<uint32_t>(percent, 100)) / 100;
         if (!sounded_) gain_ = target_gain_;
     }
-    bool wanted() const { return wav_.is_open() || player_ != nullptr; }
+    // What is mixed is measured too while there is a meter; null for none.
+    void set_meter(LevelMeter* meter) { meter_ = meter; }
+    bool wanted() const { return wav_.is_open() || player_ != nullptr || meter_ != nullptr; }
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }
     void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
@@ -48,6 +51,7 @@ private:
     std::FILE* err_;
     common::WaveWriter wav_;
     Player player_;
+    LevelMeter* meter_ = nullptr;
     bool finished_ = false;
     bool sounded_ = false;  // frames have been taken
     float gain_ = 1;

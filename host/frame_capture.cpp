@@ -1,9 +1,11 @@
 #include "host/frame_capture.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 
 #include "host/png_file.h"
+#include "host/xray_view.h"
 #include "pc/core/clock.h"
 #include "pc/host_face.h"
 
@@ -24,13 +26,16 @@ FrameCapture::~FrameCapture() {
 
 void FrameCapture::fail(const std::string& what) { std::fprintf(err_, "korvax: %s\n", what.c_str()); }
 
-pc::Frame FrameCapture::shaped(const pc::Frame& frame) const {
-    return options_.aspect == Aspect::four_by_three ? four_by_three(frame, options_.scaling) : frame;
+const pc::Frame& FrameCapture::shown(const pc::Frame& frame) {
+    if (view_ != nullptr) return view_->compose(frame);
+    if (options_.aspect == Aspect::native) return frame;
+    shaped_ = four_by_three(frame, options_.scaling);
+    return shaped_;
 }
 
 void FrameCapture::save(const std::filesystem::path& file, const pc::Frame& frame) {
     std::string error;
-    if (!write_png(file, shaped(frame), error)) fail("cannot save " + file.string() + ": " + error);
+    if (!write_png(file, shown(frame), error)) fail("cannot save " + file.string() + ": " + error);
 }
 
 void FrameCapture::schedule(pc::Pc& pc) {
@@ -55,7 +60,7 @@ void FrameCapture::frame(const pc::Frame& f) {
     if (log_ != nullptr) std::fputs(frame_log_line(f).c_str(), log_);
     if (!frames_ || failed_frames_) return;
     std::string error;
-    if (!frames_->save(options_.aspect == Aspect::native ? f : shaped(f), error)) {
+    if (!frames_->save(shown(f), error)) {
         fail("cannot save frames into " + options_.frames_dir.string() + ": " + error);
         failed_frames_ = true;
     }
@@ -64,6 +69,8 @@ void FrameCapture::frame(const pc::Frame& f) {
 // The screen stays as the program left it: later screenshots show that picture.
 void FrameCapture::finish(pc::Pc& pc) {
     if (log_ != nullptr) std::fflush(log_);
+    const bool late = std::find(taken_.begin(), taken_.end(), false) != taken_.end();
+    if (late && view_ != nullptr) view_->refresh();  // the panel as the program left the PC, too
     for (size_t i = 0; i < taken_.size(); ++i) {
         if (!taken_[i]) save(options_.screenshots[i].file, pc.picture());
     }

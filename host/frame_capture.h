@@ -17,6 +17,8 @@ class Pc;
 
 namespace host {
 
+class XrayView;
+
 struct ScheduledScreenshot {
     int64_t at_ps;
     std::filesystem::path file;
@@ -30,7 +32,9 @@ struct CaptureOptions {
     Aspect aspect = Aspect::native;    // of the screenshots and the frames saved
     Scaling scaling = Scaling::sharp;  // how a 4:3 picture's rows are made
 
-    bool any() const { return !frame_log.empty() || !screenshots.empty() || !frames_dir.empty(); }
+    bool any() const { return !frame_log.empty() || pictures(); }
+    // Whether any picture is saved (the frame log saves none).
+    bool pictures() const { return !screenshots.empty() || !frames_dir.empty(); }
 };
 
 // Writes the frame log, the screenshots and the numbered frames of a run.
@@ -44,13 +48,16 @@ public:
 
     // Puts the screenshots on the PC's timeline: each saves the frame on screen then.
     void schedule(pc::Pc& pc);
+    // Pictures are saved with the x-ray panel beside them while there is one; null for none.
+    void set_view(XrayView* view) { view_ = view; }
     void frame(const pc::Frame& frame);
     // At the end of the run: screenshots due later show the screen as the program left it.
     void finish(pc::Pc& pc);
 
 private:
-    pc::Frame shaped(const pc::Frame& frame) const;
     void save(const std::filesystem::path& file, const pc::Frame& frame);
+    // What a saved picture shows: the x-ray beside the picture, or the picture in the run's shape.
+    const pc::Frame& shown(const pc::Frame& frame);
     void fail(const std::string& what);
 
     CaptureOptions options_;
@@ -59,6 +66,8 @@ private:
     std::vector<bool> taken_;
     std::unique_ptr<FrameFiles> frames_;  // null without --frames
     bool failed_frames_ = false;
+    XrayView* view_ = nullptr;
+    pc::Frame shaped_;  // the last picture made 4:3
 };
 
 // "12.5:shot.png": a screenshot at an emulated time in seconds.

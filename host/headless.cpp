@@ -7,6 +7,7 @@
 #include "host/setup_answers.h"
 #include "host/stop_signals.h"
 #include "host/test_picture.h"
+#include "host/xray_view.h"
 #include "pc/core/fault.h"
 
 namespace host {
@@ -34,13 +35,17 @@ public:
     }
 
     bool wants_frames() const override { return capture_ != nullptr; }
-    void frame(const pc::Frame& frame) override { capture_->frame(frame); }
+    void frame(const pc::Frame& frame) override {
+        if (xray_ != nullptr) xray_->refresh();
+        capture_->frame(frame);
+    }
     bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_->add(block); }
     void audio_until(int64_t until_ps) override { audio_->until(until_ps); }
 
     void set_capture(FrameCapture* capture) { capture_ = capture; }
     void set_audio(AudioOutput* audio) { audio_ = audio; }
+    void set_xray(XrayView* xray) { xray_ = xray; }
 
     const RunHints& hints() const { return hints_; }
 
@@ -48,6 +53,7 @@ private:
     TypedAnswers answers_;
     RunHints hints_;
     FrameCapture* capture_ = nullptr;
+    XrayView* xray_ = nullptr;
     AudioOutput* audio_ = nullptr;
 };
 }  // namespace
@@ -77,11 +83,22 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     HeadlessLink link(headless.setup_answers, in, out, err);
     FrameCapture capture(capture_options(headless), err);
     if (headless.capture.any()) link.set_capture(&capture);
+    LevelMeter meter;
     AudioOutput audio(headless.wav_file, err);
     audio.set_volume(headless.volume_percent);
     if (audio.wanted()) link.set_audio(&audio);
     SignalledVirtualClock clock;
     pc::Pc pc(machine_settings(headless), clock, link);
+    // The panel needs a picture to stand beside: without one, nothing is watched.
+    // Its meters measure the sound the run writes; a run that writes none mixes none for them.
+    std::unique_ptr<XrayView> xray;
+    if (headless.xray && headless.capture.pictures()) {
+        xray = std::make_unique<XrayView>(pc, &meter);
+        link.set_xray(xray.get());
+        capture.set_view(xray.get());
+        if (audio.wanted()) audio.set_meter(&meter);
+    }
+    if (audio.wanted()) link.set_audio(&audio);
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);
     capture.schedule(pc);
     const int status = run_program(pc, program_to_run(headless, program), err);

@@ -7,7 +7,7 @@ MixingThread::MixingThread(AudioOutput& audio) : audio_(audio), thread_([this] {
 MixingThread::~MixingThread() { finish(); }
 
 void MixingThread::add(const pc::AudioBlock& block) {
-    Job job{Job::Kind::block, block, {}, 0, 0};
+    Job job{Job::Kind::block, block, {}, 0, 0, nullptr};
     {
         std::lock_guard lock(mutex_);
         if (!spare_.empty()) {
@@ -23,10 +23,12 @@ void MixingThread::add(const pc::AudioBlock& block) {
 void MixingThread::until(int64_t until_ps) {
     const bool wake = until_ps - woken_at_ps_ >= wake_every_ps;
     if (wake) woken_at_ps_ = until_ps;
-    hand_over({Job::Kind::until, {}, {}, until_ps, 0}, wake);
+    hand_over({Job::Kind::until, {}, {}, until_ps, 0, nullptr}, wake);
 }
 
-void MixingThread::set_volume(uint32_t percent) { hand_over({Job::Kind::volume, {}, {}, 0, percent}, true); }
+void MixingThread::set_volume(uint32_t percent) { hand_over({Job::Kind::volume, {}, {}, 0, percent, nullptr}, true); }
+
+void MixingThread::set_meter(LevelMeter* meter) { hand_over({Job::Kind::meter, {}, {}, 0, 0, meter}, true); }
 
 void MixingThread::hand_over(Job job, bool wake) {
     {
@@ -67,6 +69,9 @@ void MixingThread::run() {
             break;
         case Job::Kind::volume:
             audio_.set_volume(job.volume_percent);
+            break;
+        case Job::Kind::meter:
+            audio_.set_meter(job.meter);
             break;
         }
         if (job.kind == Job::Kind::block) {

@@ -26,16 +26,19 @@ public:
     void add(const pc::AudioBlock& block);
     void until(int64_t until_ps);
     void set_volume(uint32_t percent);
+    // The meter the mix is measured by from now on (AudioOutput::set_meter); null for none.
+    void set_meter(LevelMeter* meter);
     // Mixes everything handed over, finishes the output and ends the thread.
     void finish();
 
 private:
     struct Job {
-        enum class Kind { block, until, volume } kind = Kind::until;
+        enum class Kind { block, until, volume, meter } kind = Kind::until;
         pc::AudioBlock block;  // its bytes in `bytes`
         std::vector<uint8_t> bytes;
         int64_t until_ps = 0;
         uint32_t volume_percent = 0;
+        LevelMeter* meter = nullptr;
     };
 
     static constexpr int64_t wake_every_ps = 12'000'000'000;  // 12 ms

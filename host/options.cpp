@@ -250,7 +250,8 @@ const char* const program_description =
 
 const char* const help_footer =
     "Without --headless the intro runs in a window. Its keys, which the program never sees: Alt+Enter or F11 "
-    "toggles fullscreen; F12 saves a screenshot of what is shown into $XDG_DATA_HOME/korvax/captures "
+    "toggles fullscreen; F8 shows or hides the x-ray panel; F12 saves a screenshot of what is shown into "
+    "$XDG_DATA_HOME/korvax/captures "
     "(~/.local/share/korvax/captures by default); Pause stops the emulated PC until it is pressed again; Ctrl+- "
     "and Ctrl+= (or Ctrl++) lower and raise the volume, Ctrl+M mutes it. Closing the window, SIGINT or SIGTERM "
     "ends the run. The console dialog can be answered in the window, on standard input or with --setup.\n"
@@ -285,6 +286,12 @@ void add_host_options(std::vector<OptionRow>& rows) {
                                "show a test card (colour bars, a grey ramp, a white frame in mode 13h) instead of "
                                "the intro, until a key",
                                &HostOptions::test_picture));
+    rows.push_back(flag_option(host_group, "--xray",
+                               "show the emulated PC's insides beside the picture: video memory, the DAC, the VGA "
+                               "registers written, the timer and interrupts, the sound card's buffer or voices and "
+                               "the output levels; in the window and in --screenshot and --frames (the picture at 4:3 "
+                               "and the panel, 1280 x 480); F8 in the window turns it on and off at any time",
+                               &HostOptions::xray));
     rows.push_back(value_option(
         host_group, "--setup",
         ValueForm<std::string>{"CARD[,RATE]", "", nullptr, [](const std::string& text) { return text; }},
@@ -296,7 +303,7 @@ void add_host_options(std::vector<OptionRow>& rows) {
     rows.back().set = [](HostOptions& o, const std::string& text) {
         pc::SoundCardSettings every_card;
         std::string error;
-        if (!setup_answers(text, every_card, error)) return error;
+        if (!setup_answers(text, every_card, error)) return "--" + error;
         o.setup = text;
         return std::string();
     };
@@ -657,7 +664,7 @@ std::string settle_setup_answers(HostOptions& o) {
     if (o.setup.empty()) return {};
     std::string error;
     const auto answers = setup_answers(o.setup, o.sound_cards, error);
-    if (!answers) return error;
+    if (!answers) return "--" + error;
     o.setup_answers = *answers;
     return {};
 }

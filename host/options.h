@@ -29,6 +29,7 @@ struct HostOptions {
     std::filesystem::path config_file;  // --config; empty: the per-user settings file, when there is one
     bool headless = false;
     bool test_picture = false;  // a test card instead of the intro
+    bool xray = false;          // the panel of the PC's insides beside the picture
     std::string setup;          // --setup CARD[,RATE]; empty: none
     std::string setup_answers;  // what it types into the dialog, worked out once the cards' wiring is known
     std::vector<ScriptedKey> keys;

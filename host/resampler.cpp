@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 namespace host {
 
@@ -14,35 +13,39 @@ namespace {
 constexpr double medium_from_hz = 11000;
 }  // namespace
 
-Resampler::Resampler(double input_rate_hz, double output_rate_hz) : ratio_(output_rate_hz / input_rate_hz) {
+struct Resampler::State {
+    SRC_STATE* converter;
+    double ratio;
+
+    ~State() { src_delete(converter); }
+    void run(std::span<const float> stereo, bool last, std::vector<float>& out);
+};
+
+Resampler::Resampler(double input_rate_hz, double output_rate_hz) {
     int error = 0;
-    const int converter = input_rate_hz >= medium_from_hz ? SRC_SINC_MEDIUM_QUALITY : SRC_SINC_FASTEST;
-    state_ = src_new(converter, 2, &error);
-    if (state_ == nullptr) throw std::runtime_error(std::string("resampler: ") + src_strerror(error));
+    const int type = input_rate_hz >= medium_from_hz ? SRC_SINC_MEDIUM_QUALITY : SRC_SINC_FASTEST;
+    SRC_STATE* converter = src_new(type, 2, &error);
+    if (converter == nullptr) throw std::runtime_error(std::string("resampler: ") + src_strerror(error));
+    state_.reset(new State{converter, output_rate_hz / input_rate_hz});
 }
 
-Resampler::~Resampler() {
-    if (state_ != nullptr) src_delete(state_);
+Resampler::~Resampler() = default;
+Resampler::Resampler(Resampler&& other) noexcept = default;
+Resampler& Resampler::operator=(Resampler&& other) noexcept = default;
+
+void Resampler::push(std::span<const float> stereo, std::vector<float>& out) {
+    if (state_) state_->run(stereo, false, out);
 }
 
-Resampler::Resampler(Resampler&& other) noexcept : state_(std::exchange(other.state_, nullptr)), ratio_(other.ratio_) {}
-
-Resampler& Resampler::operator=(Resampler&& other) noexcept {
-    std::swap(state_, other.state_);
-    ratio_ = other.ratio_;
-    return *this;
+void Resampler::finish(std::vector<float>& out) {
+    if (state_) state_->run({}, true, out);
 }
 
-void Resampler::push(std::span<const float> stereo, std::vector<float>& out) { run(stereo, false, out); }
-
-void Resampler::finish(std::vector<float>& out) { run({}, true, out); }
-
-void Resampler::run(std::span<const float> stereo, bool last, std::vector<float>& out) {
-    if (state_ == nullptr) return;
+void Resampler::State::run(std::span<const float> stereo, bool last, std::vector<float>& out) {
     size_t at = 0;
     for (;;) {
         const size_t frames_left = (stereo.size() - at) / 2;
-        const size_t room = static_cast<size_t>(static_cast<double>(frames_left) * ratio_) + 64;
+        const size_t room = static_cast<size_t>(static_cast<double>(frames_left) * ratio) + 64;
         const size_t old_size = out.size();
         out.resize(old_size + 2 * room);
         SRC_DATA data{};
@@ -51,8 +54,8 @@ void Resampler::run(std::span<const float> stereo, bool last, std::vector<float>
         data.data_out = out.data() + old_size;
         data.output_frames = static_cast<long>(room);
         data.end_of_input = last ? 1 : 0;
-        data.src_ratio = ratio_;
-        if (src_process(state_, &data) != 0) {
+        data.src_ratio = ratio;
+        if (src_process(converter, &data) != 0) {
             out.resize(old_size);
             return;
         }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
-
-struct SRC_STATE_tag;
 
 namespace host {
 
@@ -34,10 +33,9 @@ public:
     void finish(std::vector<float>& out);
 
 private:
-    void run(std::span<const float> stereo, bool last, std::vector<float>& out);
-
-    SRC_STATE_tag* state_ = nullptr;
-    double ratio_ = 1;
+    // The converter, as the file that builds this class has it (a build without libsamplerate brings its own).
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace host

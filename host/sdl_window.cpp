@@ -30,6 +30,20 @@ SDL_Rect four_by_three(int width, int height) {
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
+// The picture at 4:3 and the panel beside it at the same height, together as large as the output allows.
+struct Layout {
+    SDL_Rect picture;
+    SDL_Rect panel;
+};
+Layout beside(int width, int height, int panel_width, int panel_height) {
+    const double panel_aspect = static_cast<double>(panel_width) / panel_height;
+    const int h = std::min(height, static_cast<int>(width / (4.0 / 3.0 + panel_aspect)));
+    const int picture_w = h * 4 / 3;
+    const int panel_w = static_cast<int>(h * panel_aspect);
+    const int x = (width - picture_w - panel_w) / 2, y = (height - h) / 2;
+    return {{x, y, picture_w, h}, {x + picture_w, y, panel_w, h}};
+}
+
 bool set_in_environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -72,6 +86,7 @@ bool draws_on_the_processor(SDL_Renderer* renderer) {
 }  // namespace
 
 SdlWindow::~SdlWindow() {
+    if (panel_ != nullptr) SDL_DestroyTexture(panel_);
     if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
     if (picture_ != nullptr) SDL_DestroyTexture(picture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -174,6 +189,43 @@ bool SdlWindow::update_picture(const pc::Frame& frame) {
     return true;
 }
 
+void SdlWindow::set_panel_shown(bool shown) {
+    if (shown == panel_shown_) return;
+    panel_shown_ = shown;
+    stale_ = true;
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0 || fullscreen_) return;
+    // The picture keeps its size: the window grows or shrinks by the panel's width at the picture's height.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int panel_w = panel_height_ > 0 ? h * panel_width_ / panel_height_ : h * 4 / 3;
+    w = shown ? w + panel_w : std::max(w - panel_w, h * 4 / 3);
+    SDL_Rect usable{};
+    const bool bounded = SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) == 0;
+    if (bounded && w > usable.w) {
+        h = h * usable.w / w;
+        w = usable.w;
+    }
+    SDL_SetWindowSize(window_, w, h);
+    // A window grown past the display's right edge moves back onto it.
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (bounded && x + w > usable.x + usable.w)
+        SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + usable.w - w), y);
+}
+
+void SdlWindow::update_panel(std::span<const uint8_t> rgb, int width, int height) {
+    if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width * height) * 3) return;
+    if (panel_ == nullptr || width != panel_width_ || height != panel_height_) {
+        if (panel_ != nullptr) SDL_DestroyTexture(panel_);
+        panel_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+        panel_width_ = width;
+        panel_height_ = height;
+    }
+    if (panel_ == nullptr) return;
+    SDL_UpdateTexture(panel_, nullptr, rgb.data(), width * 3);
+    stale_ = true;
+}
+
 // A picture the same as the last costs nothing: the window keeps showing it.
 void SdlWindow::show(const pc::Frame& frame) {
     take_events();
@@ -186,18 +238,31 @@ void SdlWindow::redraw() {
     stale_ = false;
     int out_width = 0, out_height = 0;
     SDL_GetRendererOutputSize(renderer_, &out_width, &out_height);
-    const SDL_Rect target = four_by_three(out_width, out_height);
-    if (target.w != out_width || target.h != out_height) {
+    const bool with_panel = panel_shown_ && panel_ != nullptr;
+    const Layout layout = with_panel ? beside(out_width, out_height, panel_width_, panel_height_)
+                                     : Layout{four_by_three(out_width, out_height), {}};
+    const SDL_Rect target = layout.picture;
+    if (target.w <= 0 || target.h <= 0) return;
+    const bool whole = target.w % picture_width_ == 0 && target.h % picture_height_ == 0;
+    const Scaling scaling = look_.scaling == Scaling::sharp && whole ? Scaling::nearest : look_.scaling;
+    if (!with_panel && scaling == Scaling::nearest && whole && draw_on_surface(target, out_width, out_height)) return;
+    if (with_panel || target.w != out_width || target.h != out_height) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
     }
-    const bool whole = target.w % picture_width_ == 0 && target.h % picture_height_ == 0;
-    const Scaling scaling = look_.scaling == Scaling::sharp && whole ? Scaling::nearest : look_.scaling;
-    if (scaling == Scaling::nearest && whole && draw_on_surface(target, out_width, out_height)) return;
+    draw_picture(target, scaling);
+    if (with_panel) {
+        // Sharp where the panel is shown at least at its size, smoothed where it is shrunk.
+        SDL_SetTextureScaleMode(panel_, layout.panel.h >= panel_height_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_RenderCopy(renderer_, panel_, nullptr, &layout.panel);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::draw_picture(const SDL_Rect& target, Scaling scaling) {
     if (scaling != Scaling::sharp) {
         SDL_SetTextureScaleMode(picture_, scaling == Scaling::linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         SDL_RenderCopy(renderer_, picture_, nullptr, &target);
-        SDL_RenderPresent(renderer_);
         return;
     }
     // Whole-number enlargement to at least the target size, smoothed down from there.
@@ -219,7 +284,6 @@ void SdlWindow::redraw() {
     } else {  // no render targets: plain nearest scaling
         SDL_RenderCopy(renderer_, picture_, nullptr, &target);
     }
-    SDL_RenderPresent(renderer_);
 }
 
 // Whole pixels straight onto the software renderer's own surface: each row
@@ -227,12 +291,14 @@ void SdlWindow::redraw() {
 // copy it again.
 bool SdlWindow::draw_on_surface(const SDL_Rect& target, int out_width, int out_height) {
     if (!software_) return false;
+    SDL_RenderFlush(renderer_);  // nothing the renderer still holds may land over it later
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != out_width ||
         surface->h != out_height || SDL_LockSurface(surface) != 0) {
         return false;
     }
     const int kx = target.w / picture_width_, ky = target.h / picture_height_;
+    if (target.w != out_width || target.h != out_height) SDL_FillRect(surface, nullptr, 0);  // the bars beside it
     auto* base = static_cast<uint8_t*>(surface->pixels);
     for (int y = 0; y < picture_height_; ++y) {
         auto* first =
@@ -277,7 +343,7 @@ void SdlWindow::toggle_fullscreen() {
     stale_ = true;
 }
 
-// Alt+Enter, F11, F12, Pause, and Ctrl with -, =, + or M: the host's.
+// Alt+Enter, F8, F11, F12, Pause, and Ctrl with -, =, + or M: the host's.
 bool SdlWindow::handle_host_key(const SDL_Keysym& key, bool repeat) {
     const bool alt = (key.mod & KMOD_ALT) != 0;
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
@@ -289,6 +355,10 @@ bool SdlWindow::handle_host_key(const SDL_Keysym& key, bool repeat) {
     if ((alt && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) ||
         key.scancode == SDL_SCANCODE_F11) {
         if (!repeat) toggle_fullscreen();
+        return true;
+    }
+    if (key.scancode == SDL_SCANCODE_F8 && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
+        if (!repeat && panel_key_) panel_key_();
         return true;
     }
     if (key.scancode == SDL_SCANCODE_F12) return host(HostKey::screenshot);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct WindowLook {
     Scaling scaling = Scaling::sharp;
 };
 
-// The keys the host keeps for itself; they never reach the program.
+// The keys the host keeps for itself; they never reach the program (F8 too: see set_panel_key).
 enum class HostKey { screenshot, pause, volume_down, volume_up, mute };
 
 // The window frames are shown in: 4:3 at any size, enlarged as the look
@@ -44,6 +45,13 @@ public:
     void set_title(const std::string& title);
 
     void show(const pc::Frame& frame);
+    // A panel beside the picture, at the picture's height (the x-ray): shown
+    // grows the window to hold it, hidden gives the room back.
+    void set_panel_shown(bool shown);
+    // The panel's next picture, RGB888 rows; drawn with the next frame.
+    void update_panel(std::span<const uint8_t> rgb, int width, int height);
+    // Called for F8, which the window keeps for itself.
+    void set_panel_key(std::function<void()> toggle) { panel_key_ = std::move(toggle); }
     // Takes events until the deadline, or until one that the host or the program may want (a key, closing).
     void wait_events(std::chrono::steady_clock::time_point deadline);
     void take_events();
@@ -60,6 +68,7 @@ private:
     void redraw();
     bool update_picture(const pc::Frame& frame);
     bool draw_on_surface(const SDL_Rect& target, int out_width, int out_height);
+    void draw_picture(const SDL_Rect& target, Scaling scaling);
     bool choose_renderer();
 
     SDL_Window* window_ = nullptr;
@@ -68,6 +77,11 @@ private:
     SDL_Texture* enlarged_ = nullptr;  // the frame repeated a whole number of times
     std::vector<uint32_t> pixels_;     // the frame in the window's pixel format
     bool software_ = false;            // SDL's software renderer draws on the window's own surface
+    SDL_Texture* panel_ = nullptr;     // the x-ray panel, while shown
+    bool panel_shown_ = false;
+    int panel_width_ = 0;
+    int panel_height_ = 0;
+    std::function<void()> panel_key_;
     WindowLook look_;
     int picture_width_ = 0;
     int picture_height_ = 0;

@@ -4,15 +4,13 @@
 #include <array>
 #include <charconv>
 
-#include "pc/core/card_wiring.h"
-
 namespace host {
 
 namespace {
 // The dialog's menus: the number typed is the entry's place in its list.
-constexpr const auto& menu_ports = pc::card_wiring::io_ports;
-constexpr const auto& menu_irqs = pc::card_wiring::irqs;
-constexpr const auto& menu_dma_channels = pc::card_wiring::dma_channels;
+constexpr std::array<uint16_t, 8> menu_ports{0x210, 0x220, 0x230, 0x240, 0x250, 0x260, 0x270, 0x280};
+constexpr std::array<uint8_t, 8> menu_irqs{2, 3, 5, 7, 10, 11, 12, 15};
+constexpr std::array<uint8_t, 3> menu_dma_channels{0, 1, 3};
 constexpr std::array<uint32_t, 8> menu_rates{8000, 12000, 16000, 20000, 22000, 28000, 36000, 44100};
 
 struct Card {
@@ -53,7 +51,7 @@ std::optional<std::string> setup_answers(std::string_view setup, const pc::Sound
         const auto parsed = parse_rate(setup.substr(comma + 1));
         if (!parsed || !menu_answer(menu_rates, *parsed)) {
             error =
-                "--setup: the dialog offers the rates 8000, 12000, 16000, 20000, 22000, 28000, 36000 and 44100, not '" +
+                "setup: the dialog offers the rates 8000, 12000, 16000, 20000, 22000, 28000, 36000 and 44100, not '" +
                 std::string(setup.substr(comma + 1)) + "'";
             return std::nullopt;
         }
@@ -61,7 +59,7 @@ std::optional<std::string> setup_answers(std::string_view setup, const pc::Sound
     }
     if (name == "none") {
         if (comma != std::string_view::npos) {
-            error = "--setup: no sound has no rate";
+            error = "setup: no sound has no rate";
             return std::nullopt;
         }
         return "0\n";
@@ -69,7 +67,7 @@ std::optional<std::string> setup_answers(std::string_view setup, const pc::Sound
     const auto card =
         std::find_if(cards_by_name.begin(), cards_by_name.end(), [&](const Card& c) { return c.name == name; });
     if (card == cards_by_name.end()) {
-        error = "--setup needs none, sb, sbpro, sb16 or gus, not '" + std::string(name) + "'";
+        error = "setup needs none, sb, sbpro, sb16 or gus, not '" + std::string(name) + "'";
         return std::nullopt;
     }
     const bool ultrasound = card->name == "gus";
@@ -77,8 +75,7 @@ std::optional<std::string> setup_answers(std::string_view setup, const pc::Sound
         ultrasound ? cards.ultrasound
                    : cards.sound_blaster != pc::SoundBlasterModel::none && cards.sound_blaster >= card->least_model;
     if (!fitted) {
-        error = "--setup: this PC has no card for '" + std::string(name) + "'" +
-                (ultrasound ? " (see --ultrasound)" : " (see --sound-blaster)");
+        error = "setup: this PC has no card for '" + std::string(name) + "'";
         return std::nullopt;
     }
     const pc::CardWiring& wiring = ultrasound ? cards.ultrasound_wiring : cards.sound_blaster_wiring;
@@ -86,7 +83,7 @@ std::optional<std::string> setup_answers(std::string_view setup, const pc::Sound
     const auto irq = menu_answer(menu_irqs, wiring.irq);
     const auto dma = menu_answer(menu_dma_channels, wiring.dma_channel);
     if (!port || !irq || !dma) {
-        error = "--setup: the card is wired where the dialog offers no answer";
+        error = "setup: the card is wired where the dialog offers no answer";
         return std::nullopt;
     }
     const char answers[] = {card->answer, '\n', *port, '\n', *irq, '\n', *dma, '\n', *menu_answer(menu_rates, rate),

@@ -8,12 +8,13 @@
 
 namespace host {
 
-// What a user types into the program's sound setup dialog for CARD[,RATE]
-// (CARD none, sb, sbpro, sb16 or gus; RATE in Hz, one the dialog offers,
-// 44100 when left out), for the card as it is wired in this PC: with the
-// default wiring "sb16" is "3\n1\n2\n1\n7\n". Nothing, with the reason in
-// `error`, for an unknown card, one that is not fitted, or a rate the dialog
-// does not offer.
+// A setup preset, CARD[,RATE]: what a user types into the program's sound
+// setup dialog for that card as it is wired in this PC (CARD none, sb,
+// sbpro, sb16 or gus; RATE in Hz, one the dialog offers, 44100 when left
+// out). With the default wiring "sb16" is "3\n1\n2\n1\n7\n". Every host that
+// answers the dialog for the user (the page's address, korvax's options)
+// takes its answers from here. Nothing, with the reason in `error`, for an
+// unknown card, one that is not fitted, or a rate the dialog does not offer.
 std::optional<std::string> setup_answers(std::string_view setup, const pc::SoundCardSettings& cards,
                                          std::string& error);
 

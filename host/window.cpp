@@ -17,6 +17,7 @@
 #include "host/setup_answers.h"
 #include "host/stop_signals.h"
 #include "host/window_controls.h"
+#include "host/xray_view.h"
 #include "pc/core/fault.h"
 #include "pc/host_face.h"
 
@@ -72,19 +73,27 @@ public:
     }
     bool wants_frames() const override { return true; }
     bool wants_pixel_hashes() const override { return capture_ != nullptr; }
+    // The window last: taking its events may turn the x-ray off.
     void frame(const pc::Frame& frame) override {
-        window_.show(frame);
+        if (xray_ != nullptr) {
+            xray_->refresh();
+            const Canvas& panel = xray_->panel();
+            window_.update_panel(panel.rgb(), panel.width(), panel.height());
+        }
         if (capture_ != nullptr) capture_->frame(frame);
+        window_.show(frame);
         if (tend_) tend_();
     }
     // What the host does at every frame besides showing it (host keys, the title).
     void set_tend(std::function<void()> tend) { tend_ = std::move(tend); }
-    bool wants_audio() const override { return wants_audio_; }
+    bool wants_audio() const override { return wants_audio_ || xray_ != nullptr; }
     void audio(const pc::AudioBlock& block) override { mixing_.add(block); }
     void audio_until(int64_t until_ps) override { mixing_.until(until_ps); }
+    void set_xray(XrayView* xray) { xray_ = xray; }
 
 private:
     SdlWindow& window_;
+    XrayView* xray_ = nullptr;
     FrameCapture* capture_;
     MixingThread& mixing_;
     bool wants_audio_;
@@ -122,6 +131,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         return status_no_display;
     }
     FrameCapture capture(capture_options(options), err);
+    LevelMeter meter;
     AudioOutput audio(options.wav_file, err);
     audio.skip_leading_silence();
     SdlAudio device;
@@ -153,6 +163,21 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     link.set_tend(tend);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
     window.set_host_key_sink([&controls](HostKey key) { controls.press(key); });
+    std::unique_ptr<XrayView> xray;
+    const auto show_xray = [&](bool on) {
+        if (on == (xray != nullptr)) return;
+        xray = on ? std::make_unique<XrayView>(pc, &meter) : nullptr;
+        mixing.set_meter(on ? &meter : nullptr);
+        link.set_xray(xray.get());
+        capture.set_view(xray.get());
+        if (on) {
+            const Canvas& panel = xray->panel();
+            window.update_panel(panel.rgb(), panel.width(), panel.height());
+        }
+        window.set_panel_shown(on);
+    };
+    window.set_panel_key([&] { show_xray(xray == nullptr); });
+    show_xray(options.xray);
     capture.schedule(pc);
 
     const int status = run_program(pc, program_to_run(options, program), err);

@@ -1,5 +1,6 @@
 #include "pc/host_face.h"
 
+#include "pc/bios/rom_fonts.h"
 #include "pc/chips/keyboard.h"
 #include "pc/core/fault.h"
 #include "pc/dos/dos.h"
@@ -78,5 +79,7 @@ SoundContact Pc::sound_contact() const {
     }
     return s;
 }
+
+std::span<const uint8_t> rom_font_8x8() { return rom_fonts::font_8x8; }
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "pc/core/host_link.h"
 #include "pc/core/key_words.h"
 #include "pc/settings.h"
+#include "pc/snapshot.h"
 
 namespace pc {
 
@@ -78,10 +80,19 @@ public:
     const std::vector<std::string>& files_not_found() const;
     // How the program met the sound cards, since its run began.
     SoundContact sound_contact() const;
+    // A view of the PC's insides. While watched, the PC notes what the program
+    // writes to the VGA, for the snapshots to tell; unwatched it notes nothing.
+    void watch(bool on);
+    // The PC as it is now, with what was written since the last snapshot;
+    // `into` keeps its buffers from one snapshot to the next.
+    void snapshot(Snapshot& into);
 
 private:
     std::unique_ptr<Machine> owned_;
     Machine& machine_;
 };
+
+// The video ROM's 8 x 8 characters 0-127, a byte per row with the leftmost pixel in bit 7, for a host's own text.
+std::span<const uint8_t> rom_font_8x8();
 
 }  // namespace pc

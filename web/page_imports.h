@@ -10,9 +10,8 @@ void korvax_page_sleep(double ms);
 // The next key word typed into the canvas, or -1.
 int korvax_page_next_key();
 void korvax_page_frame(const uint8_t* rgb, int width, int height);
-// A frame's line of the frame log: its time in whole nanoseconds.
-void korvax_page_frame_info(double number, double time_ns, int width, int height, uint32_t hash_high, uint32_t hash_low,
-                            int start_address, int pel_panning);
+// A frame's line of the frame log, as korvax --frame-log writes it.
+void korvax_page_frame_line(const char* text, int length);
 void korvax_page_shot(int index, const uint8_t* rgb, int width, int height);
 void korvax_page_audio(const int16_t* stereo_frames, int frame_count);
 void korvax_page_console(const char* text, int length);

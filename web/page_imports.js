@@ -11,8 +11,8 @@ mergeInto(LibraryManager.library, {
   korvax_page_frame: function (rgb, width, height) {
     Module['page'].frame(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
   },
-  korvax_page_frame_info: function (number, time_ns, width, height, hash_high, hash_low, start, panning) {
-    Module['page'].frame_info(number, time_ns, width, height, hash_high >>> 0, hash_low >>> 0, start, panning);
+  korvax_page_frame_line: function (text, length) {
+    Module['page'].frame_line(UTF8ToString(text, length));
   },
   korvax_page_shot: function (index, rgb, width, height) {
     Module['page'].shot(index, HEAPU8.slice(rgb, rgb + width * height * 3), width, height);

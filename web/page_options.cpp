@@ -5,17 +5,26 @@
 #include <cmath>
 #include <optional>
 
+#include "host/setup_answers.h"
 #include "pc/core/clock.h"
 
 namespace web {
 
 namespace {
-constexpr std::array<std::string_view, 2> flag_options{"headless", "test-picture"};
-// Options that write or read files of the host, or speak of a terminal, have no meaning here.
-constexpr std::array<std::string_view, 14> value_options{
-    "keys",   "idle-escape", "time-limit", "far-heap", "rtc",     "sound-blaster", "sb-port",
-    "sb-irq", "sb-dma",      "ultrasound", "gus-port", "gus-irq", "gus-dma",       "setup",
+// Options that write or read files of the host, or speak of a terminal or a window, have no meaning here.
+constexpr std::array<std::string_view, 15> settings{
+    "headless", "test-picture", "keys",   "idle-escape", "time-limit", "far-heap", "rtc",     "sound-blaster",
+    "sb-port",  "sb-irq",       "sb-dma", "ultrasound",  "gus-port",   "gus-irq",  "gus-dma",
 };
+
+// korvax's row for a setting of the page's, or null.
+const host::OptionRow* option_row(std::string_view name) {
+    if (std::find(settings.begin(), settings.end(), name) == settings.end()) return nullptr;
+    for (const host::OptionRow& row : host::option_table()) {
+        if (row.name == "--" + std::string(name)) return &row;
+    }
+    return nullptr;
+}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -42,8 +51,6 @@ std::optional<std::string> decode(std::string_view text) {
     return out;
 }
 
-bool contains(auto& names, std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); }
-
 std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
     std::vector<int64_t> shots;
     size_t start = 0;
@@ -65,10 +72,13 @@ std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
 }
 }  // namespace
 
+std::span<const std::string_view> page_settings() { return settings; }
+
 PageParse parse_page_query(std::string_view query) {
     PageParse result;
     if (query.starts_with('?')) query.remove_prefix(1);
     std::vector<std::string> arguments;
+    std::optional<std::string> setup;
     size_t start = 0;
     while (start <= query.size() && !query.empty()) {
         const size_t end = std::min(query.find('&', start), query.size());
@@ -82,15 +92,16 @@ PageParse parse_page_query(std::string_view query) {
             result.error = "the address has a bad %-escape in '" + std::string(item) + "'";
             return result;
         }
-        if (contains(flag_options, *name)) {
-            if (eq != std::string_view::npos && !value->empty()) {
+        if (const host::OptionRow* row = option_row(*name)) {
+            const bool flag = row->form.empty();
+            if (flag && eq != std::string_view::npos && !value->empty()) {
                 result.error = *name + " takes no value";
                 return result;
             }
-            arguments.push_back("--" + *name);
-        } else if (contains(value_options, *name)) {
-            arguments.push_back("--" + *name);
-            arguments.push_back(*value);
+            arguments.push_back(row->name);
+            if (!flag) arguments.push_back(*value);
+        } else if (*name == "setup") {
+            setup = *value;
         } else if (*name == "shot") {
             auto shots = parse_shots(*value);
             if (!shots) {
@@ -109,7 +120,11 @@ PageParse parse_page_query(std::string_view query) {
         return result;
     }
     result.options.host = std::move(parsed.options);
-    result.options.setup_answers = result.options.host.setup_answers;
+    if (setup) {
+        const auto answers = host::setup_answers(*setup, result.options.host.sound_cards, result.error);
+        if (!answers) return result;
+        result.options.setup_answers = *answers;
+    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,11 @@ struct PageParse {
 
 // The query of the page's address, "?headless&keys=5:esc&setup=sb16": each
 // name is a long option of korvax's that makes sense in a page (a flag takes
-// no value), and `shot=SECONDS[,SECONDS...]` is the page's own. Values are percent-encoded, '+' standing for a space.
+// no value), and `setup=CARD[,RATE]` and `shot=SECONDS[,SECONDS...]` are the
+// page's own. Values are percent-encoded, '+' standing for a space.
 PageParse parse_page_query(std::string_view query);
+
+// The long options of korvax's that the address takes, without their "--".
+std::span<const std::string_view> page_settings();
 
 }  // namespace web

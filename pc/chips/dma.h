@@ -54,6 +54,9 @@ public:
     uint8_t mode(int channel) const { return channels_[channel].mode; }
     uint8_t page(int channel) const { return channels_[channel].page; }
     uint16_t current_count(int channel) const { return channels_[channel].count; }
+    uint16_t current_address(int channel) const { return channels_[channel].address; }
+    uint16_t base_address(int channel) const { return channels_[channel].base_address; }
+    uint16_t base_count(int channel) const { return channels_[channel].base_count; }
 
     uint8_t read8(uint16_t port) override;
     void write8(uint16_t port, uint8_t value) override;

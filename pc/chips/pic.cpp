@@ -79,6 +79,7 @@ std::optional<uint8_t> Pic::acknowledge() {
     if (*line != cascade_input) {
         master.irr &= static_cast<uint8_t>(~bit);
         update_deliverable();
+        ++delivered_[static_cast<size_t>(*line)];
         return static_cast<uint8_t>(master.vector_base + *line);
     }
     Chip& slave = chips_[1];
@@ -87,6 +88,7 @@ std::optional<uint8_t> Pic::acknowledge() {
     slave.isr |= slave_bit;
     slave.irr &= static_cast<uint8_t>(~slave_bit);
     update_deliverable();
+    ++delivered_[static_cast<size_t>(8 + slave_line)];
     return static_cast<uint8_t>(slave.vector_base + slave_line);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -36,6 +37,8 @@ public:
     uint8_t mask(int chip) const { return chips_[chip].imr; }
     uint8_t in_service(int chip) const { return chips_[chip].isr; }
     uint8_t requests(int chip) const { return chips_[chip].irr; }
+    // Interrupts acknowledged on each IRQ line since power-on.
+    const std::array<uint64_t, 16>& delivered() const { return delivered_; }
 
     uint8_t read8(uint16_t port) override;
     void write8(uint16_t port, uint8_t value) override;
@@ -60,6 +63,7 @@ private:
     PortBus& bus_;
     Chip chips_[2];  // 0 master, 1 slave
     LineRecord record_;
+    std::array<uint64_t, 16> delivered_{};
 };
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include "pc/core/fault.h"
 #include "pc/core/interrupt_vectors.h"
 #include "pc/core/memory_map.h"
+#include "pc/core/port_map.h"
 
 namespace pc {
 
@@ -54,7 +55,10 @@ uint8_t Cpu::inp(uint16_t port) {
         PortDevice* device = bus_.owner(port);
         const int64_t now = timeline_.now_ps();
         const int64_t change = device != nullptr ? device->next_change_ps(port, now) : never_ps;
-        if (change > now) idle_until(std::min(change, timeline_.next_event_ps()));
+        if (change > now) {
+            idle_until(std::min(change, timeline_.next_event_ps()));
+            if (port == ports::vga_input_status_1) raster_wait_ps_ += timeline_.now_ps() - now;
+        }
     }
     const uint8_t value = bus_.read8(port);
     last_access_ = LastAccess::port_read;

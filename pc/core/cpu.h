@@ -85,6 +85,8 @@ public:
     // clock): the second call in a row lets time run to the next event first.
     void service_poll(int service_id);
     void service_call();  // any other service: a safe point that ends a poll
+    // Emulated time the program has spent polling the VGA's input status 1 (the retrace and display bits).
+    int64_t raster_wait_ps() const { return raster_wait_ps_; }
 
     // The state of a library linked into the program (the sound kit, the C
     // runtime), one per machine: made with T(Cpu&) on first use and destroyed
@@ -126,6 +128,7 @@ private:
     bool interrupt_flag_ = true;
     LastAccess last_access_ = LastAccess::other;
     uint16_t last_port_ = 0;
+    int64_t raster_wait_ps_ = 0;
     int last_service_ = 0;
     bool tracing_ = false;
     std::vector<IoAccess> trace_;

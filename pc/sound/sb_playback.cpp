@@ -54,6 +54,13 @@ int64_t SbPlayback::block_end_ps() const {
     return clock_.time_of(next_slot_ + slots);
 }
 
+uint32_t SbPlayback::bytes_due(int64_t at_ps) const {
+    if (!running()) return 0;
+    const uint64_t due = clock_.frames_before(at_ps);
+    if (due <= next_slot_) return 0;
+    return static_cast<uint32_t>(std::min<uint64_t>((due - next_slot_) * transfer_.bytes_per_slot, block_left_));
+}
+
 uint32_t SbPlayback::fetch(uint8_t* out, uint32_t bytes) {
     uint32_t got = 0;
     while (got < bytes) {

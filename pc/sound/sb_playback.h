@@ -49,6 +49,9 @@ public:
     int play_until(int64_t until_ps);
     // When the current block ends if the data keeps coming; never_ps when idle.
     int64_t block_end_ps() const;
+    // Bytes the card has played by at_ps that it has not fetched yet (it fetches when it is next brought up to date).
+    uint32_t bytes_due(int64_t at_ps) const;
+    int dma_channel() const { return channel_; }
 
 private:
     uint32_t fetch(uint8_t* out, uint32_t bytes);

@@ -1,7 +1,6 @@
 #include "pc/vga/vga.h"
 
 #include "pc/core/port_map.h"
-#include "pc/vga/vga_scanout.h"
 
 namespace pc {
 
@@ -65,6 +64,7 @@ uint8_t Vga::read8(uint16_t port) {
 }
 
 void Vga::write8(uint16_t port, uint8_t value) {
+    if (watch_) note(port);
     switch (port) {
     case ports::vga_attribute:  // address or data, in turn
         attribute_.write(value);
@@ -90,10 +90,14 @@ void Vga::write8(uint16_t port, uint8_t value) {
     case ports::vga_dac_write_index:
         dac_.set_write_index(value);
         break;
-    case ports::vga_dac_data:
+    case ports::vga_dac_data: {
+        const uint8_t entry = dac_.write_index();
         dac_.write_data(value);
+        // The entry changes with its third component, which moves the index on.
+        if (watch_ && dac_.write_index() != entry) watch_->dac.set(entry);
         registers_changed_ = true;
         break;
+    }
     case ports::vga_graphics_index:
         graphics_.set_index(value);
         break;
@@ -109,6 +113,50 @@ void Vga::write8(uint16_t port, uint8_t value) {
     default:  // feature control at the input status port: nothing on this card
         break;
     }
+}
+
+// A write of a register's data port, noted before it is made (the attribute port's flip-flop turns with it).
+void Vga::note(uint16_t port) {
+    const auto mark = [](uint32_t& bits, int index, int count) {
+        if (index < count) bits |= 1u << index;
+    };
+    switch (port) {
+    case ports::vga_attribute:
+        if (attribute_.expects_data())
+            mark(watch_->attribute, attribute_.read_index() & 0x1F, VgaAttribute::register_count);
+        break;
+    case ports::vga_misc_output_write:
+        watch_->misc_output = true;
+        break;
+    case ports::vga_sequencer_data:
+        mark(watch_->sequencer, sequencer_.index(), VgaSequencer::register_count);
+        break;
+    case ports::vga_graphics_data:
+        mark(watch_->graphics, graphics_.index(), VgaGraphics::register_count);
+        break;
+    case ports::vga_crtc_data:
+        mark(watch_->crtc, crtc_.index(), VgaCrtc::register_count);
+        break;
+    default:
+        break;
+    }
+}
+
+void Vga::set_watched(bool on) {
+    if (on == watched()) return;
+    watch_ = on ? std::make_unique<VgaWatch>() : nullptr;
+    memory_.set_watch(on ? watch_->planes.data() : nullptr);
+}
+
+void Vga::take_watch(VgaWatch& into) {
+    if (!watch_) {
+        into.clear();
+        return;
+    }
+    std::swap(*watch_, into);
+    if (watch_->planes.size() != into.planes.size()) watch_->planes.assign(into.planes.size(), 0);
+    watch_->clear();
+    memory_.set_watch(watch_->planes.data());
 }
 
 void Vga::react(VgaEffect effect) {
@@ -140,8 +188,7 @@ int64_t Vga::next_change_ps(uint16_t port, int64_t now_ps) {
 
 Frame Vga::picture() {
     Frame f;
-    const VgaView view{memory_, sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing()};
-    scan_out(view, crtc_.start_address(), frames_shown_, f);
+    scan_out(view(), crtc_.start_address(), frames_shown_, f);
     f.start_address = crtc_.start_address();
     f.pel_panning = attribute_.pel_panning();
     f.pixel_hash = fnv1a_64(f.rgb.data(), f.rgb.size());
@@ -159,8 +206,7 @@ void Vga::run_event(int64_t now_ps) {
     const uint16_t start = crtc_.start_address();  // latched here for the refresh to come
     const bool first = frame_.rgb.empty();
     if (first || written || registers_changed_ || start != frame_.start_address || blink_phase_changes(number)) {
-        const VgaView view{memory_, sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing()};
-        scan_out(view, start, number, scratch_, &cells_shown_);
+        scan_out(view(), start, number, scratch_, &cells_shown_);
         registers_changed_ = false;
         if (first || scratch_.rgb != frame_.rgb || scratch_.width != frame_.width) {
             std::swap(frame_.rgb, scratch_.rgb);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "pc/core/device_context.h"
 #include "pc/core/frame.h"
@@ -9,8 +10,10 @@
 #include "pc/vga/vga_dac.h"
 #include "pc/vga/vga_graphics.h"
 #include "pc/vga/vga_memory.h"
+#include "pc/vga/vga_scanout.h"
 #include "pc/vga/vga_sequencer.h"
 #include "pc/vga/vga_timing.h"
+#include "pc/vga/vga_watch.h"
 
 namespace pc {
 
@@ -41,13 +44,22 @@ public:
     const VgaTiming& timing() const { return raster_.timing(); }
     uint8_t misc_output() const { return misc_output_; }
 
+    // What the display side reads: the planes, the registers and the raster's timing.
+    VgaView view() const { return {memory_, sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing()}; }
     // The picture the registers describe right now, as the next retrace would show it.
     Frame picture();
     // The last frame handed to the host (empty before the first retrace).
     const Frame& last_frame() const { return frame_; }
     uint64_t frames_shown() const { return frames_shown_; }
 
+    // Whether the program's writes are noted; nothing is kept while not.
+    void set_watched(bool on);
+    bool watched() const { return watch_ != nullptr; }
+    // What was written since the last call (or since the watch began), handed over and begun afresh.
+    void take_watch(VgaWatch& into);
+
 private:
+    void note(uint16_t port);
     void react(VgaEffect effect);
     void retime();
 
@@ -69,6 +81,7 @@ private:
     VgaCells cells_shown_;           // what the last frame was built from
     Frame frame_;
     Frame scratch_;  // the next picture, built beside the last one to see whether it changed
+    std::unique_ptr<VgaWatch> watch_;
 };
 
 }  // namespace pc

@@ -26,6 +26,8 @@ public:
     uint8_t read_index() const { return index_ | (palette_address_source_ ? 0x20 : 0); }
     uint8_t read_data() const { return index_ < register_count ? regs_[index_] : 0x00; }
     void reset_flip_flop() { expect_data_ = false; }
+    // The next write of port 3C0h is data for the register read_index() names.
+    bool expects_data() const { return expect_data_; }
 
     uint8_t reg(uint8_t r) const { return regs_[r]; }
     uint8_t pel_panning() const { return regs_[horizontal_pel_panning] & 0x0F; }

@@ -58,6 +58,23 @@ void VgaMemory::store_cell(uint32_t offset, uint32_t data, uint32_t mask) {
     std::memcpy(p, &cell, 4);
 }
 
+void VgaMemory::store_watched(uint32_t a, uint8_t value) {
+    store_at(a, value);
+    note(host_offset(a), host_write_mask(a));
+}
+
+// After the write: the planes it reached, and those of them it left at zero.
+void VgaMemory::note(uint32_t offset, uint32_t mask) {
+    uint8_t planes = 0;
+    uint8_t zeros = 0;
+    for (int p = 0; p < 4; ++p) {
+        if (((mask >> (8 * p)) & 0xFF) == 0) continue;
+        planes |= static_cast<uint8_t>(1u << p);
+        if (cells_[offset * 4 + static_cast<uint32_t>(p)] == 0) zeros |= static_cast<uint8_t>(1u << p);
+    }
+    watch_[offset] |= static_cast<uint8_t>(planes | zeros << VgaWatch::zero_shift);
+}
+
 uint32_t VgaMemory::host_offset(uint32_t a) const {
     switch (addressing_) {
     case Addressing::chain4:
@@ -158,6 +175,11 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
         if (count == 0) return;
         written_.add(a);
         written_.add(a + count - 1);
+        if (watch_ != nullptr) {
+            const uint8_t planes = plane_mask_;
+            const auto mark = static_cast<uint8_t>(value == 0 ? planes | planes << VgaWatch::zero_shift : planes);
+            for (uint32_t offset = a; offset < a + count; ++offset) watch_[offset] |= mark;
+        }
         if (byte_mask_ == 0xFFFFFFFFu) {
             std::memset(&cells_[a * 4], value, count * 4);
             return;

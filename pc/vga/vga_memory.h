@@ -9,6 +9,7 @@
 #include "pc/core/memory.h"
 #include "pc/vga/vga_graphics.h"
 #include "pc/vga/vga_sequencer.h"
+#include "pc/vga/vga_watch.h"
 
 namespace pc {
 
@@ -50,6 +51,9 @@ public:
     uint8_t plane_byte(int plane, uint16_t offset) const { return cells_[offset * 4u + static_cast<unsigned>(plane)]; }
     // The four planes' bytes at one offset, plane 0 first.
     const uint8_t* cell(uint16_t offset) const { return &cells_[offset * 4u]; }
+    const std::vector<uint8_t>& cells() const { return cells_; }
+    // Where each write's planes are noted (VgaWatch::planes); null for nowhere.
+    void set_watch(uint8_t* planes) { watch_ = planes; }
     // The cells host writes went to since whoever builds a picture from the planes last took them.
     VgaCells take_written() {
         const VgaCells was = written_;
@@ -64,6 +68,13 @@ private:
         const uint32_t a = linear - window_first_;
         if (a >= window_size_) return;
         written_.add(host_offset(a));
+        if (watch_ != nullptr) [[unlikely]] {
+            store_watched(a, value);
+            return;
+        }
+        store_at(a, value);
+    }
+    void store_at(uint32_t a, uint8_t value) {
         if (!plain_writes_) {
             store_general(a, value);
             return;
@@ -80,6 +91,8 @@ private:
             return;
         }
     }
+    void store_watched(uint32_t a, uint8_t value);
+    void note(uint32_t offset, uint32_t mask);
     void store_cell(uint32_t offset, uint32_t data, uint32_t mask);
     void store_general(uint32_t a, uint8_t value);
     uint32_t load_cell(uint32_t offset) const;
@@ -98,6 +111,7 @@ private:
     uint8_t plane_mask_ = 0x0F;
     uint32_t byte_mask_ = 0xFFFFFFFFu;  // the map mask as bytes of a cell
     VgaCells written_;
+    uint8_t* watch_ = nullptr;
 };
 
 }  // namespace pc

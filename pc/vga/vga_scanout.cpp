@@ -152,19 +152,23 @@ void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_25
 
 bool blink_phase_changes(uint64_t frame_number) { return frame_number % 8 == 0; }
 
+PictureSize picture_size(const VgaView& v) {
+    const VgaCrtc& crtc = v.crtc;
+    const int lines = v.timing.display_lines;
+    if (!v.attribute.graphics()) {
+        return {crtc.horizontal_display_chars() * v.timing.dots_per_char, lines / (crtc.double_scan() ? 2 : 1)};
+    }
+    return {crtc.horizontal_display_chars() * (v.attribute.color_256() ? 4 : 8),
+            std::max(1, lines / (crtc.scan_lines_per_row() * (crtc.double_scan() ? 2 : 1)))};
+}
+
 void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, Frame& frame, VgaCells* cells_read) {
     VgaCells read;
-    const VgaCrtc& crtc = v.crtc;
     const bool text = !v.attribute.graphics();
     const bool color_256 = v.attribute.color_256();
-    const int lines = v.timing.display_lines;
-    if (text) {
-        frame.width = crtc.horizontal_display_chars() * v.timing.dots_per_char;
-        frame.height = lines / (crtc.double_scan() ? 2 : 1);
-    } else {
-        frame.width = crtc.horizontal_display_chars() * (color_256 ? 4 : 8);
-        frame.height = std::max(1, lines / (crtc.scan_lines_per_row() * (crtc.double_scan() ? 2 : 1)));
-    }
+    const PictureSize size = picture_size(v);
+    frame.width = size.width;
+    frame.height = size.height;
     frame.rgb.assign(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3, 0);
     if (!v.attribute.display_enabled() || v.sequencer.screen_off()) {  // blanked: black
     } else if (text) {

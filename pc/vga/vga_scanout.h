@@ -33,6 +33,13 @@ struct VgaView {
 void scan_out(const VgaView& view, uint16_t start_address, uint64_t frame_number, Frame& frame,
               VgaCells* cells_read = nullptr);
 
+// The size of the picture scan_out builds from these registers.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+PictureSize picture_size(const VgaView& view);
+
 // Whether a picture built for this frame number can differ from one built for
 // the previous number with nothing else changed (a blink phase turns).
 bool blink_phase_changes(uint64_t frame_number);

@@ -34,6 +34,7 @@ Record dialog_record(const std::string& answers) {
             memory.read16(record + soundkit::setup_record::mix_rate)};
 }
 
+// The cards as korvax's options fit them.
 pc::SoundCardSettings wired(const std::vector<std::string>& options) {
     const host::ParseResult parsed = host::parse_options(options);
     EXPECT_EQ(parsed.error, "");
@@ -42,14 +43,14 @@ pc::SoundCardSettings wired(const std::vector<std::string>& options) {
 
 std::string joined(const std::vector<std::string>& options) {
     std::string text;
-    for (const std::string& o : options) text += " " + o;
+    for (const std::string& option : options) text += " " + option;
     return text;
 }
 
-TEST(SetupPreset, AnswersTheDialogForTheCardAsItIsWired) {
+TEST(SetupAnswers, AnswersTheDialogForTheCardAsItIsWired) {
     const struct {
         const char* setup;
-        std::vector<std::string> machine;  // the options that fit the cards
+        std::vector<std::string> machine;  // korvax's options for the cards
         const char* answers;
         Record record;
     } cases[] = {
@@ -75,7 +76,7 @@ TEST(SetupPreset, AnswersTheDialogForTheCardAsItIsWired) {
     }
 }
 
-TEST(SetupPreset, RefusesCardsThatAreNotFittedAndRatesTheDialogLacks) {
+TEST(SetupAnswers, RefusesCardsThatAreNotFittedAndRatesTheDialogLacks) {
     const struct {
         const char* setup;
         std::vector<std::string> machine;
@@ -99,12 +100,14 @@ TEST(SetupPreset, RefusesCardsThatAreNotFittedAndRatesTheDialogLacks) {
     }
 }
 
-TEST(SetupPreset, TheOptionIsAnsweredForTheWiringWhereverItStands) {
+TEST(SetupAnswers, TheOptionIsAnsweredForTheWiringWhereverItStands) {
     const host::ParseResult parsed = host::parse_options({"--setup", "sb16", "--sb-irq", "7"});
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.setup_answers, "3\n1\n3\n1\n7\n");
     const host::ParseResult refused = host::parse_options({"--ultrasound", "no", "--setup", "gus,22000"});
-    EXPECT_NE(refused.error.find("no card for 'gus'"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("--setup: this PC has no card for 'gus'"), std::string::npos) << refused.error;
+    EXPECT_NE(host::parse_options({"--setup", "sb16,44000"}).error.find("--setup: the dialog offers"),
+              std::string::npos);
 }
 
 }  // namespace

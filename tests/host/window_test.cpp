@@ -264,6 +264,23 @@ TEST_F(WindowHost, AStopSignalEndsTheRunWithItsStatusAndTheFilesFinished) {
     }
 }
 
+// F8 is the window's own key: it shows the x-ray panel beside the picture and hides it again, and the
+// test card, which ends at any key the program gets, goes on.
+TEST_F(WindowHost, F8ShowsAndHidesTheXrayPanelBesideThePicture) {
+    Child korvax = run({"--test-picture"});
+    const Rgb blue{0, 0, 170}, panel{16, 16, 24};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(blue) > 1000; }));
+    EXPECT_EQ(display_.count(panel), 0);
+    display_.type(XK_F8);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.count(panel) > 5000; }));
+    EXPECT_GT(display_.count(blue), 500);
+    display_.type(XK_F8);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.count(panel) == 0; }));
+    EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
 TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     test::put_korvax_object(dir_);
     test::put_korvax_pictures(dir_);
@@ -433,10 +450,9 @@ TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
     for (const char* display : {"DISPLAY", "DISPLAY=:8237"}) {
         SCOPED_TRACE(display);
         test::TempDir dir;
-        Child korvax =
-            Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()},
-                         {display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"}, "/dev/null",
-                         (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
+        Child korvax = Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()},
+                                    {display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"},
+                                    "/dev/null", (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
         EXPECT_EQ(korvax.wait_for(patience), 69);
         const std::string err = slurp(dir.path() / "err.txt");
         EXPECT_NE(err.find("--headless"), std::string::npos) << err;

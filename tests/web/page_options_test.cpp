@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "pc/core/clock.h"
@@ -30,6 +31,15 @@ TEST(PageQuery, NamesAreTheLongOptionsAndValuesArePercentEncoded) {
 
     // The setup is answered for the cards as the whole address fits them, wherever it stands.
     EXPECT_EQ(web::parse_page_query("?setup=sb16&sb-irq=7").options.setup_answers, "3\n1\n3\n1\n7\n");
+}
+
+TEST(PageQuery, EverySettingIsAnOptionOfKorvaxs) {
+    for (const std::string_view name : web::page_settings()) {
+        const auto& table = host::option_table();
+        EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const host::OptionRow& row) {
+            return row.name == "--" + std::string(name);
+        })) << name;
+    }
 }
 
 TEST(PageQuery, RefusesWhatThePageCannotDoWithAReason) {

@@ -26,7 +26,7 @@
     console: '',       // the console's copy of what the program printed
     report: '',        // what korvax said went wrong
     missing: [],       // data files that could not be fetched
-    first_picture_ms: null,
+    first_picture_ms: null,  // when the canvas first showed a frame, in ms from the page's start
     busy_ms: 0,        // the page's time spent running the PC, between its sleeps
     audio_frames: 0,
     audio_peak: 0,
@@ -74,7 +74,6 @@
       rgba[j + 3] = 255;
     }
     frame_context.putImageData(image, 0, 0);
-    if (korvax.first_picture_ms === null) korvax.first_picture_ms = performance.now();
     if (!present_pending) {
       present_pending = true;
       requestAnimationFrame(present);
@@ -123,6 +122,7 @@
     screen_context.imageSmoothingEnabled = true;
     screen_context.imageSmoothingQuality = 'high';
     screen_context.drawImage(enlarged, 0, 0, canvas.width, canvas.height);
+    if (korvax.first_picture_ms === null) korvax.first_picture_ms = performance.now();
   }
 
   new ResizeObserver(layout).observe(screen_box);
@@ -295,19 +295,11 @@
     if (wake_up !== null) wake_up();
   }
 
-  function frame_info(number, time_ns, width, height, hash_high, hash_low, start, panning) {
-    const ms = Math.floor(time_ns / 1e6);
-    const fraction = String(time_ns - ms * 1e6).padStart(6, '0');
-    const hash = hash_high.toString(16).padStart(8, '0') + hash_low.toString(16).padStart(8, '0');
-    const address = start.toString(16).toUpperCase().padStart(4, '0');
-    korvax.frames.push(`${number} ${ms}.${fraction} ${width} ${height} ${hash} ${address} ${panning}`);
-  }
-
   const page = {
     sleep: sleep,
     next_key: () => (keys.length > 0 ? keys.shift() : -1),
     frame: frame,
-    frame_info: frame_info,
+    frame_line: (line) => { korvax.frames.push(line.trimEnd()); },
     shot: (index, rgb, width, height) => { korvax.shots[index] = {width: width, height: height, rgb: rgb}; },
     audio: audio,
     console: (text) => { korvax.console += text; },
@@ -316,12 +308,32 @@
   };
 
   // --- the run -------------------------------------------------------------
-  function fetch_data(name) {
+  // The server's answer for one of the page's files; why there is none, as "404 File not found".
+  function fetch_file(name) {
     return fetch(name).then((response) => {
       if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-      return response.arrayBuffer();
-    }).then((bytes) => ({name: name, bytes: new Uint8Array(bytes)}),
+      return response;
+    });
+  }
+
+  function fetch_data(name) {
+    return fetch_file(name).then((response) => response.arrayBuffer())
+      .then((bytes) => ({name: name, bytes: new Uint8Array(bytes)}),
             (error) => ({name: name, error: String(error.message || error)}));
+  }
+
+  // The program, compiled as it arrives; what goes wrong is said in the page (emscripten's own
+  // fetch says only that it failed, and without the file's name).
+  function instantiate_wasm(imports, receive) {
+    const name = 'korvax.wasm';
+    fetch_file(name).then((response) => {
+      const compiled = response.headers.get('Content-Type') === 'application/wasm' ?
+        WebAssembly.instantiateStreaming(response, imports) :
+        response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+      return compiled.then((result) => receive(result.instance, result.module),
+                           (error) => cannot_start(name + ' is not a program this browser can run (' + error + ')'));
+    }, (error) => cannot_start(name + ' could not be fetched (' + (error.message || error) + ')'));
+    return {};
   }
 
   function ended(status) {
@@ -349,8 +361,18 @@
     console.error(error);
   }
 
+  function cannot_start(why) {
+    korvax.state = 'failed';
+    say(why + ', so the intro cannot start.');
+  }
+
+  if (typeof createKorvax !== 'function') {
+    cannot_start('korvax.js could not be fetched');
+    return;
+  }
   say('Loading…' + sound_note);
-  Promise.all([createKorvax({page: page, print: page.console, printErr: page.report}),
+  Promise.all([createKorvax({page: page, print: page.console, printErr: page.report,
+                             instantiateWasm: instantiate_wasm}),
                Promise.all(data_files.map(fetch_data))]).then(([module, files]) => {
     module.FS.mkdir('/dos');
     for (const file of files) {

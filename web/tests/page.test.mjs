@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, symlinkSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { page_dir, serve, launch, open_page, until_ended, native_run, wave_samples, have_page, temp_dir }
-  from './support.mjs';
+import { page_dir, serve, launch, open_page, until_ended, native_run, wave_samples, have_page, temp_dir,
+         broken_after_ms } from './support.mjs';
 
 const sb16_answers = '3\n1\n2\n1\n7\n';
 let server = null;
@@ -159,9 +159,19 @@ test('in real time, typed into, the page shows the dialog and then plays the int
   if (skip_without_page(t)) return;
   const { page, seen } = await open_page(browser.context, server.address);
   t.after(() => page.close());
-  await page.waitForFunction(() => korvax.first_picture_ms !== null, null, { timeout: 20000 });
-  // The dialog's text screen, drawn as every frame is.
+  await page.waitForFunction(() => korvax.first_picture_ms !== null, null, { timeout: broken_after_ms });
+  // The dialog's text screen, drawn as every frame is, and shown on the page's canvas in 4:3.
   assert.equal((await page.evaluate(() => korvax.frame_pixels())).width, 720);
+  await page.waitForFunction(() => {
+    const shown = document.getElementById('canvas');
+    const rgba = shown.getContext('2d').getImageData(0, 0, shown.width, shown.height).data;
+    return rgba.some((value, i) => i % 4 !== 3 && value > 0);
+  }, null, { timeout: broken_after_ms });
+  const shape = await page.evaluate(() => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return box.width / box.height;
+  });
+  assert.ok(Math.abs(shape - 4 / 3) < 0.01, `the canvas is ${shape}:1`);
 
   await page.click('#canvas');
   for (const key of sb16_answers.trim().split('\n')) {
@@ -179,11 +189,11 @@ test('in real time, typed into, the page shows the dialog and then plays the int
   assert.notEqual((await page.evaluate(() => korvax.frame_pixels())).width, 720);
 
   await page.keyboard.press('F11');
-  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, { timeout: 10000 });
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, { timeout: broken_after_ms });
   await page.keyboard.press('F11');
-  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 10000 });
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: broken_after_ms });
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, { timeout: 10000 });
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen', null, { timeout: broken_after_ms });
 
   assert.deepEqual(errors_of(seen), []);
   assert.deepEqual(seen.failed, []);
@@ -208,7 +218,7 @@ test('failures are said in the page', { timeout: 300000 }, async (t) => {
   await t.test('a browser without AudioWorklet plays on without sound', async () => {
     const { page, seen } = await open_page(browser.context, `${server.address}?setup=none`,
                                            () => { delete window.AudioWorkletNode; });
-    await page.waitForFunction(() => korvax.first_picture_ms !== null, null, { timeout: 20000 });
+    await page.waitForFunction(() => korvax.first_picture_ms !== null, null, { timeout: broken_after_ms });
     assert.match(await page.textContent('#status'), /no AudioWorklet/);
     assert.deepEqual(errors_of(seen), []);
     await page.close();
@@ -222,14 +232,32 @@ test('failures are said in the page', { timeout: 300000 }, async (t) => {
     await page.close();
   });
 
-  await t.test('a data file that cannot be fetched', async () => {
+  // The page served without one of its files.
+  async function serve_without(missing) {
     const dir = temp_dir('page');
     t.after(() => rmSync(dir, { recursive: true }));
     for (const name of readdirSync(page_dir)) {
-      if (name !== 'KORVAX.003') symlinkSync(join(page_dir, name), join(dir, name));
+      if (name !== missing) symlinkSync(join(page_dir, name), join(dir, name));
     }
     const partial = await serve(dir);
     t.after(partial.close);
+    return partial;
+  }
+
+  await t.test('a file of the page itself that cannot be fetched', async () => {
+    for (const name of ['korvax.wasm', 'korvax.js', 'page.js']) {
+      const partial = await serve_without(name);
+      const { page } = await open_page(browser.context, partial.address);
+      await page.waitForFunction(() => !/^Loading/.test(document.getElementById('status').textContent), null,
+                                 { timeout: broken_after_ms });
+      assert.equal(await page.textContent('#status'), `${name} could not be fetched` +
+                   `${name === 'korvax.wasm' ? ' (404 File not found)' : ''}, so the intro cannot start.`);
+      await page.close();
+    }
+  });
+
+  await t.test('a data file that cannot be fetched', async () => {
+    const partial = await serve_without('KORVAX.003');
     const native = native_run(sb16_answers, (native_dir) => {
       rmSync(join(native_dir, 'KORVAX.003'));
       return [];

@@ -13,6 +13,10 @@ export const page_dir = process.env.KORVAX_PAGE_DIR || join(root, 'build/web');
 export const native_build = process.env.KORVAX_NATIVE_BUILD || join(root, 'build/release');
 const chromium_binary = process.env.CHROMIUM || '/usr/lib/chromium/chromium';
 
+// How long a wait for something the page does at once may take before the run is taken as broken:
+// long enough for a slow, busy machine, as no test judges the page by its speed.
+export const broken_after_ms = 60000;
+
 export function temp_dir(name) {
   return mkdtempSync(join(tmpdir(), `korvax-${name}-`));
 }
