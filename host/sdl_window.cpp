@@ -192,6 +192,7 @@ bool SdlWindow::update_picture(const pc::Frame& frame) {
 void SdlWindow::set_panel_shown(bool shown) {
     if (shown == panel_shown_) return;
     panel_shown_ = shown;
+    surface_drawn_.clear();
     stale_ = true;
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0 || fullscreen_) return;
     // The picture keeps its size: the window grows or shrinks by the panel's width at the picture's height.
@@ -246,6 +247,7 @@ void SdlWindow::redraw() {
     const bool whole = target.w % picture_width_ == 0 && target.h % picture_height_ == 0;
     const Scaling scaling = look_.scaling == Scaling::sharp && whole ? Scaling::nearest : look_.scaling;
     if (!with_panel && scaling == Scaling::nearest && whole && draw_on_surface(target, out_width, out_height)) return;
+    surface_drawn_.clear();
     if (with_panel || target.w != out_width || target.h != out_height) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -288,37 +290,55 @@ void SdlWindow::draw_picture(const SDL_Rect& target, Scaling scaling) {
 
 // Whole pixels straight onto the software renderer's own surface: each row
 // widened once and copied down, where SDL would stretch every pixel, then
-// copy it again.
+// copy it again. Rows the surface already shows are left alone, and only
+// the bands that changed go to the display.
 bool SdlWindow::draw_on_surface(const SDL_Rect& target, int out_width, int out_height) {
     if (!software_) return false;
     SDL_RenderFlush(renderer_);  // nothing the renderer still holds may land over it later
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != out_width ||
         surface->h != out_height || SDL_LockSurface(surface) != 0) {
+        surface_drawn_.clear();
         return false;
     }
     const int kx = target.w / picture_width_, ky = target.h / picture_height_;
-    if (target.w != out_width || target.h != out_height) SDL_FillRect(surface, nullptr, 0);  // the bars beside it
+    const bool all = surface_drawn_.size() != pixels_.size();
+    if (all) {
+        if (target.w != out_width || target.h != out_height) SDL_FillRect(surface, nullptr, 0);  // the bars beside it
+        surface_drawn_.assign(pixels_.size(), 0);
+    }
     auto* base = static_cast<uint8_t*>(surface->pixels);
+    const auto row_of = [&](int y) {
+        return reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * surface->pitch) + target.x;
+    };
+    std::vector<SDL_Rect> bands;
+    const size_t width = static_cast<size_t>(picture_width_);
     for (int y = 0; y < picture_height_; ++y) {
-        auto* first =
-            reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(target.y + y * ky) * surface->pitch) + target.x;
-        const uint32_t* in = &pixels_[static_cast<size_t>(y) * static_cast<size_t>(picture_width_)];
+        const uint32_t* in = &pixels_[static_cast<size_t>(y) * width];
+        uint32_t* drawn = &surface_drawn_[static_cast<size_t>(y) * width];
+        if (!all && std::equal(in, in + width, drawn)) continue;
+        std::copy_n(in, width, drawn);
+        uint32_t* first = row_of(target.y + y * ky);
         uint32_t* out = first;
-        for (int x = 0; x < picture_width_; ++x) out = std::fill_n(out, kx, in[x]);
-        for (int r = 1; r < ky; ++r) {
-            std::copy_n(
-                first, target.w,
-                reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(target.y + y * ky + r) * surface->pitch) +
-                    target.x);
+        for (size_t x = 0; x < width; ++x) out = std::fill_n(out, kx, in[x]);
+        for (int r = 1; r < ky; ++r) std::copy_n(first, target.w, row_of(target.y + y * ky + r));
+        if (!bands.empty() && bands.back().y + bands.back().h == target.y + y * ky) {
+            bands.back().h += ky;
+        } else {
+            bands.push_back({target.x, target.y + y * ky, target.w, ky});
         }
     }
     SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window_);
+    if (all) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (!bands.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size()));
+    }
     return true;
 }
 
 void SdlWindow::toggle_fullscreen() {
+    surface_drawn_.clear();
     if (!fullscreen_) {
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
@@ -385,6 +405,7 @@ void SdlWindow::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            surface_drawn_.clear();  // the whole window again
             redraw();
         }
         break;

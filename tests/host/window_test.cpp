@@ -102,6 +102,22 @@ public:
         return n;
     }
 
+    // The screen's pixels in a rectangle, row by row.
+    std::vector<Rgb> pixels(int x0, int y0, int width, int height) {
+        std::vector<Rgb> out;
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr) return out;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                out.push_back({static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
+            }
+        }
+        XDestroyImage(image);
+        return out;
+    }
+
     bool wait_until(const std::function<bool()>& seen, std::chrono::milliseconds limit = patience) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
@@ -409,6 +425,53 @@ TEST_F(WindowHost, FullscreenCoversTheScreenAndTheWindowComesBackAsItWas) {
 double paused_at(const std::string& title) {
     const std::string lead = "Korvax - paused at ";
     return title.starts_with(lead) ? std::stod(title.substr(lead.size())) : -1;
+}
+
+// In the main show (320 x 240) the 960 x 720 window shows each frame
+// enlarged three times in one pass, nothing else: held by Pause, the window
+// is the frame F12 saves, pixel for pixel.
+TEST_F(WindowHost, TheWindowShowsTheFrameEnlargedByWholePixels) {
+    test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
+    Child korvax = run({"--setup", "none", "--aspect", "native"});
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    const auto newest = [&] {
+        std::filesystem::path last;
+        for (const auto& e : std::filesystem::directory_iterator(captures)) last = std::max(last, e.path());
+        return test::read_png(last);
+    };
+    const auto saved = [&] {
+        std::error_code none;
+        return std::distance(std::filesystem::directory_iterator(captures, none), {});
+    };
+    // A screenshot now and then until one is of the show's mode.
+    ASSERT_TRUE(display_.wait_until([&] { return !display_.korvax_title().empty(); }));
+    ASSERT_TRUE(display_.wait_until([&] {
+        const auto before = saved();
+        display_.type(XK_F12);
+        return display_.wait_until([&] { return saved() > before; }, 5s) && newest().height == 240;
+    }));
+    display_.type(XK_Pause);
+    ASSERT_TRUE(display_.wait_until([&] { return paused_at(display_.korvax_title()) >= 0; }));
+    const auto before = saved();
+    display_.type(XK_F12);
+    ASSERT_TRUE(display_.wait_until([&] { return saved() > before && newest().width == 320; }));
+    const test::Picture frame = newest();
+    ASSERT_EQ(frame.height, 240);
+    const std::array<int, 4> at = display_.korvax_geometry();
+    ASSERT_EQ(at[2], 960);
+    ASSERT_EQ(at[3], 720);
+    const std::vector<Rgb> shown = display_.pixels(at[0], at[1], 960, 720);
+    size_t differing = 0;
+    for (int y = 0; y < 720; ++y) {
+        for (int x = 0; x < 960; ++x) {
+            const size_t from = (static_cast<size_t>(y / 3) * 320 + static_cast<size_t>(x / 3)) * 3;
+            const Rgb expected{frame.rgb[from], frame.rgb[from + 1], frame.rgb[from + 2]};
+            differing += shown[static_cast<size_t>(y) * 960 + static_cast<size_t>(x)] != expected;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 // Pause holds the PC still: emulated time from one pause to the next moves
