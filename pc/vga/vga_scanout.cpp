@@ -129,10 +129,14 @@ void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_25
     for (int y = 0; y < frame.height; ++y) {
         const int scan_line = y * rows.repeat;
         uint32_t row_address = rows.at(scan_line, crtc.scan_lines_per_row()).first;
+        // The row's cells, from its first to its last unless the address wraps on the way.
+        const uint16_t first = fetch.offset(row_address),
+                       last = fetch.offset(row_address + static_cast<uint32_t>(chars));
+        read.add(first);
+        read.add(last);
+        if (last < first) read = {0, 0xFFFF};
         for (int c = 0; c <= chars; ++c) {
-            const uint16_t offset = fetch.offset(row_address + static_cast<uint32_t>(c));
-            read.add(offset);
-            const uint8_t* cell = v.memory.cell(offset);
+            const uint8_t* cell = v.memory.cell(fetch.offset(row_address + static_cast<uint32_t>(c)));
             uint8_t* out = &line[static_cast<size_t>(c * per_char)];
             if (color_256) {
                 std::copy(cell, cell + 4, out);
@@ -169,12 +173,15 @@ void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, F
     const PictureSize size = picture_size(v);
     frame.width = size.width;
     frame.height = size.height;
-    frame.rgb.assign(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3, 0);
+    const size_t bytes = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3;
     if (!v.attribute.display_enabled() || v.sequencer.screen_off()) {  // blanked: black
+        frame.rgb.assign(bytes, 0);
     } else if (text) {
+        frame.rgb.resize(bytes);  // every pixel is drawn
         scan_text(v, start_address, frame_number, frame);
         read = {0, 0xFFFF};  // the characters, their attributes and the font plane
     } else {
+        frame.rgb.resize(bytes);
         scan_graphics(v, start_address, frame, color_256, read);
     }
     if (cells_read != nullptr) *cells_read = read;
