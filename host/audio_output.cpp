@@ -31,6 +31,8 @@ void AudioOutput::take(std::span<const int16_t> stereo_frames) {
     wav_.write(heard);
     if (player_) player_(heard);
     if (meter_ != nullptr) meter_->take(heard);
+    if (listener_) listener_(frames_mixed_, heard);
+    frames_mixed_ += heard.size() / 2;
 }
 
 void AudioOutput::finish() {
@@ -38,6 +40,7 @@ void AudioOutput::finish() {
     finished_ = true;
     player_ = nullptr;
     meter_ = nullptr;
+    listener_ = nullptr;
     if (wav_.is_open() && !wav_.close()) {
         std::fprintf(err_, "korvax: could not finish writing %s.\n", wav_file_.c_str());
     }

@@ -18,6 +18,8 @@ namespace host {
 class AudioOutput {
 public:
     using Player = std::function<void(std::span<const int16_t> stereo_frames)>;
+    // Handed every mixed frame with the number of the first since power-on (a recording's sound).
+    using Listener = std::function<void(uint64_t first_frame, std::span<const int16_t> stereo_frames)>;
 
     // A file that cannot be written is said once on `err`; the run goes on.
     AudioOutput(const std::filesystem::path& wav_file, std::FILE* err);
@@ -36,11 +38,12 @@ public:
     }
     // What is mixed is measured too while there is a meter; null for none.
     void set_meter(LevelMeter* meter) { meter_ = meter; }
-    bool wanted() const { return wav_.is_open() || player_ != nullptr || meter_ != nullptr; }
+    void set_listener(Listener listener) { listener_ = std::move(listener); }
+    bool wanted() const { return wav_.is_open() || player_ != nullptr || meter_ != nullptr || listener_ != nullptr; }
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }
     void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
-    // Mixes what is left, closes the file; the player is not fed any longer.
+    // Mixes what is left, closes the file; the player and the listener are not fed any longer.
     void finish();
 
 private:
@@ -52,6 +55,8 @@ private:
     common::WaveWriter wav_;
     Player player_;
     LevelMeter* meter_ = nullptr;
+    Listener listener_;
+    uint64_t frames_mixed_ = 0;
     bool finished_ = false;
     bool sounded_ = false;  // frames have been taken
     float gain_ = 1;

@@ -3,57 +3,68 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/data_folder.h"
 
 namespace host {
 
-namespace {
-constexpr std::string_view prefix = "korvax-";
+namespace fs = std::filesystem;
 
-// NNNN of korvax-NNNN.EXT, or 0 for any other name.
-unsigned long number_of(const std::string& name, std::string_view extension) {
-    const std::string suffix = "." + std::string(extension);
-    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+namespace {
+constexpr const char* stem = "korvax-";
+
+// NNNN of "korvax-NNNN.EXT", or 0 for any other name.
+unsigned long number_of(const fs::path& file, const std::string& extension) {
+    const std::string name = file.filename().string();
+    if (!name.starts_with(stem) || !name.ends_with(extension)) return 0;
+    const std::string digits = name.substr(std::strlen(stem), name.size() - std::strlen(stem) - extension.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return 0;
     return std::stoul(digits);
+}
+
+fs::path numbered(const fs::path& folder, unsigned long number, const std::string& extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%04lu", stem, number);
+    return folder / (name + extension);
 }
 }  // namespace
 
-std::filesystem::path captures_folder(const char* xdg_data_home, const char* home) {
-    const std::filesystem::path data = user_data_home(xdg_data_home, home);
-    return data.empty() ? data : data / "korvax" / "captures";
+fs::path captures_folder() {
+    const fs::path home = user_data_home(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    return home.empty() ? fs::path() : home / "korvax" / "captures";
 }
 
-std::optional<std::filesystem::path> new_capture_file(const std::filesystem::path& folder, std::string_view extension,
-                                                      std::string& error) {
-    std::error_code made;
-    std::filesystem::create_directories(folder, made);
-    if (made) {
-        error = "cannot make " + folder.string() + ": " + made.message();
-        return std::nullopt;
+fs::path new_capture_file(const fs::path& folder, const std::string& extension, std::string& error) {
+    if (folder.empty()) {
+        error = "there is no home folder to keep captures in";
+        return {};
+    }
+    std::error_code failed;
+    fs::create_directories(folder, failed);
+    if (failed) {
+        error = "cannot make the folder " + folder.string() + ": " + failed.message();
+        return {};
     }
     unsigned long highest = 0;
-    std::error_code listed;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, listed)) {
-        highest = std::max(highest, number_of(entry.path().filename().string(), extension));
+    for (fs::directory_iterator entry(folder, failed), end; !failed && entry != end; entry.increment(failed)) {
+        highest = std::max(highest, number_of(entry->path(), extension));
     }
-    for (unsigned long n = highest + 1;; ++n) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s%04lu.%.*s", prefix.data(), n, static_cast<int>(extension.size()),
-                      extension.data());
-        const std::filesystem::path path = folder / name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    // Another korvax may take a number meanwhile: the file is made only where none is.
+    for (unsigned long number = highest + 1;; ++number) {
+        const fs::path file = numbered(folder, number, extension);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);
-            return path;
+            return file;
         }
         if (errno != EEXIST) {
             error = "cannot write into " + folder.string() + ": " + std::strerror(errno);
-            return std::nullopt;
+            return {};
         }
     }
 }

@@ -1,23 +1,18 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace host {
 
-// Where what the user captures in the window goes (F12's screenshots):
-// $XDG_DATA_HOME/korvax/captures, ~/.local/share/korvax/captures by default;
-// empty without a home to put it in.
-std::filesystem::path captures_folder(const char* xdg_data_home, const char* home);
+// The folder the window's captures go to: $XDG_DATA_HOME/korvax/captures
+// (~/.local/share/korvax/captures by default); empty without a home to put it in.
+std::filesystem::path captures_folder();
 
-// A new file in the folder, korvax-NNNN.EXT, numbered on from the highest
-// number there: made (empty) here, so that no file is ever written over,
-// however many runs save at once. The folder is made when it is missing.
-// Nothing, with the reason in `error`, when it cannot be made.
-std::optional<std::filesystem::path> new_capture_file(const std::filesystem::path& folder, std::string_view extension,
-                                                      std::string& error);
+// A new, empty file "korvax-NNNN.EXT" in the folder (made when missing),
+// numbered one past the highest such name there, so that no capture is ever
+// written over another. Empty with the reason when it cannot be made.
+std::filesystem::path new_capture_file(const std::filesystem::path& folder, const std::string& extension,
+                                       std::string& error);
 
 }  // namespace host

@@ -4,9 +4,10 @@
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
 #include "host/run_hints.h"
+#include "host/run_stop.h"
 #include "host/setup_answers.h"
-#include "host/stop_signals.h"
 #include "host/test_picture.h"
+#include "host/video_headless.h"
 #include "host/xray_view.h"
 #include "pc/core/fault.h"
 
@@ -14,7 +15,8 @@ namespace host {
 
 namespace {
 // The headless host's side of the PC: console text on stdio streams, frames
-// to the capture and audio to the WAVE writer when the options ask for them.
+// to the capture and the video, audio to the WAVE writer and the video, when
+// the options ask for them.
 class HeadlessLink final : public common::StreamHostLink {
 public:
     HeadlessLink(std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
@@ -28,16 +30,17 @@ public:
     // --setup's answers first; a stop signal ends a read of standard input, and the run with it.
     int console_read() override {
         if (const auto answer = answers_.next()) return *answer;
-        end_run_if_signalled();
+        run_stop::end_run_if_asked();
         const int c = StreamHostLink::console_read();
-        end_run_if_signalled();
+        run_stop::end_run_if_asked();
         return c;
     }
 
-    bool wants_frames() const override { return capture_ != nullptr; }
+    bool wants_frames() const override { return capture_ != nullptr || video_ != nullptr; }
     void frame(const pc::Frame& frame) override {
         if (xray_ != nullptr) xray_->refresh();
-        capture_->frame(frame);
+        if (capture_ != nullptr) capture_->frame(frame);
+        if (video_ != nullptr) video_->frame(frame);
     }
     bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_->add(block); }
@@ -46,6 +49,7 @@ public:
     void set_capture(FrameCapture* capture) { capture_ = capture; }
     void set_audio(AudioOutput* audio) { audio_ = audio; }
     void set_xray(XrayView* xray) { xray_ = xray; }
+    void set_video(HeadlessVideo* video) { video_ = video; }
 
     const RunHints& hints() const { return hints_; }
 
@@ -54,6 +58,7 @@ private:
     RunHints hints_;
     FrameCapture* capture_ = nullptr;
     XrayView* xray_ = nullptr;
+    HeadlessVideo* video_ = nullptr;
     AudioOutput* audio_ = nullptr;
 };
 }  // namespace
@@ -67,9 +72,8 @@ int run_program(pc::Pc& pc, const pc::Program& program, std::FILE* err) {
         return pc.run(program);
     } catch (const pc::RunAborted& aborted) {
         if (aborted.reason() == pc::RunAborted::Reason::window_closed) return 0;
-        if (aborted.reason() == pc::RunAborted::Reason::interrupted) return stopped_status(stop_signal());
-        std::fprintf(err, "korvax: %s; stopped.\n", aborted.what());
-        return 3;
+        if (*aborted.what() != '\0') std::fprintf(err, "korvax: %s; stopped.\n", aborted.what());
+        return aborted.reason() == pc::RunAborted::Reason::stopped ? run_stop::requested() : 3;
     } catch (const pc::MachineFault& fault) {
         std::fprintf(err, "korvax: the emulated PC stopped: %s\n", fault.what());
         return 70;
@@ -80,34 +84,54 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
                  std::FILE* err) {
     HostOptions headless = options;
     headless.headless = true;
-    HeadlessLink link(headless.setup_answers, in, out, err);
-    FrameCapture capture(capture_options(headless), err);
+    run_stop::clear();
+    HeadlessVideo video(headless, err);
+    std::FILE* const console = video.through(out);
+    std::FILE* const messages = video.through(err);
+    HeadlessLink link(headless.setup_answers, in, console, messages);
+    FrameCapture capture(capture_options(headless), messages);
     if (headless.capture.any()) link.set_capture(&capture);
     LevelMeter meter;
-    AudioOutput audio(headless.wav_file, err);
+    AudioOutput audio(headless.wav_file, messages);
     audio.set_volume(headless.volume_percent);
-    if (audio.wanted()) link.set_audio(&audio);
-    SignalledVirtualClock clock;
+    pc::VirtualClock virtual_clock;
+    StoppableClock clock(virtual_clock);
     pc::Pc pc(machine_settings(headless), clock, link);
     // The panel needs a picture to stand beside: without one, nothing is watched.
     // Its meters measure the sound the run writes; a run that writes none mixes none for them.
     std::unique_ptr<XrayView> xray;
-    if (headless.xray && headless.capture.pictures()) {
+    if (headless.xray && (headless.capture.pictures() || !headless.video.file.empty())) {
         xray = std::make_unique<XrayView>(pc, &meter);
         link.set_xray(xray.get());
         capture.set_view(xray.get());
-        if (audio.wanted()) audio.set_meter(&meter);
+        video.set_view(xray.get());
+        if (audio.wanted() || !headless.video.file.empty()) audio.set_meter(&meter);
+    }
+    if (!video.open(pc)) return status_output_failed;
+    if (video.recording()) {
+        link.set_video(&video);
+        audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
     }
     if (audio.wanted()) link.set_audio(&audio);
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);
     capture.schedule(pc);
-    const int status = run_program(pc, program_to_run(headless, program), err);
+    int status = run_program(pc, program_to_run(headless, program), messages);
+    // A signal that came while the program was not waiting (a read of the terminal it broke off) ends it too.
+    if (const int stop = run_stop::requested(); stop != 0 && status != stop) {
+        if (const std::string reason = run_stop::reason(); !reason.empty()) {
+            std::fprintf(messages, "korvax: %s; stopped.\n", reason.c_str());
+        }
+        status = stop;
+    }
     capture.finish(pc);
     pc.finish_audio();
     audio.finish();
+    status = video.finish(pc, status);
+    std::fflush(console);
     std::fflush(out);
-    link.hints().report(pc, err);
-    return stop_signal() != 0 ? stopped_status(stop_signal()) : status;
+    link.hints().report(pc, messages);
+    // A stop asked for while the run was finishing tells in the status too.
+    return run_stop::requested() != 0 ? run_stop::requested() : status;
 }
 
 }  // namespace host

@@ -7,8 +7,8 @@
 #include "host/data_folder.h"
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/run_stop.h"
 #include "host/settings_file.h"
-#include "host/stop_signals.h"
 #include "host/window.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     }
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
-    host::catch_stop_signals();
+    host::run_stop::catch_signals();
     const pc::Program program = korvax::korvax_main;
     if (!options.headless) return host::run_window(options, program, stdout, stderr);
     return host::run_headless(options, program, stdin, stdout, stderr);

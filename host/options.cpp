@@ -228,6 +228,7 @@ constexpr const char* cards_group =
     "from it)";
 constexpr const char* audio_capture_group = "Audio capture";
 constexpr const char* capture_group = "Capture (every frame is the picture the VGA scans out at a vertical retrace)";
+constexpr const char* video_group = "Video (what is shown and heard, as a file to share)";
 constexpr const char* machine_group = "Machine";
 constexpr const char* window_group = "Window";
 
@@ -250,17 +251,17 @@ const char* const program_description =
 
 const char* const help_footer =
     "Without --headless the intro runs in a window. Its keys, which the program never sees: Alt+Enter or F11 "
-    "toggles fullscreen; F8 shows or hides the x-ray panel; F12 saves a screenshot of what is shown into "
-    "$XDG_DATA_HOME/korvax/captures "
-    "(~/.local/share/korvax/captures by default); Pause stops the emulated PC until it is pressed again; Ctrl+- "
-    "and Ctrl+= (or Ctrl++) lower and raise the volume, Ctrl+M mutes it. Closing the window, SIGINT or SIGTERM "
-    "ends the run. The console dialog can be answered in the window, on standard input or with --setup.\n"
+    "toggles fullscreen; F8 shows or hides the x-ray panel; F9 starts and stops a recording and F12 saves a "
+    "screenshot of what is shown, both into $XDG_DATA_HOME/korvax/captures (~/.local/share/korvax/captures by "
+    "default); Pause stops the emulated PC until it is pressed again; Ctrl+- and Ctrl+= (or Ctrl++) lower and "
+    "raise the volume, Ctrl+M mutes it. Closing the window, SIGINT or SIGTERM ends the run. The console dialog can "
+    "be answered in the window, on standard input or with --setup.\n"
     "Settings: $XDG_CONFIG_HOME/korvax/korvax.conf (~/.config/korvax/korvax.conf by default) or --config FILE, "
     "lines of name = value with the long options' names (yes or no for a flag); the command line overrides them.\n"
     "Exit status: the program's own (0 after the normal end, 1 after a setup, sound or loading failure), 1 when "
     "no data files are found, 2 for bad options or settings, 3 when a headless run reaches its time limit, 69 when "
     "no window can be opened, 70 when the emulated PC stops on a fault, 73 when the per-user folder cannot be made "
-    "or written, 130 and 143 after SIGINT and SIGTERM. See korvax(6) for more.";
+    "or written, 74 when a video cannot be written, 130 and 143 after SIGINT and SIGTERM. See korvax(6) for more.";
 
 void add_host_options(std::vector<OptionRow>& rows) {
     const ValueForm<double> seconds{"SECS", "a number of seconds", parse_seconds, show_seconds};
@@ -286,12 +287,13 @@ void add_host_options(std::vector<OptionRow>& rows) {
                                "show a test card (colour bars, a grey ramp, a white frame in mode 13h) instead of "
                                "the intro, until a key",
                                &HostOptions::test_picture));
-    rows.push_back(flag_option(host_group, "--xray",
-                               "show the emulated PC's insides beside the picture: video memory, the DAC, the VGA "
-                               "registers written, the timer and interrupts, the sound card's buffer or voices and "
-                               "the output levels; in the window and in --screenshot and --frames (the picture at 4:3 "
-                               "and the panel, 1280 x 480); F8 in the window turns it on and off at any time",
-                               &HostOptions::xray));
+    rows.push_back(
+        flag_option(host_group, "--xray",
+                    "show the emulated PC's insides beside the picture: video memory, the DAC, the VGA "
+                    "registers written, the timer and interrupts, the sound card's buffer or voices and "
+                    "the output levels; in the window and in --screenshot, --frames and --video (the "
+                    "picture at 4:3 and the panel, 1280 x 480); F8 in the window turns it on and off at any time",
+                    &HostOptions::xray));
     rows.push_back(value_option(
         host_group, "--setup",
         ValueForm<std::string>{"CARD[,RATE]", "", nullptr, [](const std::string& text) { return text; }},
@@ -336,6 +338,11 @@ void add_host_options(std::vector<OptionRow>& rows) {
         "(headless) stop the run once emulated time reaches this, so that every headless run "
         "ends by itself",
         [](auto& o) -> auto& { return o.time_limit_seconds; }));
+    rows.back().set = [set = rows.back().set](HostOptions& o, const std::string& text) {
+        std::string error = set(o, text);
+        o.time_limit_given = error.empty();
+        return error;
+    };
 }
 
 void add_card_options(std::vector<OptionRow>& rows) {
@@ -495,6 +502,57 @@ void add_window_options(std::vector<OptionRow>& rows) {
         [](auto& o) -> auto& { return o.volume_percent; }));
 }
 
+void add_video_options(std::vector<OptionRow>& rows) {
+    const ValueForm<std::optional<int>> crf{
+        "CRF", "a number from 0 to 63",
+        [](const std::string& text) -> std::optional<std::optional<int>> {
+            const auto value = parse_unsigned(text);
+            if (!value || *value > 63) return std::nullopt;
+            return std::make_optional(static_cast<int>(*value));
+        },
+        [](const std::optional<int>& value) { return value ? std::to_string(*value) : std::string(); }};
+    const ValueForm<int> fps{"N", "a number of frames a second from 1 to 240",
+                             [](const std::string& text) -> std::optional<int> {
+                                 const auto value = parse_unsigned(text);
+                                 if (!value || *value < 1 || *value > 240) return std::nullopt;
+                                 return static_cast<int>(*value);
+                             },
+                             [](const int& value) { return std::to_string(value); }};
+    const ValueForm<VideoSize> size{"WxH",
+                                    "a width and a height, both even, from 16x16 to 7680x4320 (such as 1440x1080)",
+                                    parse_video_size, show_video_size};
+    const auto& mp4 = window_video_format();
+    rows.push_back(value_option(
+        video_group, "--video", path_form("FILE", "a file name"),
+        "write what is shown and heard to a video file, its kind chosen by the name: " + video_format_list() +
+            "; headless from power-on to the end of the run, in the window from the start until F9",
+        [](auto& o) -> auto& { return o.video.file; }));
+    rows.push_back(value_option(
+        video_group, "--video-quality", crf,
+        "the encoder's constant rate factor, lower is better: up to " + std::to_string(mp4.worst_quality) +
+            " for .mp4 (default " + std::to_string(mp4.default_quality) + "), up to 63 for .webm (default 31)",
+        [](auto& o) -> auto& { return o.video.quality; }));
+    rows.push_back(value_option(
+        video_group, "--video-fps", fps, "frames a second, each the picture on the screen at its time",
+        [](auto& o) -> auto& { return o.video.fps; }));
+    rows.push_back(value_option(
+        video_group, "--video-size", size,
+        "the frame's size: every mode's picture fills its largest 4:3 part, each pixel enlarged a whole number of "
+        "times, then smoothed to fit; with --xray the picture and its panel fill the largest 8:3 part (default "
+        "2560x960 then)",
+        [](auto& o) -> auto& { return o.video.size; }));
+    rows.back().set = [set = rows.back().set](HostOptions& o, const std::string& text) {
+        std::string error = set(o, text);
+        o.video.size_given = error.empty();
+        return error;
+    };
+    rows.push_back(value_option(
+        video_group, "--video-hold", ValueForm<double>{"SECS", "a number of seconds", parse_seconds, show_seconds},
+        "(headless) after the run's end, the video keeps the screen as the program left "
+        "it for this long, in silence",
+        [](auto& o) -> auto& { return o.video.hold_seconds; }));
+}
+
 void add_machine_options(std::vector<OptionRow>& rows) {
     constexpr uint32_t max_kib = pc::memory_map::max_far_heap_bytes / 1024;
     const ValueForm<uint32_t> kib{"KIB", "a size in KiB from 0 to " + std::to_string(max_kib),
@@ -545,6 +603,7 @@ std::vector<OptionRow> make_option_table() {
     add_card_options(rows);
     add_window_options(rows);
     add_capture_options(rows);
+    add_video_options(rows);
     add_machine_options(rows);
     return rows;
 }
@@ -654,6 +713,16 @@ std::string check_rules(const HostOptions& o) {
         cards.sound_blaster_wiring.io_port == cards.ultrasound_wiring.io_port) {
         return "the Sound Blaster and the Gravis Ultrasound cannot both be at port " +
                show_hex(cards.sound_blaster_wiring.io_port);
+    }
+    // An unknown extension is said when the video is opened, as the failed output it is.
+    const VideoFormat* video = o.video.file.empty() ? &window_video_format() : video_format_for(o.video.file);
+    if (o.video.quality && video != nullptr) {
+        if (video->lossless()) return std::string("--video-quality has no meaning for a lossless ") + video->extension;
+        if (*o.video.quality < video->best_quality || *o.video.quality > video->worst_quality) {
+            return "--video-quality for " + std::string(video->extension) + " is from " +
+                   std::to_string(video->best_quality) + " to " + std::to_string(video->worst_quality) + ", not " +
+                   std::to_string(*o.video.quality);
+        }
     }
     return {};
 }

@@ -9,6 +9,7 @@
 
 #include "host/frame_capture.h"
 #include "host/picture_shape.h"
+#include "host/video_format.h"
 #include "pc/core/civil_time.h"
 #include "pc/settings.h"
 
@@ -35,12 +36,14 @@ struct HostOptions {
     std::vector<ScriptedKey> keys;
     double idle_escape_seconds = 10.0;
     double time_limit_seconds = 1800.0;
+    bool time_limit_given = false;  // the run's end is known in advance
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
     std::string directory;  // empty: chosen by settle_dos_folder (host/data_folder.h)
     std::optional<pc::CivilTime> rtc;
     pc::SoundCardSettings sound_cards;
     CaptureOptions capture;
     std::filesystem::path wav_file;  // empty: none
+    VideoSettings video;
     bool audio_stats = false;
     // The window.
     bool fullscreen = false;

@@ -363,7 +363,7 @@ void SdlWindow::toggle_fullscreen() {
     stale_ = true;
 }
 
-// Alt+Enter, F8, F11, F12, Pause, and Ctrl with -, =, + or M: the host's.
+// Alt+Enter, F8, F9, F11, F12, Pause, and Ctrl with -, =, + or M: the host's.
 bool SdlWindow::handle_host_key(const SDL_Keysym& key, bool repeat) {
     const bool alt = (key.mod & KMOD_ALT) != 0;
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
@@ -379,6 +379,10 @@ bool SdlWindow::handle_host_key(const SDL_Keysym& key, bool repeat) {
     }
     if (key.scancode == SDL_SCANCODE_F8 && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
         if (!repeat && panel_key_) panel_key_();
+        return true;
+    }
+    if (key.scancode == SDL_SCANCODE_F9 && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
+        if (!repeat && record_key_) record_key_();
         return true;
     }
     if (key.scancode == SDL_SCANCODE_F12) return host(HostKey::screenshot);

@@ -21,7 +21,8 @@ struct WindowLook {
     Scaling scaling = Scaling::sharp;
 };
 
-// The keys the host keeps for itself; they never reach the program (F8 too: see set_panel_key).
+// The keys the host keeps for itself; they never reach the program (F8 and F9 too: see set_panel_key and
+// set_record_key).
 enum class HostKey { screenshot, pause, volume_down, volume_up, mute };
 
 // The window frames are shown in: 4:3 at any size, enlarged as the look
@@ -43,6 +44,8 @@ public:
     void set_key_sink(KeySink sink) { key_sink_ = std::move(sink); }
     void set_host_key_sink(HostKeySink sink) { host_key_sink_ = std::move(sink); }
     void set_title(const std::string& title);
+    // Called for F9, which the window keeps for itself too.
+    void set_record_key(std::function<void()> toggle) { record_key_ = std::move(toggle); }
 
     void show(const pc::Frame& frame);
     // A panel beside the picture, at the picture's height (the x-ray): shown
@@ -97,6 +100,7 @@ private:
     uint64_t keys_typed_ = 0;
     KeySink key_sink_;
     HostKeySink host_key_sink_;
+    std::function<void()> record_key_;
 };
 
 }  // namespace host

@@ -12,10 +12,11 @@
 #include "host/headless.h"
 #include "host/mixing_thread.h"
 #include "host/run_hints.h"
+#include "host/run_stop.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
 #include "host/setup_answers.h"
-#include "host/stop_signals.h"
+#include "host/video_window.h"
 #include "host/window_controls.h"
 #include "host/xray_view.h"
 #include "pc/core/fault.h"
@@ -31,10 +32,11 @@ constexpr const char* ended_title = "Korvax - the program has ended: press a key
 // terminal's input read without blocking the window, frames to the window.
 class WindowHostLink final : public pc::HostLink {
 public:
-    WindowHostLink(SdlWindow& window, FrameCapture* capture, AudioOutput& audio, MixingThread& mixing,
-                   std::string answers, std::FILE* out, std::FILE* err)
+    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioOutput& audio,
+                   MixingThread& mixing, std::string answers, std::FILE* out, std::FILE* err)
         : window_(window),
           capture_(capture),
+          video_(video),
           mixing_(mixing),
           wants_audio_(audio.wanted()),
           answers_(std::move(answers)),
@@ -51,7 +53,7 @@ public:
     // --setup's answers, then a byte the terminal has ready; once its input has ended, only the window's keys answer.
     int console_read() override {
         if (window_.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
-        end_run_if_signalled();
+        run_stop::end_run_if_asked();
         if (const auto answer = answers_.next()) return *answer;
         if (input_ended_) return pc::console_nothing_yet;
         pollfd ready{STDIN_FILENO, POLLIN, 0};
@@ -81,6 +83,7 @@ public:
             window_.update_panel(panel.rgb(), panel.width(), panel.height());
         }
         if (capture_ != nullptr) capture_->frame(frame);
+        video_.frame(frame);
         window_.show(frame);
         if (tend_) tend_();
     }
@@ -95,6 +98,7 @@ private:
     SdlWindow& window_;
     XrayView* xray_ = nullptr;
     FrameCapture* capture_;
+    WindowVideo& video_;
     MixingThread& mixing_;
     bool wants_audio_;
     TypedAnswers answers_;
@@ -142,8 +146,6 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
     }
     MixingThread mixing(audio);
-    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, audio, mixing, options.setup_answers, out,
-                        err);
     std::function<void()> tend;
     // The PC may run a refresh ahead of the host before it sleeps: a sleep or so per frame, not one per
     // millisecond, and well inside the audio ring's lead.
@@ -152,17 +154,26 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         [&](std::chrono::steady_clock::time_point deadline) {
             window.wait_events(deadline);
             if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
-            end_run_if_signalled();
+            run_stop::end_run_if_asked();
             if (tend) tend();
         },
         clock_lead_ps);
-    pc::Pc pc(machine_settings(options), clock, link);
     WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); }, clock, err},
-                            options, captures_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+                            options, captures_folder());
+    WindowVideo video(
+        options, captures_folder(), [&controls](const std::string& recording) { controls.set_recording(recording); },
+        err);
+    // The mix runs on a thread of its own: the recordings take its sound there.
+    audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
+    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, mixing, options.setup_answers,
+                        out, err);
+    pc::Pc pc(machine_settings(options), clock, link);
     tend = [&controls, &pc] { controls.tend(pc); };
     link.set_tend(tend);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
     window.set_host_key_sink([&controls](HostKey key) { controls.press(key); });
+    if (!video.start_at_power_on(pc)) return status_output_failed;
+    window.set_record_key([&video, &pc] { video.toggle(pc); });
     std::unique_ptr<XrayView> xray;
     const auto show_xray = [&](bool on) {
         if (on == (xray != nullptr)) return;
@@ -170,6 +181,8 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         mixing.set_meter(on ? &meter : nullptr);
         link.set_xray(xray.get());
         capture.set_view(xray.get());
+        video.set_view(xray.get());
+        controls.set_view(xray.get());
         if (on) {
             const Canvas& panel = xray->panel();
             window.update_panel(panel.rgb(), panel.width(), panel.height());
@@ -180,11 +193,13 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     show_xray(options.xray);
     capture.schedule(pc);
 
-    const int status = run_program(pc, program_to_run(options, program), err);
+    int status = run_program(pc, program_to_run(options, program), err);
+    window.set_record_key(nullptr);
     const uint64_t keys_at_end = window.keys_typed();
     capture.finish(pc);
     pc.finish_audio();
     mixing.finish();
+    status = video.finish(pc.now_ps(), status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
     std::fflush(out);
@@ -192,15 +207,15 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
 
     // The screen stays as the program left it, as the PC's did, until the user is done with it;
     // the test card has had its key.
-    if (!window.closed() && stop_signal() == 0 && !options.test_picture) {
+    if (!window.closed() && run_stop::requested() == 0 && !options.test_picture) {
         controls.set_base_title(ended_title);
         window.show(pc.picture());
-        while (!window.closed() && stop_signal() == 0 && window.keys_typed() == keys_at_end) {
+        while (!window.closed() && run_stop::requested() == 0 && window.keys_typed() == keys_at_end) {
             window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
             controls.tend(pc);
         }
     }
-    return stop_signal() != 0 ? stopped_status(stop_signal()) : status;
+    return run_stop::requested() != 0 ? run_stop::requested() : status;
 }
 
 }  // namespace host

@@ -4,7 +4,8 @@
 
 #include "host/captures.h"
 #include "host/png_file.h"
-#include "host/stop_signals.h"
+#include "host/run_stop.h"
+#include "host/xray_view.h"
 
 namespace host {
 
@@ -59,22 +60,26 @@ void WindowControls::set_base_title(std::string title) {
     update_title();
 }
 
+void WindowControls::set_recording(std::string file) {
+    recording_ = std::move(file);
+    update_title();
+}
+
 // Nothing of the PC moves while it is held: the clock is told the time it stood still.
 void WindowControls::hold_while_paused(pc::Pc& pc) {
     const Clock::time_point from = Clock::now();
     parts_.device.pause(true);
-    const std::string running_title = base_title_;
     char title[96];
     std::snprintf(title, sizeof title, "Korvax - paused at %.3f s: press Pause to go on",
                   static_cast<double>(pc.now_ps() / pc::ps_per_us) / 1e6);
-    base_title_ = title;
-    while (pause_asked_ && !parts_.window.closed() && stop_signal() == 0) {
+    paused_title_ = title;
+    while (pause_asked_ && !parts_.window.closed() && run_stop::requested() == 0) {
         update_title();
         parts_.window.wait_events(Clock::now() + std::chrono::milliseconds(250));
         if (screenshot_asked_) save_screenshot(pc);
     }
     pause_asked_ = false;
-    base_title_ = running_title;
+    paused_title_.clear();
     parts_.clock.held_for(Clock::now() - from);
     parts_.device.pause(false);
 }
@@ -84,18 +89,20 @@ void WindowControls::save_screenshot(pc::Pc& pc) {
     const pc::Frame& last = pc.last_frame();
     const pc::Frame shown = last.rgb.empty() ? pc.picture() : last;
     std::string error;
-    const auto file = captures_.empty() ? std::nullopt : new_capture_file(captures_, "png", error);
-    if (captures_.empty()) error = "there is no home folder to keep screenshots in";
-    if (!file || !write_png(*file, aspect_ == Aspect::native ? shown : four_by_three(shown, scaling_), error)) {
+    const std::filesystem::path file = new_capture_file(captures_, ".png", error);
+    pc::Frame shaped;
+    if (view_ == nullptr && aspect_ == Aspect::four_by_three) shaped = four_by_three(shown, scaling_);
+    const pc::Frame& saved = view_ != nullptr ? view_->compose(shown) : shaped.rgb.empty() ? shown : shaped;
+    if (file.empty() || !write_png(file, saved, error)) {
         std::fprintf(parts_.err, "korvax: cannot save a screenshot: %s\n", error.c_str());
         say_in_title("no screenshot saved");
         return;
     }
     if (!said_captures_) {
-        std::fprintf(parts_.err, "korvax: F12 saved %s; screenshots go into %s\n", file->c_str(), captures_.c_str());
+        std::fprintf(parts_.err, "korvax: F12 saved %s; screenshots go into %s\n", file.c_str(), captures_.c_str());
         said_captures_ = true;
     }
-    say_in_title("saved " + file->filename().string());
+    say_in_title("saved " + file.filename().string());
 }
 
 void WindowControls::say_in_title(const std::string& text) {
@@ -106,7 +113,10 @@ void WindowControls::say_in_title(const std::string& text) {
 
 void WindowControls::update_title() {
     if (!passing_.empty() && Clock::now() >= passing_until_) passing_.clear();
-    const std::string title = passing_.empty() ? base_title_ : "Korvax - " + passing_;
+    const std::string title = !passing_.empty()        ? "Korvax - " + passing_
+                              : !paused_title_.empty() ? paused_title_
+                              : !recording_.empty()    ? "Korvax - recording " + recording_ + " (F9 stops)"
+                                                       : base_title_;
     if (title == shown_title_) return;
     parts_.window.set_title(title);
     shown_title_ = title;

@@ -15,6 +15,8 @@
 
 namespace host {
 
+class XrayView;
+
 // What the host's keys do in the window, and what its title says: Pause
 // holds the whole PC still, F12 saves what is shown into the captures
 // folder, Ctrl+-, Ctrl+= and Ctrl+M set the level of the host's mix. The
@@ -34,8 +36,12 @@ public:
 
     void press(HostKey key);
     void tend(pc::Pc& pc);
-    // The title when nothing passing is said: "Korvax", or what the window shows after the run.
+    // The title when nothing else is said: "Korvax", or what the window shows after the run.
     void set_base_title(std::string title);
+    // The file being recorded into, said in the title while it lasts; empty when none is.
+    void set_recording(std::string file);
+    // The x-ray whose panel F12 saves beside the picture; null while it is off.
+    void set_view(XrayView* view) { view_ = view; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -47,10 +53,13 @@ private:
     void report_underruns();
 
     Parts parts_;
+    XrayView* view_ = nullptr;
     Scaling scaling_;
     Aspect aspect_;
     std::filesystem::path captures_;
     std::string base_title_ = "Korvax";
+    std::string paused_title_;  // empty while the PC runs
+    std::string recording_;
     std::string shown_title_;
     std::string passing_;  // said in the title for a moment
     Clock::time_point passing_until_{};

@@ -15,13 +15,14 @@ public:
 };
 
 // The host ends the run from inside a wait: the window was closed, a
-// headless run reached its time limit, or the host was told to stop (a signal).
+// headless run reached its time limit, or the host stopped it for a reason of
+// its own (a signal, an output that failed), whose status it keeps.
 //
 // Thrown with abort_run, which stays quiet while an abort is already
 // unwinding the program: destructors on the way out still call services.
 class RunAborted : public std::runtime_error {
 public:
-    enum class Reason { window_closed, time_limit, interrupted };
+    enum class Reason { window_closed, time_limit, stopped };
 
     RunAborted(Reason reason, const std::string& what) : std::runtime_error(what), reason_(reason) {}
     Reason reason() const { return reason_; }

@@ -214,3 +214,36 @@ TEST(HostOptions, TheReadmeListsEveryOption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostOptions, VideoOptionsAndTheirRules) {
+    const auto good = host::parse_options(
+        {"--video", "a.webm", "--video-quality", "40", "--video-fps", "70", "--video-size", "1920x1080"});
+    ASSERT_TRUE(good.error.empty()) << good.error;
+    EXPECT_EQ(good.options.video.file, "a.webm");
+    EXPECT_EQ(good.options.video.quality, 40);
+    EXPECT_EQ(good.options.video.fps, 70);
+    EXPECT_EQ(good.options.video.size.width, 1920);
+    EXPECT_EQ(good.options.video.size.height, 1080);
+    EXPECT_FALSE(host::HostOptions{}.video.quality);
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--video-size", "1441x1080"},  // odd
+             {"--video-size", "8x8"},        // too small
+             {"--video-size", "1440"},
+             {"--video-fps", "0"},
+             {"--video-fps", "241"},
+             {"--video-quality", "64"},
+             {"--video-quality", "52"},  // beyond H.264's, for the window's .mp4 recordings
+             {"--video", "a.mp4", "--video-quality", "60"},
+             {"--video", "a.mkv", "--video-quality", "10"},  // lossless: no quality to choose
+         }) {
+        const auto parsed = host::parse_options(bad);
+        EXPECT_FALSE(parsed.error.empty()) << bad.back();
+    }
+    // An extension that makes no video is an output that fails, not a bad option.
+    EXPECT_TRUE(host::parse_options({"--video", "a.avi"}).error.empty());
+}
+
+}  // namespace

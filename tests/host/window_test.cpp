@@ -509,6 +509,113 @@ TEST_F(WindowHost, PauseHoldsTheEmulatedTimeAndVolumeKeysStayTheHosts) {
 
 // As a user meets it, with nothing set for SDL: no fallback to a window nobody
 // sees. (SDL's D-Bus keeps memory to the end when the display fails.)
+// F9 starts a recording into the captures folder, named on standard error
+// and in the title, and F9 stops it; one still running when the window
+// closes is finished then. Each is a video that plays to its end.
+TEST_F(WindowHost, F9RecordsIntoTheCapturesFolder) {
+    const std::filesystem::path captures = dir_.path() / "data" / "korvax" / "captures";
+    Child korvax = run({"--test-picture", "--video-size", "320x240"}, "/dev/null",
+                       {"XDG_DATA_HOME=" + (dir_.path() / "data").string()});
+    const Rgb blue{0, 0, 170};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(blue) > 1000; }));
+    const auto said = [&](const std::string& text) {
+        return display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find(text) != std::string::npos; });
+    };
+    const std::string first = (captures / "korvax-0001.mp4").string(), second = (captures / "korvax-0002.mp4").string();
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("korvax: recording " + first + " (F9 stops)\n"));
+    EXPECT_EQ(display_.korvax_title(), "Korvax - recording korvax-0001.mp4 (F9 stops)");
+    display_.type(XK_F9);
+    EXPECT_TRUE(said("korvax: saved " + first + ": "));
+    EXPECT_EQ(display_.korvax_title(), "Korvax");
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("korvax: recording " + second + " (F9 stops)\n"));
+    display_.type(XK_space);  // the test card's end, and the run's
+    EXPECT_TRUE(said("korvax: saved " + second + ": "));
+    display_.type(XK_space);  // the end screen's
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+    for (const char* name : {"korvax-0001.mp4", "korvax-0002.mp4"}) {
+        const std::filesystem::path file = captures / name;
+        std::ostringstream probe;
+        probe << FFPROBE_BINARY << " -v error -show_entries stream=codec_name -of csv=p=0 '" << file.string() << "'";
+        std::FILE* pipe = ::popen(probe.str().c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string codecs;
+        for (int c; (c = std::fgetc(pipe)) != EOF;) codecs.push_back(static_cast<char>(c));
+        ::pclose(pipe);
+        EXPECT_EQ(codecs, "h264\naac\n") << name;
+    }
+}
+
+// The mean colour of a part of an RGB picture, its three channels summed.
+double mean_of(const std::string& rgb, int width, int x0, int x1, int y0, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            for (int c = 0; c < 3; ++c) sum += static_cast<uint8_t>(rgb[(static_cast<size_t>(y) * width + x) * 3 + c]);
+        }
+    }
+    return sum / ((x1 - x0) * (y1 - y0));
+}
+
+// With the x-ray on, F12 and F9 keep what the window shows: the picture with
+// the panel beside it. A recording keeps the shape it started in: one begun
+// without the panel is the picture between black bars, one begun with it the
+// picture and its panel.
+TEST_F(WindowHost, WithTheXrayF12AndF9SaveThePanelBesideThePicture) {
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    Child korvax = run({"--test-picture", "--video-size", "640x240"});
+    const Rgb panel{16, 16, 24};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    const auto said = [&](const std::string& text) {
+        return display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find(text) != std::string::npos; });
+    };
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("recording " + (captures / "korvax-0001.mp4").string()));
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("saved " + (captures / "korvax-0001.mp4").string()));
+    display_.type(XK_F8);
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(panel) > 5000; }));
+    display_.type(XK_F12);
+    ASSERT_TRUE(said("F12 saved"));
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("recording " + (captures / "korvax-0002.mp4").string()));
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("saved " + (captures / "korvax-0002.mp4").string()));
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+
+    const test::Picture shot = test::read_png(captures / "korvax-0001.png");
+    EXPECT_EQ(shot.width, 1280);
+    EXPECT_EQ(shot.height, 480);
+    size_t panel_pixels = 0;
+    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+        panel_pixels += Rgb{shot.rgb[i], shot.rgb[i + 1], shot.rgb[i + 2]} == panel;
+    }
+    EXPECT_GT(panel_pixels, 100000u);
+    // The last frame of each recording: its left quarter, and its right one.
+    for (const auto& [name, with_panel] : {std::pair{"korvax-0001.mp4", false}, {"korvax-0002.mp4", true}}) {
+        SCOPED_TRACE(name);
+        std::ostringstream decode;
+        decode << FFMPEG_BINARY << " -v error -sseof -0.1 -i '" << (captures / name).string()
+               << "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -";
+        std::FILE* pipe = ::popen(decode.str().c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string rgb;
+        for (int c; (c = std::fgetc(pipe)) != EOF;) rgb.push_back(static_cast<char>(c));
+        ::pclose(pipe);
+        ASSERT_EQ(rgb.size(), 640u * 240 * 3);
+        const double left = mean_of(rgb, 640, 20, 140, 40, 200), right = mean_of(rgb, 640, 500, 620, 40, 200);
+        if (with_panel) {
+            EXPECT_GT(left, 60);   // the test card's bars
+            EXPECT_GT(right, 40);  // the panel: its dark ground and its text
+        } else {
+            EXPECT_LT(left, 10);  // black bars beside a 4:3 picture
+            EXPECT_LT(right, 10);
+        }
+    }
+}
+
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
     for (const char* display : {"DISPLAY", "DISPLAY=:8237"}) {
         SCOPED_TRACE(display);

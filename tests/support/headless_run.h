@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/entry.h"
+#include "host/headless.h"
+#include "host/options.h"
+
+namespace test {
+
+struct HeadlessRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The whole program run headless in this process, as korvax runs it: the
+// dialog's answers on standard input, the options as on the command line.
+inline HeadlessRun run_headless(const std::string& input, const std::vector<std::string>& arguments) {
+    HeadlessRun run;
+    const host::ParseResult parsed = host::parse_options(arguments);
+    if (!parsed.error.empty()) {
+        run.err = parsed.error;
+        return run;
+    }
+    std::string in_text = input;
+    std::FILE* in = fmemopen(in_text.data(), in_text.size(), "r");
+    char* out_data = nullptr;
+    size_t out_size = 0;
+    char* err_data = nullptr;
+    size_t err_size = 0;
+    std::FILE* out = open_memstream(&out_data, &out_size);
+    std::FILE* err = open_memstream(&err_data, &err_size);
+    run.status = host::run_headless(parsed.options, korvax::korvax_main, in, out, err);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    run.out.assign(out_data, out_size);
+    run.err.assign(err_data, err_size);
+    std::free(out_data);
+    std::free(err_data);
+    return run;
+}
+
+}  // namespace test
