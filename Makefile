@@ -13,12 +13,12 @@ SHELL := /bin/bash
 RESULTS_ONLY := grep --line-buffered -v '^ *Start  *[0-9]*: '
 
 .PHONY: run test setup build data install package test-release test-sanitize regression-check format clean \
-	setup-web setup-web-test web web-serve test-web bench-web
+	setup-web setup-web-test web web-serve test-web bench-web fuzz test-fuzz
 
 run: data
 	cd $(BUILD)/data && ../korvax
 
-test: setup-web-test test-release test-sanitize test-web
+test: setup-web-test test-release test-sanitize test-web test-fuzz
 
 setup:
 	@tools/setup-deps
@@ -56,6 +56,19 @@ test-sanitize:
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
 	ctest --preset sanitize | $(RESULTS_ONLY)
+
+# Every fuzzing target (fuzz/) built with libFuzzer in build/fuzz and run for
+# FUZZ_SECONDS each, from the seeds and the inputs it found before; one line
+# per target, and a failure when any input brought one down.
+FUZZ_SECONDS ?= 10
+fuzz: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	fuzz/run build/fuzz $(FUZZ_SECONDS)
+
+# The tests' share of fuzzing: a few seconds per target.
+test-fuzz:
+	$(MAKE) fuzz FUZZ_SECONDS=3
 
 # The page in build/web: the program as WebAssembly, with the data files that
 # the native tools of build/release make.

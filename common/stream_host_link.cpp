@@ -2,10 +2,10 @@
 
 namespace common {
 
-void StreamHostLink::console_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
+void StreamHostLink::console_write(std::string_view text) { out_.write(text); }
 
 int StreamHostLink::console_read() {
-    std::fflush(out_);  // the question stands before the answer is read
+    out_.flush();  // the question stands before the answer is read
     const int c = std::fgetc(in_);
     return c == EOF ? -1 : c;
 }

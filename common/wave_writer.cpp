@@ -1,6 +1,8 @@
 #include "common/wave_writer.h"
 
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace common {
@@ -44,20 +46,34 @@ std::vector<uint8_t> wave_file(uint32_t rate_hz, uint16_t channels, uint16_t bit
     return out;
 }
 
+void WaveWriter::fail(const std::string& why) {
+    if (!failed_) error_ = why;
+    failed_ = true;
+}
+
 bool WaveWriter::open(const std::filesystem::path& path, uint32_t rate_hz) {
     close();
+    failed_ = false;
+    error_.clear();
+    errno = 0;
     file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) return false;
+    if (file_ == nullptr) {
+        fail(std::strerror(errno));
+        return false;
+    }
     data_bytes_ = 0;
     const std::vector<uint8_t> header = wave_file(rate_hz, 2, 16, {});
-    failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
+    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) fail(std::strerror(errno));
     return !failed_;
 }
 
 void WaveWriter::write(std::span<const int16_t> stereo_frames) {
     if (file_ == nullptr || failed_) return;
     const size_t size_bytes = 2 * stereo_frames.size();
-    if (data_bytes_ + size_bytes > max_data_bytes) return;
+    if (data_bytes_ + size_bytes > max_data_bytes) {
+        fail("it has reached the 4 GiB that a WAVE file can hold");
+        return;
+    }
     const void* bytes = stereo_frames.data();
     if constexpr (std::endian::native != std::endian::little) {
         bytes_.resize(size_bytes);
@@ -68,7 +84,8 @@ void WaveWriter::write(std::span<const int16_t> stereo_frames) {
         }
         bytes = bytes_.data();
     }
-    failed_ = std::fwrite(bytes, 1, size_bytes, file_) != size_bytes;
+    errno = 0;
+    if (std::fwrite(bytes, 1, size_bytes, file_) != size_bytes) fail(std::strerror(errno != 0 ? errno : EIO));
     data_bytes_ += size_bytes;
 }
 
@@ -76,11 +93,12 @@ void WaveWriter::write(std::span<const int16_t> stereo_frames) {
 bool WaveWriter::close() {
     if (file_ == nullptr) return !failed_;
     uint8_t size[4];
+    errno = 0;
     put32(size, static_cast<uint32_t>(data_bytes_ + header_bytes - 8));
-    if (std::fseek(file_, 4, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file_) != 4) failed_ = true;
+    if (std::fseek(file_, 4, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file_) != 4) fail(std::strerror(errno));
     put32(size, static_cast<uint32_t>(data_bytes_));
-    if (std::fseek(file_, 40, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file_) != 4) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
+    if (std::fseek(file_, 40, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file_) != 4) fail(std::strerror(errno));
+    if (std::fclose(file_) != 0) fail(std::strerror(errno));
     file_ = nullptr;
     return !failed_;
 }

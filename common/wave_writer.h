@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace common {
@@ -25,13 +26,17 @@ public:
     bool open(const std::filesystem::path& path, uint32_t rate_hz);
     bool is_open() const { return file_ != nullptr; }
     void write(std::span<const int16_t> stereo_frames);
-    // False when something could not be written.
+    // False when something could not be written; error() says why.
     bool close();
+    const std::string& error() const { return error_; }
 
 private:
+    void fail(const std::string& why);
+
     std::FILE* file_ = nullptr;
     uint64_t data_bytes_ = 0;
     bool failed_ = false;
+    std::string error_;
     std::vector<uint8_t> bytes_;  // the little-endian form of one write, on a big-endian host
 };
 

@@ -50,7 +50,7 @@ void crt_clrscr(Cpu& m);
 // scanf("%d", &value): 1 with a number, 0 when the input holds something
 // else (left unread), crt_eof at the end of the input. 16-bit, wrapping.
 int crt_scan_int(Cpu& m, int16_t* value);
-// Discards input up to and including the next line end; false at the end of the input.
+// Discards input up to and including the next line end (LF, CR or CRLF); false at the end of the input.
 bool crt_skip_line(Cpu& m);
 
 int crt_system(Cpu& m, const char* command);

@@ -58,7 +58,7 @@ bool crt_skip_line(Cpu& m) {
     for (;;) {
         const int c = m.firmware().console_read();
         if (c == crt_eof) return false;
-        if (c == '\n') return true;
+        if (c == '\n' || c == '\r') return true;  // the LF of a CRLF is white space to the next scan
     }
 }
 

@@ -6,7 +6,9 @@ namespace host {
 
 AudioOutput::AudioOutput(const std::filesystem::path& wav_file, std::FILE* err) : wav_file_(wav_file), err_(err) {
     if (!wav_file.empty() && !wav_.open(wav_file, AudioMixer::rate_hz)) {
-        std::fprintf(err_, "korvax: cannot write %s; the run goes on without it.\n", wav_file.c_str());
+        std::fprintf(err_, "korvax: cannot write %s (%s); the run goes on without it.\n", wav_file.c_str(),
+                     wav_.error().c_str());
+        failed_ = true;
     }
 }
 
@@ -42,7 +44,8 @@ void AudioOutput::finish() {
     meter_ = nullptr;
     listener_ = nullptr;
     if (wav_.is_open() && !wav_.close()) {
-        std::fprintf(err_, "korvax: could not finish writing %s.\n", wav_file_.c_str());
+        std::fprintf(err_, "korvax: could not finish writing %s: %s.\n", wav_file_.c_str(), wav_.error().c_str());
+        failed_ = true;
     }
 }
 

@@ -21,7 +21,8 @@ public:
     // Handed every mixed frame with the number of the first since power-on (a recording's sound).
     using Listener = std::function<void(uint64_t first_frame, std::span<const int16_t> stereo_frames)>;
 
-    // A file that cannot be written is said once on `err`; the run goes on.
+    // A file that cannot be written is said once on `err`; the run goes on,
+    // and complete() tells the host that the file is missing or cut short.
     AudioOutput(const std::filesystem::path& wav_file, std::FILE* err);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
@@ -45,6 +46,7 @@ public:
     void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
     // Mixes what is left, closes the file; the player and the listener are not fed any longer.
     void finish();
+    bool complete() const { return !failed_; }
 
 private:
     void take(std::span<const int16_t> stereo_frames);
@@ -58,6 +60,7 @@ private:
     Listener listener_;
     uint64_t frames_mixed_ = 0;
     bool finished_ = false;
+    bool failed_ = false;
     bool sounded_ = false;  // frames have been taken
     float gain_ = 1;
     float target_gain_ = 1;

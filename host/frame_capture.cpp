@@ -1,10 +1,13 @@
 #include "host/frame_capture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
+#include <cstring>
 
 #include "host/png_file.h"
+#include "host/seconds.h"
 #include "host/xray_view.h"
 #include "pc/core/clock.h"
 #include "pc/host_face.h"
@@ -24,7 +27,17 @@ FrameCapture::~FrameCapture() {
     if (log_ != nullptr) std::fclose(log_);
 }
 
-void FrameCapture::fail(const std::string& what) { std::fprintf(err_, "korvax: %s\n", what.c_str()); }
+void FrameCapture::fail(const std::string& what) {
+    std::fprintf(err_, "korvax: %s\n", what.c_str());
+    failed_ = true;
+}
+
+// The frame log stops at its first failed write, said then.
+void FrameCapture::fail_log() {
+    fail("cannot write the frame log " + options_.frame_log.string() + ": " + std::strerror(errno != 0 ? errno : EIO));
+    std::fclose(log_);
+    log_ = nullptr;
+}
 
 const pc::Frame& FrameCapture::shown(const pc::Frame& frame) {
     if (view_ != nullptr) return view_->compose(frame);
@@ -57,7 +70,8 @@ std::string frame_log_line(const pc::Frame& f) {
 }
 
 void FrameCapture::frame(const pc::Frame& f) {
-    if (log_ != nullptr) std::fputs(frame_log_line(f).c_str(), log_);
+    errno = 0;
+    if (log_ != nullptr && std::fputs(frame_log_line(f).c_str(), log_) == EOF) fail_log();
     if (!frames_ || failed_frames_) return;
     std::string error;
     if (!frames_->save(shown(f), error)) {
@@ -68,7 +82,13 @@ void FrameCapture::frame(const pc::Frame& f) {
 
 // The screen stays as the program left it: later screenshots show that picture.
 void FrameCapture::finish(pc::Pc& pc) {
-    if (log_ != nullptr) std::fflush(log_);
+    errno = 0;
+    if (log_ != nullptr && (std::fflush(log_) != 0 || std::ferror(log_) != 0)) fail_log();
+    if (log_ != nullptr && std::fclose(log_) != 0) {
+        log_ = nullptr;
+        fail("cannot write the frame log " + options_.frame_log.string() + ": " + std::strerror(errno));
+    }
+    log_ = nullptr;
     const bool late = std::find(taken_.begin(), taken_.end(), false) != taken_.end();
     if (late && view_ != nullptr) view_->refresh();  // the panel as the program left the PC, too
     for (size_t i = 0; i < taken_.size(); ++i) {
@@ -78,20 +98,13 @@ void FrameCapture::finish(pc::Pc& pc) {
 
 bool parse_screenshot(const std::string& text, ScheduledScreenshot& shot, std::string& error) {
     const size_t colon = text.find(':');
-    const std::string time = text.substr(0, colon);
-    size_t used = 0;
-    double seconds = -1;
-    try {
-        seconds = std::stod(time, &used);
-    } catch (...) {
-        used = 0;
-    }
-    if (colon == std::string::npos || colon + 1 >= text.size() || used != time.size() || used == 0 ||
-        !std::isfinite(seconds) || seconds < 0 || seconds > 1e7) {
-        error = "--screenshot needs TIME:FILE.png with TIME in seconds, not '" + text + "'";
+    const auto seconds = colon == std::string::npos ? std::nullopt : parse_seconds(text.substr(0, colon));
+    if (!seconds || colon + 1 >= text.size()) {
+        error = "--screenshot needs TIME:FILE.png with TIME in seconds from 0 to " +
+                std::string(max_option_seconds_text) + ", not '" + text + "'";
         return false;
     }
-    shot.at_ps = static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us;
+    shot.at_ps = seconds_to_ps(*seconds);
     shot.file = text.substr(colon + 1);
     return true;
 }

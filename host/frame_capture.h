@@ -38,7 +38,8 @@ struct CaptureOptions {
 };
 
 // Writes the frame log, the screenshots and the numbered frames of a run.
-// A file that cannot be written is said once on the error stream; the run goes on.
+// A file that cannot be written is said once on the error stream; the run
+// goes on, and complete() tells the host that an output is missing.
 class FrameCapture {
 public:
     FrameCapture(CaptureOptions options, std::FILE* err);
@@ -53,12 +54,15 @@ public:
     void frame(const pc::Frame& frame);
     // At the end of the run: screenshots due later show the screen as the program left it.
     void finish(pc::Pc& pc);
+    // Whether every output asked for was written in full.
+    bool complete() const { return !failed_; }
 
 private:
     void save(const std::filesystem::path& file, const pc::Frame& frame);
     // What a saved picture shows: the x-ray beside the picture, or the picture in the run's shape.
     const pc::Frame& shown(const pc::Frame& frame);
     void fail(const std::string& what);
+    void fail_log();
 
     CaptureOptions options_;
     std::FILE* err_;
@@ -66,6 +70,7 @@ private:
     std::vector<bool> taken_;
     std::unique_ptr<FrameFiles> frames_;  // null without --frames
     bool failed_frames_ = false;
+    bool failed_ = false;
     XrayView* view_ = nullptr;
     pc::Frame shaped_;  // the last picture made 4:3
 };

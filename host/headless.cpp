@@ -127,11 +127,11 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     pc.finish_audio();
     audio.finish();
     status = video.finish(pc, status);
-    std::fflush(console);
-    std::fflush(out);
+    const bool complete = link.finish_output() && capture.complete() && audio.complete();
     link.hints().report(pc, messages);
     // A stop asked for while the run was finishing tells in the status too.
-    return run_stop::requested() != 0 ? run_stop::requested() : status;
+    if (const int stop = run_stop::requested(); stop != 0) status = stop;
+    return complete ? status : status_output_failed;
 }
 
 }  // namespace host

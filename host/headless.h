@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/options.h"
+#include "host/run_stop.h"
 #include "pc/host_face.h"
 
 namespace host {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_file.h"
 #include "driver/entry.h"
 #include "host/data_folder.h"
 #include "host/headless.h"
@@ -20,8 +21,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed.options.help) {
-        std::fputs(host::help_text().c_str(), stdout);
-        return 0;
+        common::OutputStream out(stdout, "standard output");
+        out.write(host::help_text());
+        return out.finish(stderr) ? 0 : host::status_output_failed;
     }
     if (parsed.options.print_config) {
         std::fputs(host::settings_text(parsed.options).c_str(), stdout);

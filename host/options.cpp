@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/audio_mixer.h"
+#include "host/seconds.h"
 #include "host/setup_answers.h"
 #include "pc/core/card_wiring.h"
 #include "pc/core/clock.h"
@@ -26,27 +27,12 @@ constexpr size_t help_option_column = 23;
 
 // Values: how each is read from its text and written back.
 
-std::optional<double> parse_seconds(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    size_t used = 0;
-    double value = 0;
-    try {
-        value = std::stod(text, &used);
-    } catch (...) {
-        return std::nullopt;
-    }
-    if (used != text.size() || !std::isfinite(value) || value < 0 || value > 1e7) return std::nullopt;
-    return value;
-}
-
 std::optional<uint32_t> parse_unsigned(const std::string& text) {
     uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
-
-int64_t to_ps(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us; }
 
 std::string show_seconds(double seconds) {
     char text[32];
@@ -261,10 +247,17 @@ const char* const help_footer =
     "Exit status: the program's own (0 after the normal end, 1 after a setup, sound or loading failure), 1 when "
     "no data files are found, 2 for bad options or settings, 3 when a headless run reaches its time limit, 69 when "
     "no window can be opened, 70 when the emulated PC stops on a fault, 73 when the per-user folder cannot be made "
-    "or written, 74 when a video cannot be written, 130 and 143 after SIGINT and SIGTERM. See korvax(6) for more.";
+    "or written, 74 when an output asked for (--wav, --screenshot, --frames, --frame-log, --video, the console's "
+    "text on standard output) could not be written completely, 130 and 143 after SIGINT and SIGTERM. See korvax(6) "
+    "for more.";
 
 void add_host_options(std::vector<OptionRow>& rows) {
-    const ValueForm<double> seconds{"SECS", "a number of seconds", parse_seconds, show_seconds};
+    const std::string range = std::string(" from 0 to ") + max_option_seconds_text;
+    const ValueForm<double> seconds{"SECS", "a number of seconds" + range,
+                                    [](const std::string& text) { return parse_seconds(text); }, show_seconds};
+    const ValueForm<double> limit{"SECS",
+                                  std::string("a number of seconds above 0, at most ") + max_option_seconds_text,
+                                  [](const std::string& text) { return parse_seconds(text, true); }, show_seconds};
     rows.push_back(flag_option(host_group, "--help", "show this text and exit", &HostOptions::help));
     rows.back().short_name = "-h";
     rows.back().in_settings = false;
@@ -312,9 +305,12 @@ void add_host_options(std::vector<OptionRow>& rows) {
     rows.back().help_gives_default = false;
     rows.push_back(list_option(
         host_group, "--keys", "LIST",
-        "(headless) keys typed at emulated times, as TIME:KEY[,TIME:KEY...] with TIME in seconds since power-on, for "
-        "instance 2.5:space,61:esc\nKEY is one of: space esc enter backspace tab up down left right home end pgup "
-        "pgdn insert delete, a letter a-z, a digit 0-9, or f1-f10",
+        "(headless) keys typed at emulated times, as TIME:KEY[,TIME:KEY...] with TIME in seconds since power-on (0 "
+        "to " +
+            std::string(max_option_seconds_text) +
+            "), for instance 2.5:space,61:esc\nKEY is one of: space esc enter backspace tab up down left right home "
+            "end pgup "
+            "pgdn insert delete, a letter a-z, a digit 0-9, or f1-f10",
         [](HostOptions& o, const std::string& text) -> std::string {
             std::string error;
             const auto keys = parse_key_script(text, error);
@@ -330,13 +326,14 @@ void add_host_options(std::vector<OptionRow>& rows) {
     };
     rows.push_back(value_option(
         host_group, "--idle-escape", seconds,
-        "(headless) when the program waits for a key and the key list is used up, Escape is "
-        "typed after this many seconds of emulated time",
+        "(headless) when the program waits for a key and the key list is used up, Escape is typed after this many "
+        "seconds of emulated time, 0 to " +
+            std::string(max_option_seconds_text) + " (0: never)",
         [](auto& o) -> auto& { return o.idle_escape_seconds; }));
     rows.push_back(value_option(
-        host_group, "--time-limit", seconds,
-        "(headless) stop the run once emulated time reaches this, so that every headless run "
-        "ends by itself",
+        host_group, "--time-limit", limit,
+        "(headless) stop the run once emulated time reaches this many seconds, above 0 and at most " +
+            std::string(max_option_seconds_text) + ", so that every headless run ends by itself",
         [](auto& o) -> auto& { return o.time_limit_seconds; }));
     rows.back().set = [set = rows.back().set](HostOptions& o, const std::string& text) {
         std::string error = set(o, text);
@@ -417,7 +414,8 @@ void add_capture_options(std::vector<OptionRow>& rows) {
         "(hexadecimal) and the pel panning",
         [](auto& o) -> auto& { return o.capture.frame_log; }));
     rows.push_back(list_option(capture_group, "--screenshot", "TIME:FILE.png",
-                               "save the frame on screen at TIME seconds of emulated time; may be given more than once",
+                               "save the frame on screen at TIME seconds of emulated time (0 to " +
+                                   std::string(max_option_seconds_text) + "); may be given more than once",
                                [](HostOptions& o, const std::string& text) {
                                    ScheduledScreenshot shot;
                                    std::string error;
@@ -547,7 +545,9 @@ void add_video_options(std::vector<OptionRow>& rows) {
         return error;
     };
     rows.push_back(value_option(
-        video_group, "--video-hold", ValueForm<double>{"SECS", "a number of seconds", parse_seconds, show_seconds},
+        video_group, "--video-hold",
+        ValueForm<double>{"SECS", "a number of seconds from 0 to " + std::string(max_option_seconds_text),
+                          [](const std::string& text) { return parse_seconds(text); }, show_seconds},
         "(headless) after the run's end, the video keeps the screen as the program left "
         "it for this long, in silence",
         [](auto& o) -> auto& { return o.video.hold_seconds; }));
@@ -563,10 +563,15 @@ void add_machine_options(std::vector<OptionRow>& rows) {
                                   },
                                   show_decimal};
     // An empty name would stand for no --dir at all.
-    const ValueForm<std::string> folder{
-        "DIR", "a folder",
-        [](const std::string& text) { return text.empty() ? std::nullopt : std::optional<std::string>(text); },
-        [](const std::string& text) { return text; }};
+    const ValueForm<std::string> folder{"DIR", "a folder that exists",
+                                        [](const std::string& text) -> std::optional<std::string> {
+                                            std::error_code error;
+                                            if (text.empty() || !std::filesystem::is_directory(text, error)) {
+                                                return std::nullopt;
+                                            }
+                                            return text;
+                                        },
+                                        [](const std::string& text) { return text; }};
     const std::string time_form = "\"YYYY-MM-DD HH:MM:SS\"";
     const ValueForm<std::optional<pc::CivilTime>> time{
         time_form, "a date and time as " + time_form,
@@ -817,7 +822,7 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text
         }
         const auto seconds = parse_seconds(entry.substr(0, colon));
         if (!seconds) {
-            error = "entry '" + entry + "' does not start with a time in seconds";
+            error = "entry '" + entry + "' does not start with a time in seconds from 0 to " + max_option_seconds_text;
             return std::nullopt;
         }
         const auto word = pc::key_word_for_name(entry.substr(colon + 1));
@@ -825,7 +830,7 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text
             error = "entry '" + entry + "' names no key this host knows (see --help)";
             return std::nullopt;
         }
-        keys.push_back({to_ps(*seconds), *word});
+        keys.push_back({seconds_to_ps(*seconds), *word});
     }
     if (keys.empty()) {
         error = "needs at least one TIME:KEY entry";
@@ -862,8 +867,8 @@ pc::MachineSettings machine_settings(const HostOptions& o) {
     s.start_time = o.rtc.value_or(o.headless ? headless_start_time : pc::host_local_time());
     s.sound_cards = o.sound_cards;
     if (o.headless) {
-        s.idle_escape_ps = to_ps(o.idle_escape_seconds);
-        s.time_limit_ps = to_ps(o.time_limit_seconds);
+        s.idle_escape_ps = seconds_to_ps(o.idle_escape_seconds);
+        s.time_limit_ps = seconds_to_ps(o.time_limit_seconds);
     }
     return s;
 }

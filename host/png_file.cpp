@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/output_file.h"
+
 namespace host {
 
 namespace {
@@ -70,6 +72,9 @@ bool encode(const pc::Frame& frame, png_bytepp rows, Encoding& e) {
 }
 }  // namespace
 
+// Encoded in memory and then written as a whole, so that a file which cannot
+// be written is never removed (libpng's own file writer removes its target on
+// a failure, whatever it was).
 bool write_png(const std::filesystem::path& path, const pc::Frame& frame, std::string& error) {
     if (!has_picture(frame, error)) return false;
     png_image image;
@@ -78,12 +83,19 @@ bool write_png(const std::filesystem::path& path, const pc::Frame& frame, std::s
     image.width = static_cast<png_uint_32>(frame.width);
     image.height = static_cast<png_uint_32>(frame.height);
     image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, frame.rgb.data(), 0, nullptr) == 0) {
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> png;
+    if (png_image_write_get_memory_size(image, size, 0, frame.rgb.data(), 0, nullptr) != 0) {
+        png.resize(size);
+        if (png_image_write_to_memory(&image, png.data(), &size, 0, frame.rgb.data(), 0, nullptr) == 0) size = 0;
+    }
+    if (size == 0) {
         error = image.message;
         png_image_free(&image);
         return false;
     }
-    return true;
+    png.resize(size);
+    return common::write_whole_file(path, png, error);
 }
 
 bool encode_png_fast(const pc::Frame& frame, std::vector<uint8_t>& png, std::string& error) {

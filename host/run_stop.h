@@ -6,7 +6,9 @@
 
 namespace host {
 
-// Exit status when an output the user asked for could not be written (sysexits' EX_IOERR).
+// An output the options asked for (a file, or the console's text on standard
+// output) could not be written completely: sysexits' EX_IOERR, whatever the
+// run's own status was.
 constexpr int status_output_failed = 74;
 
 // A run the host ends before the program does: on SIGINT or SIGTERM (status

@@ -93,7 +93,8 @@ ssize_t VideoProgress::write_through(void* cookie, const char* data, size_t size
     auto* through = static_cast<Through*>(cookie);
     through->progress->take_away();
     const size_t written = std::fwrite(data, 1, size, through->target);
-    std::fflush(through->target);
+    // A target that cannot take the text shows as an error of this stream, as writing to it straight would.
+    if (std::fflush(through->target) != 0 || written < size) return -1;
     return static_cast<ssize_t>(written);
 }
 

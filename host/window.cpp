@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "common/output_file.h"
 #include "host/audio_output.h"
 #include "host/captures.h"
 #include "host/frame_capture.h"
@@ -40,15 +41,17 @@ public:
           mixing_(mixing),
           wants_audio_(audio.wanted()),
           answers_(std::move(answers)),
-          out_(out),
+          out_(out, "standard output"),
           err_(err) {}
 
     void console_write(std::string_view text) override {
-        std::fwrite(text.data(), 1, text.size(), out_);
-        std::fflush(out_);
+        out_.write(text);
+        out_.flush();
         hints_.console_text(text);
     }
     const RunHints& hints() const { return hints_; }
+    // False, said on the error stream, when some of the console's text could not be written.
+    bool finish_output() { return out_.finish(err_); }
 
     // --setup's answers, then a byte the terminal has ready; once its input has ended, only the window's keys answer.
     int console_read() override {
@@ -102,7 +105,7 @@ private:
     MixingThread& mixing_;
     bool wants_audio_;
     TypedAnswers answers_;
-    std::FILE* out_;
+    common::OutputStream out_;
     std::FILE* err_;
     bool input_ended_ = false;
     std::function<void()> tend_;
@@ -202,7 +205,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     status = video.finish(pc.now_ps(), status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
-    std::fflush(out);
+    const bool outputs_complete = link.finish_output() && capture.complete() && audio.complete() && controls.complete();
     link.hints().report(pc, err);
 
     // The screen stays as the program left it, as the PC's did, until the user is done with it;
@@ -215,7 +218,8 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             controls.tend(pc);
         }
     }
-    return run_stop::requested() != 0 ? run_stop::requested() : status;
+    if (const int stop = run_stop::requested(); stop != 0) status = stop;
+    return outputs_complete ? status : status_output_failed;
 }
 
 }  // namespace host

@@ -96,6 +96,7 @@ void WindowControls::save_screenshot(pc::Pc& pc) {
     if (file.empty() || !write_png(file, saved, error)) {
         std::fprintf(parts_.err, "korvax: cannot save a screenshot: %s\n", error.c_str());
         say_in_title("no screenshot saved");
+        screenshot_failed_ = true;
         return;
     }
     if (!said_captures_) {

@@ -42,6 +42,8 @@ public:
     void set_recording(std::string file);
     // The x-ray whose panel F12 saves beside the picture; null while it is off.
     void set_view(XrayView* view) { view_ = view; }
+    // False when a screenshot could not be saved: the run ends as a failed output.
+    bool complete() const { return !screenshot_failed_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -68,6 +70,7 @@ private:
     bool pause_asked_ = false;
     bool screenshot_asked_ = false;
     bool said_captures_ = false;
+    bool screenshot_failed_ = false;
     uint64_t underruns_said_ = 0;
     Clock::time_point underrun_said_at_{};
 };

@@ -40,6 +40,12 @@ public:
     Machine(const MachineSettings& settings, Clock& clock, HostLink& host);
     ~Machine() override;
 
+    // What a program leaves when it ends, taken away so that the same board
+    // can run the next one (a fuzzing loop's next input): the libraries'
+    // state, every far-heap block and every open file. The devices stay as
+    // they are.
+    void end_program();
+
     // Runs fn when emulated time reaches at_ps (screenshots, test probes).
     void at(int64_t at_ps, std::function<void()> fn);
     void raise_irq(int irq) { pic_.raise(irq); }

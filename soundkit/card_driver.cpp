@@ -35,13 +35,18 @@ CardSettings read_card_settings(pc::Memory& memory, pc::FarPtr record) {
 }
 
 std::unique_ptr<CardDriver> make_card_driver(pc::Cpu& m, const CardSettings& settings, SampleSource& samples) {
+    // No card is wired at any other port, and a driver's offsets from one past
+    // the top of the port range would wrap round onto the PC's own chips.
+    const bool card_port = pc::card_wiring::offers(pc::card_wiring::io_ports, settings.io_port);
     switch (settings.card_type) {
     case card_type::sound_blaster:
     case card_type::sound_blaster_high_speed:
     case card_type::sound_blaster_pro:
     case card_type::sound_blaster_16:
+        if (!card_port) return nullptr;
         return started(std::make_unique<SoundBlasterDriver>(m, settings, samples), m);
     case card_type::ultrasound:
+        if (!card_port) return nullptr;
         return started(std::make_unique<UltrasoundDriver>(m, settings), m);
     default:
         return std::make_unique<NoSound>();

@@ -60,11 +60,14 @@ int note_of_period(uint16_t period, bool& exact) {
 }
 
 // Every `factor`-th point of a triangle-weighted average, so that a sample
-// too long for the format keeps its sound at a lower rate.
-std::vector<int8_t> shrink(std::span<const int8_t> data, uint32_t factor) {
+// too long for the format keeps its sound at a lower rate. Past `heard_bytes`
+// the data is the silence put in for a file that ends early, which averages
+// to silence: those points are left at 0 uncomputed.
+std::vector<int8_t> shrink(std::span<const int8_t> data, uint32_t factor, size_t heard_bytes) {
     std::vector<int8_t> out(data.size() / factor);
     const int64_t width = factor;
-    for (size_t j = 0; j < out.size(); ++j) {
+    const size_t computed = std::min(out.size(), (heard_bytes + factor - 1) / factor + 1);
+    for (size_t j = 0; j < computed; ++j) {
         const int64_t centre = static_cast<int64_t>(j * factor);
         int64_t sum = 0;
         int64_t weights = 0;
@@ -137,16 +140,16 @@ tools::dsmf::Pattern pattern_of(std::span<const uint8_t> cells, int channels, Pa
     return pattern;
 }
 
-tools::dsmf::Instrument instrument_of(const ModSample& s, std::span<const int8_t> data, int number,
+tools::dsmf::Instrument instrument_of(const ModSample& s, std::span<const int8_t> data, size_t heard_bytes, int number,
                                       soundkit::Clock clock, std::vector<std::string>& changes) {
     namespace sr = soundkit::sample_record;
     uint32_t factor = 1;
     while (data.size() / factor > max_sample_bytes) ++factor;
-    std::vector<int8_t> samples(data.begin(), data.end());
+    const std::vector<int8_t> samples =
+        factor > 1 ? shrink(data, factor, heard_bytes) : std::vector<int8_t>(data.begin(), data.end());
     uint32_t loop_start = s.loop_start;
     uint32_t loop_end = s.loop_start + s.loop_length;
     if (factor > 1) {
-        samples = shrink(data, factor);
         loop_start /= factor;
         loop_end /= factor;
         changes.push_back("sample " + std::to_string(number) + " has " + std::to_string(data.size()) +
@@ -219,7 +222,7 @@ Result convert(std::span<const uint8_t> mod, const Options& options) {
         if (s.loop_length > 2 && s.loop_start + s.loop_length > s.length) {
             result.changes.push_back("sample " + std::to_string(i + 1) + ": its loop ends past its data, cut there");
         }
-        module.instruments.push_back(instrument_of(s, data, i + 1, options.clock, result.changes));
+        module.instruments.push_back(instrument_of(s, data, available, i + 1, options.clock, result.changes));
     }
     if (missing != 0) {
         result.changes.push_back("the file ends " + std::to_string(missing) + " sample bytes early: silence put in");

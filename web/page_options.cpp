@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "host/seconds.h"
 #include "host/setup_answers.h"
 #include "pc/core/clock.h"
 
@@ -57,15 +58,9 @@ std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
     for (;;) {
         const size_t comma = text.find(',', start);
         const std::string item(text.substr(start, comma - start));
-        size_t used = 0;
-        double seconds = -1;
-        try {
-            seconds = std::stod(item, &used);
-        } catch (...) {
-            return std::nullopt;
-        }
-        if (used != item.size() || !std::isfinite(seconds) || seconds < 0 || seconds > 1e7) return std::nullopt;
-        shots.push_back(static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us);
+        const auto seconds = host::parse_seconds(item);
+        if (!seconds) return std::nullopt;
+        shots.push_back(host::seconds_to_ps(*seconds));
         if (comma == std::string_view::npos) return shots;
         start = comma + 1;
     }
@@ -105,7 +100,8 @@ PageParse parse_page_query(std::string_view query) {
         } else if (*name == "shot") {
             auto shots = parse_shots(*value);
             if (!shots) {
-                result.error = "shot needs SECONDS[,SECONDS...] of emulated time, not '" + *value + "'";
+                result.error = std::string("shot needs SECONDS[,SECONDS...] of emulated time, each from 0 to ") +
+                               host::max_option_seconds_text + ", not '" + *value + "'";
                 return result;
             }
             result.options.shots_ps.insert(result.options.shots_ps.end(), shots->begin(), shots->end());

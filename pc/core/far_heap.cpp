@@ -22,10 +22,14 @@ FarHeap::FarHeap(uint16_t end_segment, uint32_t usable_bytes) {
     const uint32_t data_paragraphs = usable_bytes / paragraph_bytes;
     const uint32_t total = data_paragraphs + 1;
     if (total > end_segment) throw MachineFault("far heap larger than conventional memory");
-    arenas_.push_back({static_cast<uint16_t>(end_segment - total), data_paragraphs, true});
+    whole_ = {static_cast<uint16_t>(end_segment - total), data_paragraphs, true};
+    arenas_.push_back(whole_);
 }
 
+void FarHeap::release_all() { arenas_.assign(1, whole_); }
+
 FarPtr FarHeap::allocate(uint32_t size_bytes) {
+    if (++allocations_ == failing_allocation_) return {};
     // A request within a paragraph of 4 GiB would round up past 32 bits to a tiny block.
     if (size_bytes == 0 || size_bytes > UINT32_MAX - (paragraph_bytes - 1)) return {};
     const uint32_t wanted = (size_bytes + paragraph_bytes - 1) / paragraph_bytes;

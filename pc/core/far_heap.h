@@ -28,6 +28,15 @@ public:
     uint32_t total_free_bytes() const;
     uint32_t blocks_in_use() const;
 
+    // Every block released at once, as DOS frees a program's memory when it ends.
+    void release_all();
+
+    // For tests that inject faults: the allocations asked for so far, and
+    // the one numbered `allocation` (counted as allocations() counts; 0 for
+    // none) fails as if the heap were full.
+    uint64_t allocations() const { return allocations_; }
+    void fail_allocation(uint64_t allocation) { failing_allocation_ = allocation; }
+
 private:
     struct Arena {
         uint16_t header_segment;  // the data starts one paragraph later
@@ -38,6 +47,9 @@ private:
     std::vector<Arena>::iterator find_block(FarPtr block);
 
     std::vector<Arena> arenas_;  // in address order, covering the heap exactly
+    Arena whole_{};              // the heap while it is empty
+    uint64_t allocations_ = 0;
+    uint64_t failing_allocation_ = 0;
 };
 
 }  // namespace pc

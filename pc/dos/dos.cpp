@@ -1,8 +1,15 @@
 #include "pc/dos/dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__linux__) && __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#define KORVAX_HAVE_OPENAT2 1
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -46,18 +53,57 @@ std::chrono::sys_days to_days(int year, int month, int day) {
     return std::chrono::year_month_day{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                                        std::chrono::day(static_cast<unsigned>(day))};
 }
+
+// Opens `name` under the folder `dir_fd`: with openat2 so that a link may
+// be followed only while it stays beneath the folder (EXDEV otherwise), or,
+// where the kernel has no openat2 or a sandbox refuses it, with no link
+// followed at all (ELOOP).
+int open_beneath(int dir_fd, const char* name, int flags) {
+    flags |= O_CLOEXEC | O_NONBLOCK;  // a FIFO of the name must not hold the program up
+#ifdef KORVAX_HAVE_OPENAT2
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.mode = (flags & O_CREAT) != 0 ? 0666 : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const long fd = ::syscall(SYS_openat2, dir_fd, name, &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno == ENOSYS || errno == EPERM) break;
+        if (errno != EAGAIN && errno != EINTR) return -1;  // EAGAIN: a rename raced the lookup
+    }
+#endif
+    return ::openat(dir_fd, name, flags | O_NOFOLLOW, 0666);
+}
+
+bool leads_out(int error) { return error == EXDEV || error == ELOOP; }
+
+bool read_only_mode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 }  // namespace
 
-Dos::Dos(Memory& memory, Bios& bios, Console& console, std::filesystem::path directory, const CivilTime& boot_time)
-    : memory_(memory), bios_(bios), console_(console), directory_(std::move(directory)), files_(handle_count) {
+Dos::Dos(Memory& memory, Bios& bios, Console& console, HostLink& host, std::filesystem::path directory,
+         const CivilTime& boot_time)
+    : memory_(memory),
+      bios_(bios),
+      console_(console),
+      host_(host),
+      directory_(std::move(directory)),
+      files_(handle_count) {
+    // The folder itself may be a link: it is followed once, here.
+    directory_fd_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // What the BIOS and DOS take from the battery clock at boot.
     date_ = to_days(std::clamp(boot_time.year, first_year, last_year), boot_time.month, boot_time.day);
     set_time({boot_time.hour, boot_time.minute, boot_time.second, 0});
 }
 
 Dos::~Dos() {
+    close_all();
+    if (directory_fd_ >= 0) ::close(directory_fd_);
+}
+
+void Dos::close_all() {
     for (OpenFile& f : files_) {
         if (f.fd >= 0) ::close(f.fd);
+        f.fd = -1;
     }
 }
 
@@ -128,27 +174,56 @@ bool Dos::valid_name(std::string_view name) {
     return ok(base) && ok(ext);
 }
 
-std::optional<std::filesystem::path> Dos::find_file(std::string_view name) const {
-    if (!valid_name(name)) return std::nullopt;
-    const std::string wanted = upper(name);
-    std::vector<std::filesystem::path> matches;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {
-        const std::string host_name = entry.path().filename().string();
-        if (valid_name(host_name) && upper(host_name) == wanted && entry.is_regular_file(error)) {
-            matches.push_back(entry.path());
-        }
+std::optional<std::string> Dos::find_file(std::string_view name) const {
+    if (!valid_name(name) || directory_fd_ < 0) return std::nullopt;
+    const int list_fd = ::openat(directory_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list_fd < 0) return std::nullopt;
+    DIR* listing = ::fdopendir(list_fd);
+    if (listing == nullptr) {
+        ::close(list_fd);
+        return std::nullopt;
     }
+    const std::string wanted = upper(name);
+    std::vector<std::string> matches;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string host_name = entry->d_name;
+        if (!valid_name(host_name) || upper(host_name) != wanted) continue;
+        struct stat info {};
+        if (::fstatat(directory_fd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) matches.push_back(host_name);
+    }
+    ::closedir(listing);
     if (matches.empty()) return std::nullopt;
     std::sort(matches.begin(), matches.end());  // names differing only in case: always the same one
     return matches.front();
 }
 
-bool Dos::read_only(const std::filesystem::path& path) const {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+void Dos::refuse_link(const std::string& host_name) {
+    if (!refused_links_.insert(host_name).second) return;
+    host_.diagnostic("korvax: " + (directory_ / host_name).string() +
+                     " is a link that leads out of the DOS folder; DOS does not follow it");
 }
+
+int Dos::open_inside(const std::string& host_name, int flags, DosError& error) {
+    const int fd = open_beneath(directory_fd_, host_name.c_str(), flags);
+    if (fd < 0) {
+        if (leads_out(errno)) refuse_link(host_name);
+        error = errno == ENOENT && (flags & O_CREAT) == 0 ? DosError::file_not_found : DosError::access_denied;
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ((flags & O_ACCMODE) != O_RDONLY && read_only_mode(info.st_mode))) {
+        ::close(fd);
+        error = DosError::access_denied;
+        return -1;
+    }
+    // Reads and writes of a regular file wait as they always do.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool Dos::injected_failure() { return ++operations_ == failing_operation_; }
 
 Dos::OpenFile* Dos::file(uint16_t handle) {
     if (handle < first_file_handle || handle >= handle_count || files_[handle].fd < 0) return nullptr;
@@ -167,38 +242,46 @@ DosResult<uint16_t> Dos::take_handle(int fd, DosOpenMode mode) {
 }
 
 DosResult<uint16_t> Dos::create(std::string_view name) {
+    if (injected_failure()) return {0, DosError::access_denied};
     if (!valid_name(name)) return {0, DosError::path_not_found};
     const auto existing = find_file(name);
-    if (existing && read_only(*existing)) return {0, DosError::access_denied};
-    const std::filesystem::path path = existing ? *existing : directory_ / upper(name);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return {0, DosError::access_denied};
+    DosError error = DosError::none;
+    // Truncated only once it is known to be a regular file of the folder that may be written.
+    const int fd = open_inside(existing ? *existing : upper(name), O_RDWR | O_CREAT, error);
+    if (fd < 0) return {0, error};
+    if (::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return {0, DosError::access_denied};
+    }
     return take_handle(fd, DosOpenMode::read_write);
 }
 
 DosResult<uint16_t> Dos::open(std::string_view name, DosOpenMode mode) {
+    if (injected_failure()) return {0, DosError::access_denied};
     if (!valid_name(name)) return {0, DosError::path_not_found};
-    const auto path = find_file(name);
-    if (!path) {
+    const auto host_name = find_file(name);
+    if (!host_name) {
         if (std::find(not_found_.begin(), not_found_.end(), name) == not_found_.end()) not_found_.emplace_back(name);
         return {0, DosError::file_not_found};
     }
-    if (mode != DosOpenMode::read && read_only(*path)) return {0, DosError::access_denied};
     const int flags = mode == DosOpenMode::read ? O_RDONLY : mode == DosOpenMode::write ? O_WRONLY : O_RDWR;
-    const int fd = ::open(path->c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return {0, errno == ENOENT ? DosError::file_not_found : DosError::access_denied};
+    DosError error = DosError::none;
+    const int fd = open_inside(*host_name, flags, error);
+    if (fd < 0) return {0, error};
     return take_handle(fd, mode);
 }
 
 DosError Dos::close(uint16_t handle) {
+    const bool failing = injected_failure();
     OpenFile* f = file(handle);
     if (f == nullptr) return DosError::invalid_handle;
     ::close(f->fd);
     f->fd = -1;
-    return DosError::none;
+    return failing ? DosError::access_denied : DosError::none;
 }
 
 DosResult<uint16_t> Dos::read_host(uint16_t handle, std::span<uint8_t> out) {
+    if (injected_failure()) return {0, DosError::access_denied};
     OpenFile* f = file(handle);
     if (f == nullptr) return {0, DosError::invalid_handle};
     if (f->mode == DosOpenMode::write) return {0, DosError::access_denied};
@@ -207,6 +290,7 @@ DosResult<uint16_t> Dos::read_host(uint16_t handle, std::span<uint8_t> out) {
     while (got < count) {
         const ssize_t n = ::read(f->fd, out.data() + got, count - got);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && got == 0) return {0, DosError::access_denied};
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
@@ -221,15 +305,18 @@ DosResult<uint16_t> Dos::read(uint16_t handle, FarPtr buffer, uint16_t count) {
 }
 
 DosResult<uint16_t> Dos::write(uint16_t handle, FarPtr buffer, uint16_t count) {
+    if (injected_failure()) return {0, DosError::access_denied};
     OpenFile* f = file(handle);
     if (f == nullptr) return {0, DosError::invalid_handle};
     if (f->mode == DosOpenMode::read) return {0, DosError::access_denied};
     std::vector<uint8_t> bytes(count);
     memory_.read_block(buffer, bytes);
+    // As on DOS, a full disk shows as fewer bytes written.
     size_t put = 0;
     while (put < count) {
         const ssize_t n = ::write(f->fd, bytes.data() + put, count - put);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && put == 0 && errno != ENOSPC) return {0, DosError::access_denied};
         if (n <= 0) break;
         put += static_cast<size_t>(n);
     }
@@ -237,6 +324,7 @@ DosResult<uint16_t> Dos::write(uint16_t handle, FarPtr buffer, uint16_t count) {
 }
 
 DosResult<uint32_t> Dos::seek(uint16_t handle, int32_t offset, DosSeek origin) {
+    if (injected_failure()) return {0, DosError::seek_error};
     OpenFile* f = file(handle);
     if (f == nullptr) return {0, DosError::invalid_handle};
     const int whence = origin == DosSeek::start ? SEEK_SET : origin == DosSeek::current ? SEEK_CUR : SEEK_END;
@@ -246,12 +334,17 @@ DosResult<uint32_t> Dos::seek(uint16_t handle, int32_t offset, DosSeek origin) {
 }
 
 DosError Dos::remove(std::string_view name) {
+    if (injected_failure()) return DosError::access_denied;
     if (!valid_name(name)) return DosError::path_not_found;
-    const auto path = find_file(name);
-    if (!path) return DosError::file_not_found;
-    if (read_only(*path)) return DosError::access_denied;
-    std::error_code error;
-    return std::filesystem::remove(*path, error) ? DosError::none : DosError::access_denied;
+    const auto host_name = find_file(name);
+    if (!host_name) return DosError::file_not_found;
+    // What the name stands for must be a regular file of the folder that may be written;
+    // a link that stays inside goes, its target stays.
+    DosError error = DosError::none;
+    const int fd = open_inside(*host_name, O_WRONLY, error);
+    if (fd < 0) return error;
+    ::close(fd);
+    return ::unlinkat(directory_fd_, host_name->c_str(), 0) == 0 ? DosError::none : DosError::access_denied;
 }
 
 int Dos::open_handle_count() const {

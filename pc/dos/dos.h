@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "pc/core/civil_time.h"
 #include "pc/core/far_ptr.h"
 #include "pc/core/firmware.h"
+#include "pc/core/host_link.h"
 #include "pc/core/memory.h"
 #include "pc/dos/console.h"
 
@@ -21,11 +23,16 @@ namespace pc {
 // The DOS kernel as far as the program uses it (interrupt 21h) and the command
 // interpreter's "del". Files live in one host directory, the DOS current
 // directory, under 8.3 names that match case-insensitively; nothing outside
-// it is ever opened, created or removed. A file whose host write permission
-// bits are all clear is read-only to DOS, whoever runs the program.
+// it is ever opened, created or removed. Names are resolved under the
+// folder's own descriptor: only regular files are opened, and a symbolic link
+// is followed only while it stays inside the folder (one that leads out is
+// refused and said to the host once). The folder itself may be reached
+// through a link. A file whose host write permission bits are all clear is
+// read-only to DOS, whoever runs the program.
 class Dos {
 public:
-    Dos(Memory& memory, Bios& bios, Console& console, std::filesystem::path directory, const CivilTime& boot_time);
+    Dos(Memory& memory, Bios& bios, Console& console, HostLink& host, std::filesystem::path directory,
+        const CivilTime& boot_time);
     ~Dos();
     Dos(const Dos&) = delete;
     Dos& operator=(const Dos&) = delete;
@@ -59,12 +66,24 @@ public:
 
     // A valid 8.3 name of the current directory (no path, drive or wildcard).
     static bool valid_name(std::string_view name);
-    // The host file a DOS name stands for, when it exists.
-    std::optional<std::filesystem::path> find_file(std::string_view name) const;
+    // The name in the host folder that a DOS name stands for, when there is
+    // a regular file or a link of that name.
+    std::optional<std::string> find_file(std::string_view name) const;
     int open_handle_count() const;
     // The files an open asked for that were not there, as the program named them, each once.
     const std::vector<std::string>& files_not_found() const { return not_found_; }
     const std::filesystem::path& directory() const { return directory_; }
+    // Closes every file the program left open, as DOS does when a program ends.
+    void close_all();
+
+    // For tests that inject faults: the file operations (create, open, read,
+    // write, seek, close, remove) done so far, and the one numbered
+    // `operation` (counted as file_operations() counts; 0 for none) fails as
+    // the host's would: an open, create or remove is refused, a read or
+    // write gives an error, a seek fails, a close reports an error (the file
+    // is closed all the same).
+    uint64_t file_operations() const { return operations_; }
+    void fail_file_operation(uint64_t operation) { failing_operation_ = operation; }
 
 private:
     struct OpenFile {
@@ -76,17 +95,26 @@ private:
 
     OpenFile* file(uint16_t handle);
     DosResult<uint16_t> take_handle(int fd, DosOpenMode mode);
-    bool read_only(const std::filesystem::path& path) const;
+    // A regular file of the folder opened, or -1 with the DOS error.
+    int open_inside(const std::string& host_name, int flags, DosError& error);
+    void refuse_link(const std::string& host_name);
+    // Counts one file operation; true when it is the one that is to fail.
+    bool injected_failure();
     void advance_date_past_midnight();
     void say(std::string_view text);
 
     Memory& memory_;
     Bios& bios_;
     Console& console_;
+    HostLink& host_;
     std::filesystem::path directory_;
+    int directory_fd_ = -1;
     std::chrono::sys_days date_;
     std::vector<OpenFile> files_;
     std::vector<std::string> not_found_;
+    std::set<std::string> refused_links_;  // each said once
+    uint64_t operations_ = 0;
+    uint64_t failing_operation_ = 0;
 };
 
 }  // namespace pc

@@ -107,6 +107,19 @@ TEST(SoundSetup, AnAnswerOutsideTheMenuOrNotANumberAsksAgain) {
     EXPECT_EQ(occurrences(printed, "Select IRQ..."), 1u);
 }
 
+// After a refused answer the rest of its line goes, whichever line end the
+// input uses: a CR alone ends a line as LF and CRLF do.
+TEST(SoundSetup, ARefusedAnswerIsSkippedToItsLineEndOfAnyKind) {
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        std::string answers;
+        for (const char* answer : {"5", "x y", "1", "9", "1", "3", "1", "1"}) answers += std::string(answer) + end;
+        std::string printed;
+        EXPECT_EQ(setup_file_after(answers, &printed), (Bytes{1, 0, 0x20, 0x02, 7, 1, 0xE0, 0x2E})) << answers;
+        EXPECT_EQ(occurrences(printed, source_menu), 3u) << answers;
+        EXPECT_EQ(occurrences(printed, "Select I/O Port..."), 2u) << answers;
+    }
+}
+
 TEST(SoundSetup, EndOfInputEndsTheDialogBeforeAnythingIsWritten) {
     for (const char* answers : {"", "1\n2\n", "7\n"}) {
         test::TestMachine t(answers);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -61,6 +62,46 @@ TEST(HostOptions, ParseEveryOptionAndRefuseWhatIsWrong) {
                                                                                      {"extra"}}) {
         EXPECT_FALSE(host::parse_options(bad).error.empty()) << bad[0];
     }
+}
+
+// Every time of the options is bounded where it is read, so that none
+// overflows on its way to picoseconds; a run without a time limit is refused.
+TEST(HostOptions, TimesStayWithinTheirBoundsAndATimeLimitIsNeverZero) {
+    const auto most = host::parse_options({"--headless", "--time-limit", "1000000", "--idle-escape", "1e6", "--keys",
+                                           "1000000:esc", "--screenshot", "1000000:a.png"});
+    ASSERT_TRUE(most.error.empty()) << most.error;
+    const pc::MachineSettings settings = host::machine_settings(most.options);
+    EXPECT_EQ(settings.time_limit_ps, 1'000'000 * second);
+    EXPECT_EQ(settings.idle_escape_ps, 1'000'000 * second);
+    EXPECT_EQ(most.options.keys.at(0).at_ps, 1'000'000 * second);
+    EXPECT_EQ(most.options.capture.screenshots.at(0).at_ps, 1'000'000 * second);
+    EXPECT_EQ(
+        host::machine_settings(host::parse_options({"--headless", "--time-limit", "0.000001"}).options).time_limit_ps,
+        pc::ps_per_us);
+    EXPECT_TRUE(host::parse_options({"--idle-escape", "0"}).error.empty());
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } refused[] = {
+        {{"--time-limit", "0"}, "--time-limit needs a number of seconds above 0, at most 1000000, not '0'"},
+        {{"--time-limit", "1000000.5"}, "above 0, at most 1000000"},
+        {{"--time-limit", "9.3e6"}, "above 0, at most 1000000"},
+        {{"--idle-escape", "1e300"}, "--idle-escape needs a number of seconds from 0 to 1000000"},
+        {{"--idle-escape", "inf"}, "from 0 to 1000000"},
+        {{"--keys", "1e7:esc"}, "does not start with a time in seconds from 0 to 1000000"},
+        {{"--screenshot", "9.3e6:a.png"}, "with TIME in seconds from 0 to 1000000"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_NE(host::parse_options(c.arguments).error.find(c.says), std::string::npos) << c.arguments[1];
+    }
+}
+
+TEST(HostOptions, ADirThatIsNoFolderIsABadOption) {
+    EXPECT_TRUE(host::parse_options({"--dir", "/"}).error.empty());
+    EXPECT_EQ(host::parse_options({"--dir", "/no/such/folder"}).error,
+              "--dir needs a folder that exists, not '/no/such/folder'");
+    EXPECT_FALSE(host::parse_options({"--dir", "/dev/null"}).error.empty());
 }
 
 // The cards fitted and their wiring: what the defaults are and what can be set.
@@ -138,19 +179,21 @@ TEST(HostOptions, ABadOptionIsSaidByNameWithWhatItNeeds) {
     EXPECT_TRUE(host::parse_options({"--headless=no", "--headless=yes"}).options.headless);
 
     // A later value overrides an earlier one; a value is whatever follows its option.
-    const auto later = host::parse_options({"--far-heap", "100", "--far-heap=200", "--dir", "--wav=", "--wav", "-h"});
+    const auto later =
+        host::parse_options({"--far-heap", "100", "--far-heap=200", "--frame-log", "--wav=", "--wav", "-h"});
     ASSERT_TRUE(later.error.empty()) << later.error;
     EXPECT_EQ(later.options.far_heap_kib, 200u);
-    EXPECT_EQ(later.options.directory, "--wav=");
+    EXPECT_EQ(later.options.capture.frame_log, "--wav=");
     EXPECT_EQ(later.options.wav_file, "-h");
     EXPECT_FALSE(later.options.help);
 }
 
 // What an option shows of its value reads back as the same value.
 TEST(HostOptions, EveryShownValueReadsBack) {
-    const auto given = host::parse_options({"--idle-escape", "2.5", "--sound-blaster", "sb", "--sb-port", "270",
-                                            "--ultrasound", "no", "--gus-irq", "2", "--wav", "a b.wav", "--rtc",
-                                            "2001-02-03 04:05:06", "--far-heap", "0", "--dir", "some dir"});
+    const auto given =
+        host::parse_options({"--idle-escape", "2.5", "--sound-blaster", "sb", "--sb-port", "270", "--ultrasound", "no",
+                             "--gus-irq", "2", "--wav", "a b.wav", "--rtc", "2001-02-03 04:05:06", "--far-heap", "0",
+                             "--dir", std::filesystem::temp_directory_path().string()});
     ASSERT_TRUE(given.error.empty()) << given.error;
     for (const host::HostOptions& options : {host::HostOptions{}, given.options}) {
         for (const host::OptionRow& row : host::option_table()) {

@@ -324,4 +324,28 @@ TEST(ProgramRun, AStopSignalEndsAHeadlessRunWithItsStatusAndTheFilesFinished) {
     }
 }
 
+// The sound setup's file as a link out of the folder: the program is told it
+// cannot have it and ends as it does without one; the file outside keeps its
+// bytes and the link stays, and the user is told why on standard error.
+TEST(ProgramRun, ASetupFileThatLinksOutOfTheFolderIsLeftAloneAndSaid) {
+    test::TempDir dir;
+    test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
+    test::write_sound_files(dir);
+    test::TempDir outside;
+    outside.write("victim.txt", "precious");
+    std::filesystem::create_symlink(outside.path() / "victim.txt", dir.path() / "SOUND.CFG");
+    const auto out = dir.path() / "out.txt";
+    const auto err = outside.path() / "err.txt";
+    const std::string command = "printf '0\\n' | '" + std::string(KORVAX_BINARY) + "' --headless --dir '" +
+                                dir.path().string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(slurp(out), std::string(source_menu) + "Please run SETUP.EXE to configure.\n");
+    EXPECT_EQ(slurp(err), "korvax: " + (dir.path() / "SOUND.CFG").string() +
+                              " is a link that leads out of the DOS folder; DOS does not follow it\n");
+    EXPECT_EQ(slurp(outside.path() / "victim.txt"), "precious");
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "SOUND.CFG"), outside.path() / "victim.txt");
+}
+
 }  // namespace

@@ -115,8 +115,9 @@ TEST(SettingsFile, KorvaxPrintsTheSettingsInForceWithoutADisplayOrData) {
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + (dir.path() / "config").string(), "DISPLAY",
                                        "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     const std::string out = (dir.path() / "out.txt").string(), err = (dir.path() / "err.txt").string();
+    std::filesystem::create_directories(dir.path() / "no data here");
     test::Child printed = test::Child::spawn(
-        {KORVAX_BINARY, "--print-config", "--volume", "70", "--dir", (dir.path() / "no such folder").string()}, env,
+        {KORVAX_BINARY, "--print-config", "--volume", "70", "--dir", (dir.path() / "no data here").string()}, env,
         "/dev/null", out, err);
     EXPECT_EQ(printed.wait_for(std::chrono::seconds(120)), 0);
     const std::string text = test::slurp(out);

@@ -117,6 +117,9 @@ TEST(CardDrivers, EachCardTypeStartsWhereItsCardAnswers) {
         {"Pro as a 16", pro, {4}, 0},
         {"GUS", gus, {5, 0x240, 11, 3}, 2},
         {"GUS at another port", gus, {5, 0x250, 11, 3}, 0},
+        // Ports no card is wired at, whose registers would wrap round onto the interrupt controller's.
+        {"GUS at FF1D", gus, {5, 0xFF1D, 11, 3}, 0},
+        {"SB16 at FFF5", sb16, {4, 0xFFF5, 5, 1, 44100}, 0},
         {"a Sound Blaster where the GUS is", gus, {1, 0x240, 11, 3}, 0},
         {"no sound", sb16, {0}, 2},
     };

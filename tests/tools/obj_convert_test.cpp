@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/object_load.h"
+#include "tools/object/object_text_check.h"
 #include "vector/solid_check.h"
 
 namespace {
@@ -192,6 +193,35 @@ TEST(ObjectTools, TheCommandsAnswerAsUsersExpect) {
     EXPECT_EQ(run(preview + "'" + (dir.path() / "BAD.001").string() + "' " + png),
               "KORVAX.001: vertex 0 (0, 0, 999) lies 999.0 units from the origin, more than the 254 allowed.\n"
               "status 1\n");
+}
+
+// A byte of 128 or more at a number is read as the end of the number, as the
+// intro's reader always has: the preview still draws such a file, and says
+// where the bytes stand; bytes in comments and after the last number go unsaid.
+TEST(ObjectTools, ThePreviewWarnsOfHighBytesAtNumbers) {
+    test::TempDir dir;
+    dir.write("SPLIT.001", std::string("* a triangle, \xE9t\xE9\n3,\n0,0,0,\n40\xA0"
+                                       "0,0,\n0,40,0,\n1,\n3,0,1,2,1,\xB0\n"));
+    const std::string preview = std::string("'") + KORVAX_OBJECT_PREVIEW + "' '" + (dir.path() / "SPLIT.001").string() +
+                                "' '" + (dir.path() / "split.png").string() + "'";
+    EXPECT_EQ(run(preview), (dir.path() / "SPLIT.001").string() +
+                                ": line 4: the byte 0xA0 at a number ends it as a comma would, so the numbers around "
+                                "it are read apart\nstatus 0\n");
+    EXPECT_TRUE(dir.exists("split.png"));
+
+    const struct {
+        const char* text;
+        size_t warnings;
+    } cases[] = {
+        {"1\x80 2,", 1},    // inside a number
+        {"1,\x80\n2,", 1},  // where one starts: read as a 0
+        {"-\x80"
+         "5,",
+         1},  // after its sign
+        {"* \x80\x81\n1,2,", 0},
+        {"1,2,\x80", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tools::high_byte_warnings(c.text).size(), c.warnings) << c.text;
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ TEST(PageQuery, RefusesWhatThePageCannotDoWithAReason) {
         {"?keys=5%zzesc", "bad %-escape"},
         {"?shot=soon", "shot needs SECONDS"},
         {"?shot=4,", "shot needs SECONDS"},
+        {"?shot=9.3e6", "each from 0 to 1000000"},  // past 64 bits of picoseconds
+        {"?time-limit=0", "--time-limit"},
         {"?sb-irq=4", "--sb-irq"},
         {"?keys=", "--keys"},
         {"?setup=gus&ultrasound=no", "no card for 'gus'"},

@@ -1,10 +1,13 @@
 #include "tools/object/object_machine.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/stream_host_link.h"
 #include "pc/host_face.h"
+#include "tools/object/object_text_check.h"
 #include "vector/object_file.h"
 
 namespace tools {
@@ -46,6 +49,11 @@ int ObjectMachine::load(const std::filesystem::path& object_file, std::FILE* con
     if (parts_->folder.empty() || !std::filesystem::copy_file(object_file, parts_->folder / "KORVAX.001", error)) {
         std::fprintf(console, "cannot read %s\n", object_file.c_str());
         return 1;
+    }
+    std::ifstream text_file(object_file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(text_file), std::istreambuf_iterator<char>()};
+    for (const std::string& warning : high_byte_warnings(text)) {
+        std::fprintf(console, "%s: %s\n", object_file.c_str(), warning.c_str());
     }
     pc::MachineSettings settings;
     settings.dos_directory = parts_->folder;

@@ -91,6 +91,9 @@ std::vector<uint8_t> pattern_data(const Pattern& pattern) {
 
 std::vector<uint8_t> riff_file(std::string_view form, const std::vector<Chunk>& chunks) {
     std::vector<uint8_t> out;
+    size_t size_bytes = 12;
+    for (const Chunk& chunk : chunks) size_bytes += 8 + chunk.data.size();
+    out.reserve(size_bytes);
     append_text(out, "RIFF");
     append32(out, 0);  // the size, once it is known
     append_text(out, form);

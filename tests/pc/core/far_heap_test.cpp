@@ -45,6 +45,32 @@ TEST(FarHeap, RefusesWhatDoesNotFit) {
     EXPECT_TRUE(heap.allocate(1).is_null());
 }
 
+// As DOS frees a program's memory when it ends: what the program held is all
+// free again, and a block of the past is no block any longer.
+TEST(FarHeap, ReleasingEverythingLeavesTheHeapAsItWasBuilt) {
+    FarHeap heap(0xA000, 4096);
+    const FarPtr first = heap.allocate(100);
+    heap.allocate(200);
+    heap.release(first);
+    heap.allocate(50);
+    heap.release_all();
+    EXPECT_EQ(heap.blocks_in_use(), 0u);
+    EXPECT_EQ(heap.free_bytes(), 4096u);
+    EXPECT_EQ(heap.total_free_bytes(), 4096u);
+    EXPECT_THROW(heap.release(first), pc::MachineFault);
+    EXPECT_EQ(heap.allocate(4096), first);
+}
+
+TEST(FarHeap, AnAllocationChosenByNumberFails) {
+    FarHeap heap(0xA000, 4096);
+    heap.fail_allocation(2);
+    EXPECT_FALSE(heap.allocate(16).is_null());
+    EXPECT_TRUE(heap.allocate(16).is_null());
+    EXPECT_FALSE(heap.allocate(16).is_null());
+    EXPECT_EQ(heap.allocations(), 3u);
+    EXPECT_EQ(heap.blocks_in_use(), 2u);
+}
+
 TEST(FarHeap, ReleasingSomethingItNeverGaveOutIsAFault) {
     FarHeap heap(0xA000, 4096);
     const FarPtr a = heap.allocate(64);

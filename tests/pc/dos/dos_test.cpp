@@ -1,8 +1,10 @@
 #include "pc/dos/dos.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 
 #include "crt/crt.h"
 #include "pc/bios/bios.h"
@@ -66,6 +68,83 @@ TEST(DosFiles, NothingOutsideTheCurrentDirectoryCanBeNamed) {
     }
     EXPECT_TRUE(pc::Dos::valid_name("SOUND.CFG"));
     EXPECT_TRUE(pc::Dos::valid_name("A"));
+}
+
+// Links that lead out of the folder are refused whatever the program does
+// with them: the file outside keeps its bytes, the link stays as it was.
+TEST(DosFiles, LinksThatLeadOutOfTheFolderAreNeitherFollowedNorRemoved) {
+    test::TestMachine t;
+    test::TempDir outside;
+    outside.write("victim.txt", "precious");
+    namespace fs = std::filesystem;
+    fs::create_symlink(outside.path() / "victim.txt", t.dir.path() / "SOUND.CFG");
+    fs::create_symlink("../" / outside.path().filename() / "victim.txt", t.dir.path() / "KORVAX.001");
+    fs::create_symlink(outside.path() / "made.txt", t.dir.path() / "KORVAX.002");  // dangling
+    pc::Dos& dos = t.machine.dos();
+
+    EXPECT_EQ(dos.create("SOUND.CFG").error, pc::DosError::access_denied);
+    EXPECT_EQ(dos.open("SOUND.CFG", pc::DosOpenMode::read_write).error, pc::DosError::access_denied);
+    EXPECT_EQ(dos.open("KORVAX.001", pc::DosOpenMode::read).error, pc::DosError::access_denied);
+    EXPECT_EQ(dos.create("korvax.002").error, pc::DosError::access_denied);
+    EXPECT_EQ(pc::crt_system(t.machine, "del sound.cfg"), 1);
+    EXPECT_EQ(dos.remove("KORVAX.001"), pc::DosError::access_denied);
+    EXPECT_EQ(dos.open_handle_count(), 0);
+
+    EXPECT_EQ(outside.read("victim.txt"), std::vector<uint8_t>({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+    EXPECT_FALSE(outside.exists("made.txt"));
+    for (const char* name : {"SOUND.CFG", "KORVAX.001", "KORVAX.002"}) {
+        EXPECT_TRUE(fs::is_symlink(t.dir.path() / name)) << name;
+    }
+    EXPECT_EQ(fs::read_symlink(t.dir.path() / "SOUND.CFG"), outside.path() / "victim.txt");
+    // Each link is said once on the host's error stream, by its name.
+    ASSERT_EQ(t.host.diagnostics.size(), 3u);
+    EXPECT_NE(t.host.diagnostics[0].find("SOUND.CFG is a link that leads out of the DOS folder"), std::string::npos);
+}
+
+TEST(DosFiles, OnlyRegularFilesOpenAndLinksInsideTheFolderAreFollowed) {
+    test::TestMachine t;
+    namespace fs = std::filesystem;
+    t.dir.write("real.dat", "inside");
+    fs::create_symlink("real.dat", t.dir.path() / "KORVAX.003");
+    fs::create_directory(t.dir.path() / "KORVAX.004");
+    ASSERT_EQ(::mkfifo((t.dir.path() / "KORVAX.005").c_str(), 0666), 0);
+    pc::Dos& dos = t.machine.dos();
+
+    const auto opened = dos.open("KORVAX.003", pc::DosOpenMode::read);
+    ASSERT_TRUE(opened.ok());
+    std::array<uint8_t, 6> bytes{};
+    EXPECT_EQ(dos.read_host(opened.value, bytes).value, 6);
+    dos.close(opened.value);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "inside");
+    // A FIFO or a folder is no file to DOS, and none is waited on or written over.
+    EXPECT_EQ(dos.open("KORVAX.005", pc::DosOpenMode::read).error, pc::DosError::file_not_found);
+    EXPECT_EQ(dos.create("KORVAX.005").error, pc::DosError::access_denied);
+    EXPECT_EQ(dos.create("KORVAX.004").error, pc::DosError::access_denied);
+    EXPECT_EQ(dos.open("KORVAX.004", pc::DosOpenMode::read).error, pc::DosError::file_not_found);
+    // Removing a link inside the folder takes the link away, not what it names.
+    EXPECT_EQ(dos.remove("KORVAX.003"), pc::DosError::none);
+    EXPECT_FALSE(fs::is_symlink(t.dir.path() / "KORVAX.003"));
+    EXPECT_TRUE(t.dir.exists("real.dat"));
+    EXPECT_TRUE(t.host.diagnostics.empty());
+}
+
+TEST(DosFiles, TheFolderItselfMayBeALink) {
+    test::TempDir real;
+    test::TempDir links;
+    real.write("KORVAX.001", "object");
+    std::filesystem::create_directory_symlink(real.path(), links.path() / "dos");
+    test::TestHost host;
+    pc::VirtualClock clock;
+    pc::MachineSettings settings;
+    settings.dos_directory = links.path() / "dos";
+    pc::Machine m(settings, clock, host);
+    const auto opened = m.dos().open("KORVAX.001", pc::DosOpenMode::read);
+    EXPECT_TRUE(opened.ok());
+    m.dos().close(opened.value);
+    const auto created = m.dos().create("SOUND.CFG");
+    ASSERT_TRUE(created.ok());
+    m.dos().close(created.value);
+    EXPECT_TRUE(real.exists("SOUND.CFG"));
 }
 
 TEST(CommandInterpreter, DelRemovesOnePlainNameAndRefusesPathsDrivesAndWildcards) {
