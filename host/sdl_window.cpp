@@ -16,6 +16,30 @@
 namespace host {
 
 namespace {
+
+// Each pixel of a row repeated k times across; the usual factors unrolled.
+template <int K>
+void widen_by(const uint32_t* in, size_t width, uint32_t* out) {
+    for (size_t x = 0; x < width; ++x, out += K) {
+        for (int k = 0; k < K; ++k) out[k] = in[x];
+    }
+}
+
+void widen(const uint32_t* in, size_t width, int k, uint32_t* out) {
+    switch (k) {
+    case 1:
+        std::copy_n(in, width, out);
+        return;
+    case 2:
+        return widen_by<2>(in, width, out);
+    case 3:
+        return widen_by<3>(in, width, out);
+    case 4:
+        return widen_by<4>(in, width, out);
+    default:
+        for (size_t x = 0; x < width; ++x) out = std::fill_n(out, k, in[x]);
+    }
+}
 constexpr int base_width = 320;
 constexpr int base_height = 240;
 
@@ -175,24 +199,38 @@ bool SdlWindow::update_picture(const pc::Frame& frame) {
         picture_width_ = frame.width;
         picture_height_ = frame.height;
         shown_revision_ = ~0ull;
+        pixels_.assign(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height), 0);
+        changed_rows_.assign(static_cast<size_t>(frame.height), 1);
+        surface_whole_ = false;
+        texture_stale_ = true;
     }
     if (frame.revision == shown_revision_) return true;
-    pixels_.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+    // Each row converted, and kept only where it differs from the one shown.
+    const size_t width = static_cast<size_t>(frame.width);
+    row_.resize(width);
     const uint8_t* in = frame.rgb.data();
-    for (uint32_t& pixel : pixels_) {
-        pixel = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
-        in += 3;
+    bool changed = false;
+    for (size_t y = 0; y < static_cast<size_t>(frame.height); ++y) {
+        for (uint32_t& pixel : row_) {
+            pixel = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+            in += 3;
+        }
+        uint32_t* kept = &pixels_[y * width];
+        if (std::equal(row_.begin(), row_.end(), kept)) continue;
+        std::copy(row_.begin(), row_.end(), kept);
+        changed_rows_[y] = 1;
+        changed = true;
     }
-    if (SDL_UpdateTexture(picture_, nullptr, pixels_.data(), frame.width * 4) != 0) return false;
     shown_revision_ = frame.revision;
-    stale_ = true;
+    texture_stale_ = texture_stale_ || changed;
+    stale_ = stale_ || changed;
     return true;
 }
 
 void SdlWindow::set_panel_shown(bool shown) {
     if (shown == panel_shown_) return;
     panel_shown_ = shown;
-    surface_drawn_.clear();
+    surface_whole_ = false;
     stale_ = true;
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0 || fullscreen_) return;
     // The picture keeps its size: the window grows or shrinks by the panel's width at the picture's height.
@@ -247,10 +285,14 @@ void SdlWindow::redraw() {
     const bool whole = target.w % picture_width_ == 0 && target.h % picture_height_ == 0;
     const Scaling scaling = look_.scaling == Scaling::sharp && whole ? Scaling::nearest : look_.scaling;
     if (!with_panel && scaling == Scaling::nearest && whole && draw_on_surface(target, out_width, out_height)) return;
-    surface_drawn_.clear();
+    surface_whole_ = false;
     if (with_panel || target.w != out_width || target.h != out_height) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
+    }
+    if (texture_stale_) {  // the texture takes the picture only when it is drawn from
+        if (SDL_UpdateTexture(picture_, nullptr, pixels_.data(), picture_width_ * 4) != 0) return;
+        texture_stale_ = false;
     }
     draw_picture(target, scaling);
     if (with_panel) {
@@ -298,15 +340,13 @@ bool SdlWindow::draw_on_surface(const SDL_Rect& target, int out_width, int out_h
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != out_width ||
         surface->h != out_height || SDL_LockSurface(surface) != 0) {
-        surface_drawn_.clear();
+        surface_whole_ = false;
         return false;
     }
     const int kx = target.w / picture_width_, ky = target.h / picture_height_;
-    const bool all = surface_drawn_.size() != pixels_.size();
-    if (all) {
-        if (target.w != out_width || target.h != out_height) SDL_FillRect(surface, nullptr, 0);  // the bars beside it
-        surface_drawn_.assign(pixels_.size(), 0);
-    }
+    const bool all = !surface_whole_;
+    if (all && (target.w != out_width || target.h != out_height)) SDL_FillRect(surface, nullptr, 0);  // the bars
+    surface_whole_ = true;
     auto* base = static_cast<uint8_t*>(surface->pixels);
     const auto row_of = [&](int y) {
         return reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * surface->pitch) + target.x;
@@ -315,12 +355,10 @@ bool SdlWindow::draw_on_surface(const SDL_Rect& target, int out_width, int out_h
     const size_t width = static_cast<size_t>(picture_width_);
     for (int y = 0; y < picture_height_; ++y) {
         const uint32_t* in = &pixels_[static_cast<size_t>(y) * width];
-        uint32_t* drawn = &surface_drawn_[static_cast<size_t>(y) * width];
-        if (!all && std::equal(in, in + width, drawn)) continue;
-        std::copy_n(in, width, drawn);
+        if (!all && changed_rows_[static_cast<size_t>(y)] == 0) continue;
+        changed_rows_[static_cast<size_t>(y)] = 0;
         uint32_t* first = row_of(target.y + y * ky);
-        uint32_t* out = first;
-        for (size_t x = 0; x < width; ++x) out = std::fill_n(out, kx, in[x]);
+        widen(in, width, kx, first);
         for (int r = 1; r < ky; ++r) std::copy_n(first, target.w, row_of(target.y + y * ky + r));
         if (!bands.empty() && bands.back().y + bands.back().h == target.y + y * ky) {
             bands.back().h += ky;
@@ -338,7 +376,7 @@ bool SdlWindow::draw_on_surface(const SDL_Rect& target, int out_width, int out_h
 }
 
 void SdlWindow::toggle_fullscreen() {
-    surface_drawn_.clear();
+    surface_whole_ = false;
     if (!fullscreen_) {
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
@@ -409,7 +447,7 @@ void SdlWindow::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-            surface_drawn_.clear();  // the whole window again
+            surface_whole_ = false;  // the whole window again
             redraw();
         }
         break;

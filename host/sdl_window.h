@@ -76,12 +76,15 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;       // the frame at its own size
-    SDL_Texture* enlarged_ = nullptr;      // the frame repeated a whole number of times
-    std::vector<uint32_t> pixels_;         // the frame in the window's pixel format
-    std::vector<uint32_t> surface_drawn_;  // the pixels the window's surface shows; empty: not known
-    bool software_ = false;                // SDL's software renderer draws on the window's own surface
-    SDL_Texture* panel_ = nullptr;         // the x-ray panel, while shown
+    SDL_Texture* picture_ = nullptr;     // the frame at its own size
+    SDL_Texture* enlarged_ = nullptr;    // the frame repeated a whole number of times
+    std::vector<uint32_t> pixels_;       // the frame in the window's pixel format
+    std::vector<uint32_t> row_;          // a row being converted
+    std::vector<uint8_t> changed_rows_;  // rows of pixels_ the window's surface does not show yet
+    bool surface_whole_ = false;         // the surface shows the picture, bars and all, as of changed_rows_
+    bool texture_stale_ = true;          // picture_ does not hold pixels_ yet
+    bool software_ = false;              // SDL's software renderer draws on the window's own surface
+    SDL_Texture* panel_ = nullptr;       // the x-ray panel, while shown
     bool panel_shown_ = false;
     int panel_width_ = 0;
     int panel_height_ = 0;
