@@ -16,7 +16,7 @@ struct Frame {
     std::vector<uint8_t> rgb;    // width * height pixels, 3 bytes each (RGB888), row by row
     uint16_t start_address = 0;  // the CRT controller's display start latched for this refresh
     uint8_t pel_panning = 0;     // the attribute controller's horizontal pel panning in effect
-    uint64_t pixel_hash = 0;     // 64-bit FNV-1a of rgb
+    uint64_t pixel_hash = 0;     // 64-bit FNV-1a of rgb (0 for a host that asks for none)
 
     // The frame's pixels differ from the previous frame's only when this moves.
     uint64_t revision = 0;

@@ -26,6 +26,8 @@ public:
     virtual void diagnostic(std::string_view line) = 0;
     // Whether the host looks at frames at all; a host that does not spares the VGA its scan-out.
     virtual bool wants_frames() const { return false; }
+    // Whether the frames need their pixel_hash; a window that only shows them spares the VGA hashing them.
+    virtual bool wants_pixel_hashes() const { return true; }
     // Every frame the VGA scans out, at its retrace.
     virtual void frame(const Frame&) {}
     // Whether the host listens at all; a host that does not spares the machine its audio.

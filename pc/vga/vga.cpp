@@ -201,17 +201,18 @@ void Vga::run_event(int64_t now_ps) {
     const uint64_t number = frames_shown_++;
     if (!host_.wants_frames()) return;
 
-    const bool written = memory_.take_written();
+    // Writes to cells the picture is not made of (the hidden page) leave it as it is.
+    const bool written = memory_.take_written().overlaps(cells_shown_);
     const uint16_t start = crtc_.start_address();  // latched here for the refresh to come
     const bool first = frame_.rgb.empty();
     if (first || written || registers_changed_ || start != frame_.start_address || blink_phase_changes(number)) {
-        scan_out(view(), start, number, scratch_);
+        scan_out(view(), start, number, scratch_, &cells_shown_);
         registers_changed_ = false;
         if (first || scratch_.rgb != frame_.rgb || scratch_.width != frame_.width) {
             std::swap(frame_.rgb, scratch_.rgb);
             frame_.width = scratch_.width;
             frame_.height = scratch_.height;
-            frame_.pixel_hash = fnv1a_64(frame_.rgb.data(), frame_.rgb.size());
+            frame_.pixel_hash = host_.wants_pixel_hashes() ? fnv1a_64(frame_.rgb.data(), frame_.rgb.size()) : 0;
             ++frame_.revision;
         }
     }

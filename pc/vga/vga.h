@@ -78,6 +78,7 @@ private:
     int64_t next_retrace_ps_ = never_ps;
     uint64_t frames_shown_ = 0;
     bool registers_changed_ = true;  // since the last frame was built
+    VgaCells cells_shown_;           // what the last frame was built from
     Frame frame_;
     Frame scratch_;  // the next picture, built beside the last one to see whether it changed
     std::unique_ptr<VgaWatch> watch_;

@@ -173,7 +173,8 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
     if (plain_writes_ && addressing_ == Addressing::planar && a < window_size_ && count <= window_size_ - a &&
         a + count <= plane_bytes) {
         if (count == 0) return;
-        written_ = true;
+        written_.add(a);
+        written_.add(a + count - 1);
         if (watch_ != nullptr) {
             const uint8_t planes = plane_mask_;
             const auto mark = static_cast<uint8_t>(value == 0 ? planes | planes << VgaWatch::zero_shift : planes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -16,6 +17,21 @@ namespace pc {
 // Chain-4 sends address bits 0-1 to the plane and keeps the rest (mode 13h);
 // odd/even does the same with bit 0 (text modes); otherwise a byte goes to
 // every plane of the map mask at the same offset (the unchained modes).
+// A range of cells (plane offsets), first to last; empty when first > last.
+struct VgaCells {
+    uint32_t first = UINT32_MAX;
+    uint32_t last = 0;
+
+    bool any() const { return first <= last; }
+    void add(uint32_t cell) {
+        first = std::min(first, cell);
+        last = std::max(last, cell);
+    }
+    bool overlaps(const VgaCells& other) const {
+        return any() && other.any() && first <= other.last && other.first <= last;
+    }
+};
+
 class VgaMemory final : public MemoryMappedDevice {
 public:
     static constexpr uint32_t plane_bytes = 0x10000;
@@ -38,10 +54,10 @@ public:
     const std::vector<uint8_t>& cells() const { return cells_; }
     // Where each write's planes are noted (VgaWatch::planes); null for nowhere.
     void set_watch(uint8_t* planes) { watch_ = planes; }
-    // Set by every host write, cleared by whoever builds a picture from the planes.
-    bool take_written() {
-        const bool was = written_;
-        written_ = false;
+    // The cells host writes went to since whoever builds a picture from the planes last took them.
+    VgaCells take_written() {
+        const VgaCells was = written_;
+        written_ = {};
         return was;
     }
 
@@ -51,7 +67,7 @@ private:
     void store(uint32_t linear, uint8_t value) {
         const uint32_t a = linear - window_first_;
         if (a >= window_size_) return;
-        written_ = true;
+        written_.add(host_offset(a));
         if (watch_ != nullptr) [[unlikely]] {
             store_watched(a, value);
             return;
@@ -94,7 +110,7 @@ private:
     bool plain_writes_ = true;  // write mode 0 with nothing on but the map mask
     uint8_t plane_mask_ = 0x0F;
     uint32_t byte_mask_ = 0xFFFFFFFFu;  // the map mask as bytes of a cell
-    bool written_ = false;
+    VgaCells written_;
     uint8_t* watch_ = nullptr;
 };
 

@@ -115,7 +115,7 @@ void scan_text(const VgaView& v, uint16_t start, uint64_t n, Frame& frame) {
     }
 }
 
-void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_256) {
+void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_256, VgaCells& read) {
     const VgaCrtc& crtc = v.crtc;
     const int chars = crtc.horizontal_display_chars();
     const int per_char = color_256 ? 4 : 8;
@@ -129,6 +129,12 @@ void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_25
     for (int y = 0; y < frame.height; ++y) {
         const int scan_line = y * rows.repeat;
         uint32_t row_address = rows.at(scan_line, crtc.scan_lines_per_row()).first;
+        // The row's cells, from its first to its last unless the address wraps on the way.
+        const uint16_t first = fetch.offset(row_address),
+                       last = fetch.offset(row_address + static_cast<uint32_t>(chars));
+        read.add(first);
+        read.add(last);
+        if (last < first) read = {0, 0xFFFF};
         for (int c = 0; c <= chars; ++c) {
             const uint8_t* cell = v.memory.cell(fetch.offset(row_address + static_cast<uint32_t>(c)));
             uint8_t* out = &line[static_cast<size_t>(c * per_char)];
@@ -160,19 +166,25 @@ PictureSize picture_size(const VgaView& v) {
             std::max(1, lines / (crtc.scan_lines_per_row() * (crtc.double_scan() ? 2 : 1)))};
 }
 
-void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, Frame& frame) {
+void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, Frame& frame, VgaCells* cells_read) {
+    VgaCells read;
     const bool text = !v.attribute.graphics();
     const bool color_256 = v.attribute.color_256();
     const PictureSize size = picture_size(v);
     frame.width = size.width;
     frame.height = size.height;
-    frame.rgb.assign(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3, 0);
-    if (!v.attribute.display_enabled() || v.sequencer.screen_off()) return;  // blanked: black
-    if (text) {
+    const size_t bytes = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3;
+    if (!v.attribute.display_enabled() || v.sequencer.screen_off()) {  // blanked: black
+        frame.rgb.assign(bytes, 0);
+    } else if (text) {
+        frame.rgb.resize(bytes);  // every pixel is drawn
         scan_text(v, start_address, frame_number, frame);
+        read = {0, 0xFFFF};  // the characters, their attributes and the font plane
     } else {
-        scan_graphics(v, start_address, frame, color_256);
+        frame.rgb.resize(bytes);
+        scan_graphics(v, start_address, frame, color_256, read);
     }
+    if (cells_read != nullptr) *cells_read = read;
 }
 
 }  // namespace pc

@@ -27,8 +27,11 @@ struct VgaView {
 // Builds the picture of one refresh from the planes, as the registers fetch
 // and colour it: text from the character, attribute and font planes, or
 // 256-colour and 16-colour graphics. `frame_number` paces the blinking of
-// the cursor and of blinking characters. Sets the frame's size and pixels.
-void scan_out(const VgaView& view, uint16_t start_address, uint64_t frame_number, Frame& frame);
+// the cursor and of blinking characters. Sets the frame's size and pixels,
+// and, when asked, the cells the picture was made of: writes elsewhere leave
+// the next picture as it is.
+void scan_out(const VgaView& view, uint16_t start_address, uint64_t frame_number, Frame& frame,
+              VgaCells* cells_read = nullptr);
 
 // The size of the picture scan_out builds from these registers.
 struct PictureSize {
