@@ -16,6 +16,10 @@ float decode(const uint8_t* p, pc::SampleEncoding encoding) {
     if (encoding == pc::SampleEncoding::unsigned8) return static_cast<float>((static_cast<int32_t>(p[0]) - 128) * 256);
     return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8)));
 }
+bool silent(const pc::AudioBlock& block) {
+    const uint8_t quiet = block.format.encoding == pc::SampleEncoding::unsigned8 ? 0x80 : 0;
+    return std::all_of(block.bytes.begin(), block.bytes.end(), [quiet](uint8_t b) { return b == quiet; });
+}
 }  // namespace
 
 // The Ultrasound's voices at the kit's volumes come out 3.8 LU quieter over
@@ -43,6 +47,7 @@ uint64_t AudioMixer::first_output_at(int64_t at_ps) {
 void AudioMixer::add(const pc::AudioBlock& block) {
     if (block.format.rate.numerator == 0 || block.format.channels == 0) return;
     Stream& stream = streams_[static_cast<size_t>(block.source)];
+    if (skip_leading_silence_ && stream.empty() && silent(block)) return;
     const bool restarted = !stream.empty() && block.first_frame == 0 && stream.back().frames_in != 0;
     if (stream.empty() || restarted || stream.back().start_ps != block.run_start_ps ||
         !(stream.back().format == block.format)) {

@@ -28,6 +28,12 @@ public:
 
     explicit AudioMixer(Sink sink) : sink_(std::move(sink)) {}
 
+    // A source's silence before it first sounds is left out rather than
+    // resampled: the same sound, up to where on the output's grid of frames
+    // the source starts, for much less work where the output need not be
+    // the same on every run (the window's).
+    void skip_leading_silence() { skip_leading_silence_ = true; }
+
     void add(const pc::AudioBlock& block);
     // Mixes every output frame before until_ps - latency_ps and hands them to the sink.
     void mix_until(int64_t until_ps);
@@ -60,6 +66,7 @@ private:
     void trim(Stream& stream);
 
     Sink sink_;
+    bool skip_leading_silence_ = false;
     std::array<Stream, pc::audio_source_count> streams_;
     uint64_t next_frame_ = 0;
     int64_t until_ps_ = 0;

@@ -1,5 +1,7 @@
 #include "host/audio_output.h"
 
+#include <cmath>
+
 namespace host {
 
 AudioOutput::AudioOutput(const std::filesystem::path& wav_file, std::FILE* err) : wav_file_(wav_file), err_(err) {
@@ -12,12 +14,27 @@ AudioOutput::AudioOutput(const std::filesystem::path& wav_file, std::FILE* err) 
 
 AudioOutput::~AudioOutput() { finish(); }
 
+// At full level the frames pass as they are, sample for sample.
+std::span<const int16_t> AudioOutput::at_volume(std::span<const int16_t> frames) {
+    if (gain_ == 1 && target_gain_ == 1) return frames;
+    constexpr float step = 1.0f / (AudioMixer::rate_hz * 5 / 1000);  // the whole range in 5 ms
+    scaled_.resize(frames.size());
+    for (size_t i = 0; i + 1 < frames.size(); i += 2) {
+        if (gain_ < target_gain_) gain_ = std::min(target_gain_, gain_ + step);
+        if (gain_ > target_gain_) gain_ = std::max(target_gain_, gain_ - step);
+        for (size_t c = 0; c < 2; ++c) scaled_[i + c] = static_cast<int16_t>(std::lround(frames[i + c] * gain_));
+    }
+    return scaled_;
+}
+
 void AudioOutput::take(std::span<const int16_t> stereo_frames) {
-    wav_.write(stereo_frames);
-    if (player_) player_(stereo_frames);
-    if (meter_ != nullptr) meter_->take(stereo_frames);
-    if (listener_) listener_(frames_mixed_, stereo_frames);
-    frames_mixed_ += stereo_frames.size() / 2;
+    sounded_ = sounded_ || !stereo_frames.empty();
+    const std::span<const int16_t> heard = at_volume(stereo_frames);
+    wav_.write(heard);
+    if (player_) player_(heard);
+    if (meter_ != nullptr) meter_->take(heard);
+    if (listener_) listener_(frames_mixed_, heard);
+    frames_mixed_ += heard.size() / 2;
 }
 
 void AudioOutput::finish() {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "common/wave_writer.h"
 #include "host/audio_mixer.h"
@@ -27,6 +29,14 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     void set_player(Player player) { player_ = std::move(player); }
+    // For a run whose sound need not be the same on every run (AudioMixer::skip_leading_silence).
+    void skip_leading_silence() { mixer_.skip_leading_silence(); }
+    // The level of everything mixed from now on, 0 to 100 percent; a change
+    // once the sound has begun is ramped over a few milliseconds.
+    void set_volume(uint32_t percent) {
+        target_gain_ = static_cast<float>(std::min<uint32_t>(percent, 100)) / 100;
+        if (!sounded_) gain_ = target_gain_;
+    }
     // What is mixed is measured too while there is a meter; null for none.
     void set_meter(LevelMeter* meter) { meter_ = meter; }
     void set_listener(Listener listener) { listener_ = std::move(listener); }
@@ -40,6 +50,7 @@ public:
 
 private:
     void take(std::span<const int16_t> stereo_frames);
+    std::span<const int16_t> at_volume(std::span<const int16_t> stereo_frames);
 
     std::filesystem::path wav_file_;
     std::FILE* err_;
@@ -50,6 +61,10 @@ private:
     uint64_t frames_mixed_ = 0;
     bool finished_ = false;
     bool failed_ = false;
+    bool sounded_ = false;  // frames have been taken
+    float gain_ = 1;
+    float target_gain_ = 1;
+    std::vector<int16_t> scaled_;
     AudioMixer mixer_{[this](std::span<const int16_t> frames) { take(frames); }};
 };
 

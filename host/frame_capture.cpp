@@ -40,7 +40,10 @@ void FrameCapture::fail_log() {
 }
 
 const pc::Frame& FrameCapture::shown(const pc::Frame& frame) {
-    return view_ != nullptr ? view_->compose(frame) : frame;
+    if (view_ != nullptr) return view_->compose(frame);
+    if (options_.aspect == Aspect::native) return frame;
+    shaped_ = four_by_three(frame, options_.scaling);
+    return shaped_;
 }
 
 void FrameCapture::save(const std::filesystem::path& file, const pc::Frame& frame) {

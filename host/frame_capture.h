@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/frame_files.h"
+#include "host/picture_shape.h"
 #include "pc/core/frame.h"
 
 namespace pc {
@@ -28,6 +29,8 @@ struct CaptureOptions {
     std::filesystem::path frame_log;  // empty: none
     std::vector<ScheduledScreenshot> screenshots;
     std::filesystem::path frames_dir;  // empty: none
+    Aspect aspect = Aspect::native;    // of the screenshots and the frames saved
+    Scaling scaling = Scaling::sharp;  // how a 4:3 picture's rows are made
 
     bool any() const { return !frame_log.empty() || pictures(); }
     // Whether any picture is saved (the frame log saves none).
@@ -58,6 +61,7 @@ public:
 
 private:
     void save(const std::filesystem::path& file, const pc::Frame& frame);
+    // What a saved picture shows: the x-ray beside the picture, or the picture in the run's shape.
     const pc::Frame& shown(const pc::Frame& frame);
     void fail(const std::string& what);
     void fail_log();
@@ -70,6 +74,7 @@ private:
     bool failed_frames_ = false;
     bool failed_ = false;
     XrayView* view_ = nullptr;
+    pc::Frame shaped_;  // the last picture made 4:3
 };
 
 // "12.5:shot.png": a screenshot at an emulated time in seconds.

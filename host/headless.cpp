@@ -3,7 +3,9 @@
 #include "common/stream_host_link.h"
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
+#include "host/run_hints.h"
 #include "host/run_stop.h"
+#include "host/setup_answers.h"
 #include "host/test_picture.h"
 #include "host/video_headless.h"
 #include "host/xray_view.h"
@@ -17,7 +19,22 @@ namespace {
 // the options ask for them.
 class HeadlessLink final : public common::StreamHostLink {
 public:
-    using StreamHostLink::StreamHostLink;
+    HeadlessLink(std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
+        : StreamHostLink(in, out, err), answers_(std::move(answers)) {}
+
+    void console_write(std::string_view text) override {
+        StreamHostLink::console_write(text);
+        hints_.console_text(text);
+    }
+
+    // --setup's answers first; a stop signal ends a read of standard input, and the run with it.
+    int console_read() override {
+        if (const auto answer = answers_.next()) return *answer;
+        run_stop::end_run_if_asked();
+        const int c = StreamHostLink::console_read();
+        run_stop::end_run_if_asked();
+        return c;
+    }
 
     // Screenshots and the video ask for their pictures through the host face.
     bool wants_frames() const override {
@@ -35,7 +52,11 @@ public:
     void set_audio(AudioOutput* audio) { audio_ = audio; }
     void set_xray(XrayView* xray) { xray_ = xray; }
 
+    const RunHints& hints() const { return hints_; }
+
 private:
+    TypedAnswers answers_;
+    RunHints hints_;
     FrameCapture* capture_ = nullptr;
     XrayView* xray_ = nullptr;
     AudioOutput* audio_ = nullptr;
@@ -67,11 +88,12 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     HeadlessVideo video(headless, err);
     std::FILE* const console = video.through(out);
     std::FILE* const messages = video.through(err);
-    HeadlessLink link(in, console, messages);
-    FrameCapture capture(headless.capture, messages);
+    HeadlessLink link(headless.setup_answers, in, console, messages);
+    FrameCapture capture(capture_options(headless), messages);
     if (headless.capture.any()) link.set_capture(&capture);
     LevelMeter meter;
     AudioOutput audio(headless.wav_file, messages);
+    audio.set_volume(headless.volume_percent);
     pc::VirtualClock virtual_clock;
     StoppableClock clock(virtual_clock);
     pc::Pc pc(machine_settings(headless), clock, link);
@@ -104,8 +126,11 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     pc.finish_audio();
     audio.finish();
     status = video.finish(pc, status);
-    const bool console_complete = link.finish_output();
-    return capture.complete() && audio.complete() && console_complete ? status : status_output_failed;
+    const bool complete = link.finish_output() && capture.complete() && audio.complete();
+    link.hints().report(pc, messages);
+    // A stop asked for while the run was finishing tells in the status too.
+    if (const int stop = run_stop::requested(); stop != 0) status = stop;
+    return complete ? status : status_output_failed;
 }
 
 }  // namespace host

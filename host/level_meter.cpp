@@ -6,6 +6,7 @@
 namespace host {
 
 void LevelMeter::take(std::span<const int16_t> stereo_frames) {
+    std::lock_guard lock(mutex_);
     const size_t frames = stereo_frames.size() / 2;
     // Only the last window's worth can matter.
     const size_t from = frames > window_frames ? frames - window_frames : 0;
@@ -18,6 +19,7 @@ void LevelMeter::take(std::span<const int16_t> stereo_frames) {
 }
 
 std::array<double, 2> LevelMeter::peaks() const {
+    std::lock_guard lock(mutex_);
     std::array<int, 2> peak{};
     for (size_t i = 0; i < ring_.size(); ++i) peak[i % 2] = std::max(peak[i % 2], std::abs(static_cast<int>(ring_[i])));
     return {peak[0] / 32768.0, peak[1] / 32768.0};

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,11 +9,13 @@
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/run_stop.h"
+#include "host/settings_file.h"
 #include "host/window.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const host::ParseResult parsed = host::parse_options(arguments);
+    const host::ParseResult parsed = host::parse_options_and_settings(
+        arguments, host::default_settings_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "korvax: %s\nTry 'korvax --help'.\n", parsed.error.c_str());
         return 2;
@@ -22,10 +25,14 @@ int main(int argc, char** argv) {
         out.write(host::help_text());
         return out.finish(stderr) ? 0 : host::status_output_failed;
     }
+    if (parsed.options.print_config) {
+        std::fputs(host::settings_text(parsed.options).c_str(), stdout);
+        return 0;
+    }
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
+    host::run_stop::catch_signals();
     const pc::Program program = korvax::korvax_main;
     if (!options.headless) return host::run_window(options, program, stdout, stderr);
-    host::run_stop::catch_signals();
     return host::run_headless(options, program, stdin, stdout, stderr);
 }

@@ -9,6 +9,7 @@
 
 #include "host/audio_mixer.h"
 #include "host/seconds.h"
+#include "host/setup_answers.h"
 #include "pc/core/card_wiring.h"
 #include "pc/core/clock.h"
 #include "pc/core/key_words.h"
@@ -118,6 +119,27 @@ std::string blaster_model_list(bool described) {
     return or_list(items);
 }
 
+std::optional<bool> parse_yes_no(const std::string& text) {
+    if (text == "yes" || text == "true" || text == "on" || text == "1") return true;
+    if (text == "no" || text == "false" || text == "off" || text == "0") return false;
+    return std::nullopt;
+}
+
+// The name --keys knows a key word by.
+std::string key_name(uint16_t word) {
+    std::vector<std::string> names{"space", "esc",  "enter", "backspace", "tab",  "up",     "down",  "left",
+                                   "right", "home", "end",   "pgup",      "pgdn", "insert", "delete"};
+    for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
+    for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
+    for (int f = 1; f <= 10; ++f) names.push_back("f" + std::to_string(f));
+    for (const std::string& name : names) {
+        if (pc::key_word_for_name(name) == word) return name;
+    }
+    return show_hex(word);
+}
+
+double to_seconds(int64_t ps) { return static_cast<double>(ps / pc::ps_per_us) / 1e6; }
+
 // How an option's value is written: its name in --help, what the option needs
 // (for the message when the value is not that), and how it is read and shown.
 template <typename T>
@@ -158,15 +180,19 @@ OptionRow value_option(std::string group, std::string name, const ValueForm<T>& 
     return row;
 }
 
+// A flag: given alone it is on; a settings file (or --NAME=VALUE) says yes or no.
 OptionRow flag_option(std::string group, std::string name, std::string help, bool HostOptions::*field) {
     OptionRow row;
     row.group = std::move(group);
-    row.name = std::move(name);
+    row.name = name;
     row.help = std::move(help);
-    row.set = [field](HostOptions& o, const std::string&) {
-        o.*field = true;
+    row.set = [field, name](HostOptions& o, const std::string& value) {
+        const auto on = parse_yes_no(value.empty() ? "yes" : value);
+        if (!on) return name + " takes yes or no, not '" + value + "'";
+        o.*field = *on;
         return std::string();
     };
+    row.show = [field](const HostOptions& o) { return std::string(o.*field ? "yes" : "no"); };
     return row;
 }
 
@@ -190,6 +216,10 @@ constexpr const char* audio_capture_group = "Audio capture";
 constexpr const char* capture_group = "Capture (every frame is the picture the VGA scans out at a vertical retrace)";
 constexpr const char* video_group = "Video (what is shown and heard, as a file to share)";
 constexpr const char* machine_group = "Machine";
+constexpr const char* window_group = "Window";
+
+constexpr std::pair<const char*, Scaling> scaling_names[] = {
+    {"sharp", Scaling::sharp}, {"nearest", Scaling::nearest}, {"linear", Scaling::linear}};
 
 std::string mix_rate() { return std::to_string(AudioMixer::rate_hz) + " Hz"; }
 
@@ -206,14 +236,20 @@ const char* const program_description =
     "directory.";
 
 const char* const help_footer =
-    "Without --headless the intro runs in a window: Alt+Enter toggles fullscreen, F8 shows or hides the x-ray panel, "
-    "F9 starts and stops a recording into $XDG_DATA_HOME/korvax/captures, closing the window ends the run. "
-    "The console dialog can be answered in the window or on standard input. Exit status: the program's own (0 "
-    "after the normal end, 1 after a setup, sound or loading failure), 1 when no data files are found, 2 for bad "
-    "options, 3 when a headless run reaches its time limit, 69 when no window can be opened, 70 when the emulated "
-    "PC stops on a fault, 73 when the per-user folder cannot be made or written, 74 when an output asked for "
-    "(--wav, --screenshot, --frames, --frame-log, --video, the console's text on standard output) could not be "
-    "written completely, 130 or 143 when SIGINT or SIGTERM stops a headless run. See korvax(6) for more.";
+    "Without --headless the intro runs in a window. Its keys, which the program never sees: Alt+Enter or F11 "
+    "toggles fullscreen; F8 shows or hides the x-ray panel; F9 starts and stops a recording and F12 saves a "
+    "screenshot of what is shown, both into $XDG_DATA_HOME/korvax/captures (~/.local/share/korvax/captures by "
+    "default); Pause stops the emulated PC until it is pressed again; Ctrl+- and Ctrl+= (or Ctrl++) lower and "
+    "raise the volume, Ctrl+M mutes it. Closing the window, SIGINT or SIGTERM ends the run. The console dialog can "
+    "be answered in the window, on standard input or with --setup.\n"
+    "Settings: $XDG_CONFIG_HOME/korvax/korvax.conf (~/.config/korvax/korvax.conf by default) or --config FILE, "
+    "lines of name = value with the long options' names (yes or no for a flag); the command line overrides them.\n"
+    "Exit status: the program's own (0 after the normal end, 1 after a setup, sound or loading failure), 1 when "
+    "no data files are found, 2 for bad options or settings, 3 when a headless run reaches its time limit, 69 when "
+    "no window can be opened, 70 when the emulated PC stops on a fault, 73 when the per-user folder cannot be made "
+    "or written, 74 when an output asked for (--wav, --screenshot, --frames, --frame-log, --video, the console's "
+    "text on standard output) could not be written completely, 130 and 143 after SIGINT and SIGTERM. See korvax(6) "
+    "for more.";
 
 void add_host_options(std::vector<OptionRow>& rows) {
     const std::string range = std::string(" from 0 to ") + max_option_seconds_text;
@@ -224,6 +260,18 @@ void add_host_options(std::vector<OptionRow>& rows) {
                                   [](const std::string& text) { return parse_seconds(text, true); }, show_seconds};
     rows.push_back(flag_option(host_group, "--help", "show this text and exit", &HostOptions::help));
     rows.back().short_name = "-h";
+    rows.back().in_settings = false;
+    rows.push_back(value_option(
+        host_group, "--config", path_form("FILE", "a file name"),
+        "read the settings from FILE, not from $XDG_CONFIG_HOME/korvax/korvax.conf "
+        "(~/.config/korvax/korvax.conf by default); the command line overrides them",
+        [](auto& o) -> auto& { return o.config_file; }));
+    rows.back().help_gives_default = false;
+    rows.back().in_settings = false;
+    rows.push_back(flag_option(host_group, "--print-config",
+                               "print the settings in force, as name = value lines of a settings file, and exit",
+                               &HostOptions::print_config));
+    rows.back().in_settings = false;
     rows.push_back(flag_option(host_group, "--headless",
                                "run with no window and no audio device, on a virtual clock that moves only while the "
                                "program waits; the same input gives the same output, byte for byte",
@@ -239,6 +287,22 @@ void add_host_options(std::vector<OptionRow>& rows) {
                     "the output levels; in the window and in --screenshot, --frames and --video (the "
                     "picture at 4:3 and the panel, 1280 x 480); F8 in the window turns it on and off at any time",
                     &HostOptions::xray));
+    rows.push_back(value_option(
+        host_group, "--setup",
+        ValueForm<std::string>{"CARD[,RATE]", "", nullptr, [](const std::string& text) { return text; }},
+        "answer the intro's sound setup questions as a user would type them for this card as it is wired: CARD is "
+        "none, sb, sbpro, sb16 or gus, RATE one of the dialog's rates in Hz (44100 when left out, capped by the "
+        "dialog for sb and sbpro); the answers stand in for standard input until they are used up",
+        [](auto& o) -> auto& { return o.setup; }));
+    // The card and the rate are checked as they are read; whether the card is fitted, once all are.
+    rows.back().set = [](HostOptions& o, const std::string& text) {
+        pc::SoundCardSettings every_card;
+        std::string error;
+        if (!setup_answers(text, every_card, error)) return "--" + error;
+        o.setup = text;
+        return std::string();
+    };
+    rows.back().help_gives_default = false;
     rows.push_back(list_option(
         host_group, "--keys", "LIST",
         "(headless) keys typed at emulated times, as TIME:KEY[,TIME:KEY...] with TIME in seconds since power-on (0 "
@@ -254,6 +318,12 @@ void add_host_options(std::vector<OptionRow>& rows) {
             o.keys.insert(o.keys.end(), keys->begin(), keys->end());
             return {};
         }));
+    rows.back().show_each = [](const HostOptions& o) {
+        std::vector<std::string> entries;
+        for (const ScriptedKey& key : o.keys)
+            entries.push_back(show_seconds(to_seconds(key.at_ps)) + ":" + key_name(key.key_word));
+        return entries;
+    };
     rows.push_back(value_option(
         host_group, "--idle-escape", seconds,
         "(headless) when the program waits for a key and the key list is used up, Escape is typed after this many "
@@ -352,11 +422,82 @@ void add_capture_options(std::vector<OptionRow>& rows) {
                                    if (parse_screenshot(text, shot, error)) o.capture.screenshots.push_back(shot);
                                    return error;
                                }));
+    rows.back().show_each = [](const HostOptions& o) {
+        std::vector<std::string> entries;
+        for (const ScheduledScreenshot& shot : o.capture.screenshots) {
+            entries.push_back(show_seconds(to_seconds(shot.at_ps)) + ":" + shot.file.string());
+        }
+        return entries;
+    };
     rows.push_back(value_option(
         capture_group, "--frames", path_form("DIR", "a folder name"),
         "save every frame as DIR/frame-NNNNNN.png, compressed for speed; a frame the same as the one before is a "
         "hard link to its file (a copy where links cannot be made)",
         [](auto& o) -> auto& { return o.capture.frames_dir; }));
+    const ValueForm<std::optional<Aspect>> aspect{
+        "4:3|native", "4:3 or native",
+        [](const std::string& text) -> std::optional<std::optional<Aspect>> {
+            if (text == "4:3") return std::make_optional(Aspect::four_by_three);
+            if (text == "native") return std::make_optional(Aspect::native);
+            return std::nullopt;
+        },
+        [](const std::optional<Aspect>& a) {
+            return !a ? std::string() : *a == Aspect::native ? std::string("native") : std::string("4:3");
+        }};
+    rows.push_back(value_option(
+        capture_group, "--aspect", aspect,
+        "the shape of --screenshot, --frames and F12's pictures: 4:3 as a monitor shows them (the mode's width, "
+        "its height stretched with --scaling), or native, the mode's own pixels (default: native headless, 4:3 "
+        "in the window)",
+        [](auto& o) -> auto& { return o.aspect; }));
+    rows.back().help_gives_default = false;
+}
+
+void add_window_options(std::vector<OptionRow>& rows) {
+    rows.push_back(flag_option(window_group, "--fullscreen", "start fullscreen (Alt+Enter or F11 toggles it)",
+                               &HostOptions::fullscreen));
+    const ValueForm<int> scale{"N", "a whole number from 1 to " + std::to_string(max_window_scale),
+                               [](const std::string& text) -> std::optional<int> {
+                                   const auto value = parse_unsigned(text);
+                                   if (!value || *value < 1 || *value > max_window_scale) return std::nullopt;
+                                   return static_cast<int>(*value);
+                               },
+                               [](const int& n) { return n == 0 ? std::string() : std::to_string(n); }};
+    rows.push_back(value_option(
+        window_group, "--window-scale", scale,
+        "open the window at N times 320 x 240 (default: the largest that fits the screen)",
+        [](auto& o) -> auto& { return o.window_scale; }));
+    rows.back().help_gives_default = false;
+    const ValueForm<Scaling> scaling{"sharp|nearest|linear", "sharp, nearest or linear",
+                                     [](const std::string& text) -> std::optional<Scaling> {
+                                         for (const auto& [name, value] : scaling_names) {
+                                             if (text == name) return value;
+                                         }
+                                         return std::nullopt;
+                                     },
+                                     [](const Scaling& value) {
+                                         for (const auto& [name, v] : scaling_names) {
+                                             if (v == value) return std::string(name);
+                                         }
+                                         return std::string();
+                                     }};
+    rows.push_back(value_option(
+        window_group, "--scaling", scaling,
+        "how the picture is enlarged: sharp (each pixel repeated a whole number of times, then smoothed to fit), "
+        "nearest (each pixel repeated as often as it falls) or linear (smoothed throughout)",
+        [](auto& o) -> auto& { return o.scaling; }));
+    const ValueForm<uint32_t> percent{"0-100", "a level from 0 to 100",
+                                      [](const std::string& text) -> std::optional<uint32_t> {
+                                          const auto value = parse_unsigned(text);
+                                          if (!value || *value > 100) return std::nullopt;
+                                          return value;
+                                      },
+                                      show_decimal};
+    rows.push_back(value_option(
+        window_group, "--volume", percent,
+        "the level of everything heard, in percent of its full level, on the audio device and in --wav "
+        "(Ctrl+- and Ctrl+= change it in the window)",
+        [](auto& o) -> auto& { return o.volume_percent; }));
 }
 
 void add_video_options(std::vector<OptionRow>& rows) {
@@ -465,6 +606,7 @@ std::vector<OptionRow> make_option_table() {
     std::vector<OptionRow> rows;
     add_host_options(rows);
     add_card_options(rows);
+    add_window_options(rows);
     add_capture_options(rows);
     add_video_options(rows);
     add_machine_options(rows);
@@ -484,6 +626,8 @@ struct BadValue {
     std::string message;
 };
 
+std::string off_name(const OptionRow& row) { return "--no-" + row.name.substr(2); }
+
 // Puts the table into the parser; each value goes into `options` as it is read.
 void declare_options(CLI::App& app, HostOptions& options) {
     app.set_help_flag();
@@ -492,8 +636,14 @@ void declare_options(CLI::App& app, HostOptions& options) {
     for (const OptionRow& row : option_table()) {
         const std::string names = row.short_name.empty() ? row.name : row.short_name + "," + row.name;
         CLI::Option* option = nullptr;
-        if (row.form.empty()) {
+        if (row.is_flag()) {
             option = app.add_flag_callback(names, [&row, &options] { row.set(options, {}); });
+            // --NAME=no, as a settings file can say it, to override the file.
+            if (row.in_settings) {
+                app.add_flag_callback(off_name(row), [&row, &options] { row.set(options, "no"); })
+                    ->group("")
+                    ->trigger_on_parse();
+            }
         } else {
             option = app.add_option(names, [&row, &options](const CLI::results_t& values) {
                 for (const std::string& value : values) {
@@ -510,8 +660,9 @@ void declare_options(CLI::App& app, HostOptions& options) {
 }
 
 // "--name=value" taken apart into "--name" and "value", so that an empty
-// value is a value; a flag given a value is refused. The argument after an
-// option that takes a value is that value, whatever it looks like.
+// value is a value; a flag given yes or no is itself or its --no- form, and
+// refused any other value. The argument after an option that takes a value
+// is that value, whatever it looks like.
 std::string separate_inline_values(const std::vector<std::string>& arguments, std::vector<std::string>& separated) {
     bool is_value = false;
     for (const std::string& argument : arguments) {
@@ -525,7 +676,13 @@ std::string separate_inline_values(const std::vector<std::string>& arguments, st
             separated.push_back(argument);
             continue;
         }
-        if (row->form.empty()) return row->name + " takes no value";
+        if (row->is_flag()) {
+            const auto on = parse_yes_no(argument.substr(equals + 1));
+            if (!row->in_settings) return row->name + " takes no value";
+            if (!on) return row->name + " takes yes or no, not '" + argument.substr(equals + 1) + "'";
+            separated.push_back(*on ? row->name : off_name(*row));
+            continue;
+        }
         separated.push_back(row->name);
         separated.push_back(argument.substr(equals + 1));
     }
@@ -572,6 +729,17 @@ std::string check_rules(const HostOptions& o) {
                    std::to_string(*o.video.quality);
         }
     }
+    return {};
+}
+
+// --setup answers for the cards as every other option has fitted them.
+std::string settle_setup_answers(HostOptions& o) {
+    o.setup_answers.clear();
+    if (o.setup.empty()) return {};
+    std::string error;
+    const auto answers = setup_answers(o.setup, o.sound_cards, error);
+    if (!answers) return "--" + error;
+    o.setup_answers = *answers;
     return {};
 }
 
@@ -671,11 +839,25 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text
     return keys;
 }
 
+ParseResult parse_arguments_only(const std::vector<std::string>& arguments) {
+    ParseResult result;
+    result.error = read_command_line(arguments, result.options);
+    return result;
+}
+
 ParseResult parse_options(const std::vector<std::string>& arguments) {
     ParseResult result;
     result.error = read_command_line(arguments, result.options);
     if (result.error.empty()) result.error = check_rules(result.options);
+    if (result.error.empty()) result.error = settle_setup_answers(result.options);
     return result;
+}
+
+CaptureOptions capture_options(const HostOptions& o) {
+    CaptureOptions capture = o.capture;
+    capture.aspect = o.saved_aspect();
+    capture.scaling = o.scaling;
+    return capture;
 }
 
 pc::MachineSettings machine_settings(const HostOptions& o) {

@@ -47,10 +47,14 @@ std::string reason() {
 
 void clear() { stop_status.store(0); }
 
+void end_run_if_asked() {
+    if (requested() != 0) pc::abort_run(pc::RunAborted::Reason::stopped, reason());
+}
+
 }  // namespace run_stop
 
 void StoppableClock::wait_until(int64_t target_ps) {
-    if (run_stop::requested() != 0) pc::abort_run(pc::RunAborted::Reason::stopped, run_stop::reason());
+    run_stop::end_run_if_asked();
     clock_.wait_until(target_ps);
 }
 

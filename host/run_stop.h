@@ -25,6 +25,8 @@ int requested();
 // What to say of it: the signal that asked, or empty (an output says its own failure).
 std::string reason();
 void clear();
+// Ends the run (pc::abort_run) when a stop has been asked for: for the host's own waits.
+void end_run_if_asked();
 
 }  // namespace run_stop
 

@@ -1,5 +1,7 @@
 #include "host/sdl_audio.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,7 +15,23 @@ SdlAudio::~SdlAudio() {
     if (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+extern "C" void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card ALSA's library tells standard error about every device SDL tries;
+// korvax's own line says it once. The library is the one SDL loads itself.
+void quiet_alsa_errors() {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (alsa == nullptr) alsa = ::dlopen("libasound.so.2", RTLD_LAZY);
+    if (alsa == nullptr) return;
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(ErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(quiet_alsa);
+}
+}  // namespace
+
 bool SdlAudio::open(uint32_t rate_hz, std::string& error) {
+    quiet_alsa_errors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;
@@ -114,6 +132,10 @@ void SdlAudio::finish() {
         SDL_PauseAudioDevice(device_, 1);
     }
     playing_ = false;
+}
+
+void SdlAudio::pause(bool paused) {
+    if (device_ != 0 && playing_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 SdlAudio::Stats SdlAudio::stats() const {

@@ -49,6 +49,10 @@ public:
     void push(std::span<const int16_t> stereo_frames);
     // The machine has stopped making sound: the device plays out what the ring holds and stops.
     void finish();
+    // Held still while the machine is paused, and going on where it was after.
+    void pause(bool paused);
+    // Times the device found the ring short while it played.
+    uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
     Stats stats() const;
     double latency_ms() const;
 
@@ -61,7 +65,7 @@ private:
     uint32_t rate_hz_ = 0;
     int device_frames_ = 0;
     AudioRing ring_{16384};
-    bool playing_ = false;
+    std::atomic<bool> playing_{false};  // set by the mixing thread, read by the host's
     std::atomic<uint64_t> played_{0};
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> missing_{0};

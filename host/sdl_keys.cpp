@@ -47,7 +47,7 @@ constexpr std::array typing_keys{
 };
 
 // Keys without a character: their scan code and a zero low byte.
-constexpr std::array<std::pair<SDL_Scancode, uint8_t>, 16> control_keys{{
+constexpr std::array<std::pair<SDL_Scancode, uint8_t>, 14> control_keys{{
     {SDL_SCANCODE_UP, 0x48},
     {SDL_SCANCODE_DOWN, 0x50},
     {SDL_SCANCODE_LEFT, 0x4B},
@@ -58,8 +58,6 @@ constexpr std::array<std::pair<SDL_Scancode, uint8_t>, 16> control_keys{{
     {SDL_SCANCODE_PAGEDOWN, 0x51},
     {SDL_SCANCODE_INSERT, 0x52},
     {SDL_SCANCODE_DELETE, 0x53},
-    {SDL_SCANCODE_F11, 0x85},
-    {SDL_SCANCODE_F12, 0x86},
     {SDL_SCANCODE_KP_8, 0x48},
     {SDL_SCANCODE_KP_2, 0x50},
     {SDL_SCANCODE_KP_4, 0x4B},

@@ -18,4 +18,20 @@ namespace host {
 std::optional<std::string> setup_answers(std::string_view setup, const pc::SoundCardSettings& cards,
                                          std::string& error);
 
+// The answers typed at the console before anything the user types: they
+// stand in for standard input until they are used up.
+class TypedAnswers {
+public:
+    explicit TypedAnswers(std::string text) : text_(std::move(text)) {}
+    // The next byte, or nothing once they are used up.
+    std::optional<int> next() {
+        if (used_ >= text_.size()) return std::nullopt;
+        return static_cast<unsigned char>(text_[used_++]);
+    }
+
+private:
+    std::string text_;
+    size_t used_ = 0;
+};
+
 }  // namespace host

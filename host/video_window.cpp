@@ -1,7 +1,10 @@
 #include "host/video_window.h"
 
+#include <algorithm>
+
 #include "host/captures.h"
 #include "host/run_stop.h"
+#include "host/xray_view.h"
 #include "pc/core/clock.h"
 
 namespace host {
@@ -9,6 +12,7 @@ namespace host {
 struct WindowVideo::Recording {
     std::filesystem::path file;
     int64_t start_ps = 0;
+    bool panel = false;
     std::unique_ptr<VideoRecorder> recorder;
 };
 
@@ -20,11 +24,38 @@ pc::Frame on_screen(pc::Pc& pc) {
 }  // namespace
 
 WindowVideo::WindowVideo(const HostOptions& options, std::filesystem::path captures, TitleSink title, std::FILE* err)
-    : settings_(options.video), captures_(std::move(captures)), title_(std::move(title)), err_(err) {}
+    : settings_(options.video),
+      scaling_(options.scaling),
+      captures_(std::move(captures)),
+      title_(std::move(title)),
+      err_(err) {}
+
+void WindowVideo::set_view(XrayView* view) {
+    const std::lock_guard lock(mutex_);
+    view_ = view;
+}
+
+// The picture as the recording shows it: with the panel beside it, or black
+// in its place, in a recording that started with it.
+const pc::Frame& WindowVideo::shown(const pc::Frame& picture, bool panel) {
+    if (!panel) return picture;
+    if (view_ != nullptr) return view_->compose(picture);
+    const pc::Frame shaped = four_by_three(picture, scaling_);
+    beside_black_ = shaped;
+    beside_black_.width = 2 * shaped.width;
+    beside_black_.rgb.assign(static_cast<size_t>(beside_black_.width) * static_cast<size_t>(shaped.height) * 3, 0);
+    const size_t row = static_cast<size_t>(shaped.width) * 3;
+    for (int y = 0; y < shaped.height; ++y) {
+        std::copy_n(shaped.rgb.begin() + static_cast<ptrdiff_t>(y * row), row,
+                    beside_black_.rgb.begin() + static_cast<ptrdiff_t>(2 * y * row));
+    }
+    return beside_black_;
+}
 
 WindowVideo::~WindowVideo() = default;
 
 bool WindowVideo::start_at_power_on(pc::Pc& pc) {
+    const std::lock_guard lock(mutex_);
     if (settings_.file.empty()) return true;
     const VideoFormat* format = video_format_for(settings_.file);
     if (format == nullptr) {
@@ -36,22 +67,30 @@ bool WindowVideo::start_at_power_on(pc::Pc& pc) {
 }
 
 bool WindowVideo::start(const std::filesystem::path& file, const VideoFormat& format, int64_t start_ps,
-                        const pc::Frame& shown) {
+                        const pc::Frame& picture) {
     VideoSettings settings = settings_;
     settings.file = file;
+    const bool panel = view_ != nullptr;
+    if (panel) {
+        settings.aspect_width = XrayView::width * 3 / XrayView::height;  // 8:3 at a 4:3 picture's height
+        settings.aspect_height = 3;
+        if (!settings.size_given) settings.size = {2 * XrayView::width, 2 * XrayView::height};
+    }
     std::string error;
-    auto recorder = VideoRecorder::open(settings, format, start_ps, shown, VideoRecorder::Pace::drop, error);
+    auto recorder =
+        VideoRecorder::open(settings, format, start_ps, shown(picture, panel), VideoRecorder::Pace::drop, error);
     if (!recorder) {
         std::fprintf(err_, "korvax: cannot write %s: %s\n", file.c_str(), error.c_str());
         return false;
     }
-    current_ = std::make_unique<Recording>(Recording{file, start_ps, std::move(recorder)});
+    current_ = std::make_unique<Recording>(Recording{file, start_ps, panel, std::move(recorder)});
     std::fprintf(err_, "korvax: recording %s (F9 stops)\n", file.c_str());
     title_(file.filename().string());
     return true;
 }
 
 void WindowVideo::toggle(pc::Pc& pc) {
+    const std::lock_guard lock(mutex_);
     if (current_) {
         stop_current(pc.now_ps());
         return;
@@ -111,18 +150,21 @@ void WindowVideo::collect_finished(bool wait) {
 }
 
 void WindowVideo::frame(const pc::Frame& frame) {
-    if (current_) current_->recorder->picture(frame);
+    const std::lock_guard lock(mutex_);
+    if (current_) current_->recorder->picture(shown(frame, current_->panel));
     check_current();
-    for (const auto& stopping : stopping_) stopping->recorder->picture(frame);
+    for (const auto& stopping : stopping_) stopping->recorder->picture(shown(frame, stopping->panel));
     collect_finished(false);
 }
 
 void WindowVideo::sound(uint64_t first_frame, std::span<const int16_t> stereo) {
+    const std::lock_guard lock(mutex_);
     if (current_) current_->recorder->sound(first_frame, stereo);
     for (const auto& stopping : stopping_) stopping->recorder->sound(first_frame, stereo);
 }
 
 int WindowVideo::finish(int64_t end_ps, int status) {
+    const std::lock_guard lock(mutex_);
     if (current_) stop_current(end_ps);
     collect_finished(true);
     return failed_ && status == 0 ? status_output_failed : status;

@@ -3,15 +3,22 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "common/output_file.h"
 #include "host/audio_output.h"
 #include "host/captures.h"
 #include "host/frame_capture.h"
 #include "host/headless.h"
+#include "host/mixing_thread.h"
+#include "host/run_hints.h"
 #include "host/run_stop.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
+#include "host/setup_answers.h"
 #include "host/video_window.h"
+#include "host/window_controls.h"
 #include "host/xray_view.h"
 #include "pc/core/fault.h"
 #include "pc/host_face.h"
@@ -22,28 +29,35 @@ namespace {
 constexpr const char* title = "Korvax";
 constexpr const char* ended_title = "Korvax - the program has ended: press a key or close the window";
 
-std::string recording_title(const std::string& file) {
-    return std::string(title) + " - recording " + file + " (F9 stops)";
-}
-
 // The window host's side of the PC: console text to the terminal, the
 // terminal's input read without blocking the window, frames to the window.
 class WindowHostLink final : public pc::HostLink {
 public:
-    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioOutput& audio, std::FILE* out,
-                   std::FILE* err)
-        : window_(window), capture_(capture), video_(video), audio_(audio), out_(out, "standard output"), err_(err) {}
+    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioOutput& audio,
+                   MixingThread& mixing, std::string answers, std::FILE* out, std::FILE* err)
+        : window_(window),
+          capture_(capture),
+          video_(video),
+          mixing_(mixing),
+          wants_audio_(audio.wanted()),
+          answers_(std::move(answers)),
+          out_(out, "standard output"),
+          err_(err) {}
 
     void console_write(std::string_view text) override {
         out_.write(text);
         out_.flush();
+        hints_.console_text(text);
     }
+    const RunHints& hints() const { return hints_; }
     // False, said on the error stream, when some of the console's text could not be written.
     bool finish_output() { return out_.finish(err_); }
 
-    // A byte the terminal has ready; once its input has ended, only the window's keys answer.
+    // --setup's answers, then a byte the terminal has ready; once its input has ended, only the window's keys answer.
     int console_read() override {
         if (window_.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
+        run_stop::end_run_if_asked();
+        if (const auto answer = answers_.next()) return *answer;
         if (input_ended_) return pc::console_nothing_yet;
         pollfd ready{STDIN_FILENO, POLLIN, 0};
         if (::poll(&ready, 1, 0) <= 0) return pc::console_nothing_yet;
@@ -63,6 +77,7 @@ public:
         std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
     }
     bool wants_frames() const override { return true; }
+    bool wants_pixel_hashes() const override { return capture_ != nullptr; }
     // The window last: taking its events may turn the x-ray off.
     void frame(const pc::Frame& frame) override {
         if (xray_ != nullptr) {
@@ -73,10 +88,13 @@ public:
         if (capture_ != nullptr) capture_->frame(frame);
         video_.frame(frame);
         window_.show(frame);
+        if (tend_) tend_();
     }
-    bool wants_audio() const override { return audio_.wanted(); }
-    void audio(const pc::AudioBlock& block) override { audio_.add(block); }
-    void audio_until(int64_t until_ps) override { audio_.until(until_ps); }
+    // What the host does at every frame besides showing it (host keys, the title).
+    void set_tend(std::function<void()> tend) { tend_ = std::move(tend); }
+    bool wants_audio() const override { return wants_audio_ || xray_ != nullptr; }
+    void audio(const pc::AudioBlock& block) override { mixing_.add(block); }
+    void audio_until(int64_t until_ps) override { mixing_.until(until_ps); }
     void set_xray(XrayView* xray) { xray_ = xray; }
 
 private:
@@ -84,10 +102,14 @@ private:
     XrayView* xray_ = nullptr;
     FrameCapture* capture_;
     WindowVideo& video_;
-    AudioOutput& audio_;
+    MixingThread& mixing_;
+    bool wants_audio_;
+    TypedAnswers answers_;
     common::OutputStream out_;
     std::FILE* err_;
     bool input_ended_ = false;
+    std::function<void()> tend_;
+    RunHints hints_;
 };
 void report_audio(const SdlAudio& device, std::FILE* err) {
     if (!device.is_open()) {
@@ -110,14 +132,15 @@ void report_audio(const SdlAudio& device, std::FILE* err) {
 int run_window(const HostOptions& options, const pc::Program& program, std::FILE* out, std::FILE* err) {
     SdlWindow window;
     std::string error;
-    if (!window.open(title, error)) {
+    if (!window.open(title, WindowLook{options.fullscreen, options.window_scale, options.scaling}, error)) {
         std::fprintf(err, "korvax: no display to open a window on (%s); run it with --headless instead.\n",
                      error.c_str());
         return status_no_display;
     }
-    FrameCapture capture(options.capture, err);
+    FrameCapture capture(capture_options(options), err);
     LevelMeter meter;
     AudioOutput audio(options.wav_file, err);
+    audio.skip_leading_silence();
     SdlAudio device;
     std::string audio_error;
     if (device.open(AudioMixer::rate_hz, audio_error)) {
@@ -125,29 +148,44 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     } else {
         std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
     }
-    WindowVideo video(
-        options, captures_folder(),
-        [&window](const std::string& recording) {
-            window.set_title(recording.empty() ? title : recording_title(recording).c_str());
+    MixingThread mixing(audio);
+    std::function<void()> tend;
+    // The PC may run a refresh ahead of the host before it sleeps: a sleep or so per frame, not one per
+    // millisecond, and well inside the audio ring's lead.
+    constexpr int64_t clock_lead_ps = 16 * pc::ps_per_ms;
+    pc::RealTimeClock clock(
+        [&](std::chrono::steady_clock::time_point deadline) {
+            window.wait_events(deadline);
+            if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
+            run_stop::end_run_if_asked();
+            if (tend) tend();
         },
+        clock_lead_ps);
+    WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); }, clock, err},
+                            options, captures_folder());
+    WindowVideo video(
+        options, captures_folder(), [&controls](const std::string& recording) { controls.set_recording(recording); },
         err);
+    // The mix runs on a thread of its own: the recordings take its sound there.
     audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
-    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, out, err);
-    pc::RealTimeClock clock([&](std::chrono::steady_clock::time_point deadline) {
-        window.wait_events(deadline);
-        if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
-    });
+    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, mixing, options.setup_answers,
+                        out, err);
     pc::Pc pc(machine_settings(options), clock, link);
+    tend = [&controls, &pc] { controls.tend(pc); };
+    link.set_tend(tend);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
+    window.set_host_key_sink([&controls](HostKey key) { controls.press(key); });
     if (!video.start_at_power_on(pc)) return status_output_failed;
     window.set_record_key([&video, &pc] { video.toggle(pc); });
     std::unique_ptr<XrayView> xray;
     const auto show_xray = [&](bool on) {
         if (on == (xray != nullptr)) return;
         xray = on ? std::make_unique<XrayView>(pc, &meter) : nullptr;
-        audio.set_meter(on ? &meter : nullptr);
+        mixing.set_meter(on ? &meter : nullptr);
         link.set_xray(xray.get());
         capture.set_view(xray.get());
+        video.set_view(xray.get());
+        controls.set_view(xray.get());
         if (on) {
             const Canvas& panel = xray->panel();
             window.update_panel(panel.rgb(), panel.width(), panel.height());
@@ -163,20 +201,24 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     const uint64_t keys_at_end = window.keys_typed();
     capture.finish(pc);
     pc.finish_audio();
-    audio.finish();
+    mixing.finish();
     status = video.finish(pc.now_ps(), status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
-    const bool outputs_complete = link.finish_output() && capture.complete() && audio.complete();
+    const bool outputs_complete = link.finish_output() && capture.complete() && audio.complete() && controls.complete();
+    link.hints().report(pc, err);
 
-    // The screen stays as the program left it, as the PC's did, until the user is done with it.
-    if (!window.closed()) {
-        window.set_title(ended_title);
+    // The screen stays as the program left it, as the PC's did, until the user is done with it;
+    // the test card has had its key.
+    if (!window.closed() && run_stop::requested() == 0 && !options.test_picture) {
+        controls.set_base_title(ended_title);
         window.show(pc.picture());
-        while (!window.closed() && window.keys_typed() == keys_at_end) {
+        while (!window.closed() && run_stop::requested() == 0 && window.keys_typed() == keys_at_end) {
             window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
+            controls.tend(pc);
         }
     }
+    if (const int stop = run_stop::requested(); stop != 0) status = stop;
     return outputs_complete ? status : status_output_failed;
 }
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "pc/core/clock.h"
 #include "pc/core/frame.h"
@@ -16,6 +18,24 @@ namespace pc {
 
 class Cpu;
 class Machine;
+
+// Whether a sound card's interrupts and DMA requests reached the program.
+struct CardContact {
+    bool fitted = false;
+    CardWiring wiring;
+    bool irq_unheard = false;   // it raised its line, which the program never had unmasked when it did
+    bool dma_unserved = false;  // it asked for bytes on its channel, which never moved any for it
+};
+
+// How the program and the sound cards met during a run: what each card got
+// of the program, and what the program set up at the interrupt and DMA
+// controllers (lines as a card's jumpers name them: IRQ 9 is IRQ 2).
+struct SoundContact {
+    CardContact sound_blaster;
+    CardContact ultrasound;
+    std::vector<int> irqs_opened;          // unmasked by the program, the system's own 0, 1 and 2 left out
+    std::vector<int> dma_channels_opened;  // unmasked by the program
+};
 
 // A program that runs on the PC: its entry point, handed the CPU, returning its exit status.
 using Program = std::function<int(Cpu&)>;
@@ -64,6 +84,10 @@ public:
     // The end of a run: everything the sound devices played up to now goes to the host.
     void finish_audio();
 
+    // What the program asked of DOS: the files it could not open because they were not there, as it named them.
+    const std::vector<std::string>& files_not_found() const;
+    // How the program met the sound cards, since its run began.
+    SoundContact sound_contact() const;
     // A view of the PC's insides. While watched, the PC notes what the program
     // writes to the VGA, for the snapshots to tell; unwatched it notes nothing.
     void watch(bool on);

@@ -34,9 +34,12 @@ DmaFetch Dma::fetch(int channel, std::span<uint8_t> out) {
     DmaFetch result;
     if (channel < 0 || channel >= channel_count) return result;
     Channel& c = channels_[channel];
+    const auto bit = static_cast<uint8_t>(1u << channel);
     if (masked(channel) || (command_ & command_disable) || (c.mode & mode_transfer_mask) != mode_read_transfer) {
+        if (!out.empty()) record_.unserved |= bit;
         return result;
     }
+    if (!out.empty()) record_.served |= bit;
     const bool down = c.mode & mode_decrement;
     // The page's low four bits reach the first megabyte; the address wraps inside the page.
     const auto segment = static_cast<uint16_t>((c.page & 0x0F) << 12);
@@ -88,7 +91,12 @@ void Dma::master_clear() {
     high_byte_next_ = false;
     command_ = 0;
     status_ = 0;
-    mask_ = all_channels;
+    set_mask(all_channels);
+}
+
+void Dma::set_mask(uint8_t mask) {
+    record_.opened |= static_cast<uint8_t>(mask_ & ~mask & all_channels);
+    mask_ = mask;
 }
 
 uint8_t Dma::read8(uint16_t port) {
@@ -133,7 +141,7 @@ void Dma::write8(uint16_t port, uint8_t value) {
     case ports::dma_request:  // software requests: no device here needs them
         break;
     case ports::dma_single_mask:
-        mask_ = (value & single_mask_set) ? static_cast<uint8_t>(mask_ | bit) : static_cast<uint8_t>(mask_ & ~bit);
+        set_mask((value & single_mask_set) ? static_cast<uint8_t>(mask_ | bit) : static_cast<uint8_t>(mask_ & ~bit));
         break;
     case ports::dma_mode:
         channels_[channel].mode = static_cast<uint8_t>(value & ~channel_bits);
@@ -145,10 +153,10 @@ void Dma::write8(uint16_t port, uint8_t value) {
         master_clear();
         break;
     case ports::dma_clear_masks:
-        mask_ = 0;
+        set_mask(0);
         break;
     case ports::dma_all_masks:
-        mask_ = value & all_channels;
+        set_mask(value & all_channels);
         break;
     default:
         break;

@@ -39,6 +39,16 @@ public:
     // or the channel is not programmed for a read (memory to device) transfer.
     DmaFetch fetch(int channel, std::span<uint8_t> out);
 
+    // Which channels moved bytes for their device, which were asked for bytes while they could move none,
+    // and which were unmasked, since the record was started (bit n: channel n).
+    struct ChannelRecord {
+        uint8_t served = 0;
+        uint8_t unserved = 0;
+        uint8_t opened = 0;
+    };
+    const ChannelRecord& record() const { return record_; }
+    void start_record() { record_ = {}; }
+
     bool masked(int channel) const { return (mask_ >> channel) & 1; }
     bool auto_initialise(int channel) const { return channels_[channel].mode & mode_auto_init; }
     uint8_t mode(int channel) const { return channels_[channel].mode; }
@@ -71,6 +81,7 @@ private:
     void write_word_half(uint16_t& base, uint16_t& current, uint8_t value);
     uint8_t read_word_half(uint16_t value);
     void master_clear();
+    void set_mask(uint8_t mask);
 
     PortBus& bus_;
     Memory& memory_;
@@ -79,6 +90,7 @@ private:
     uint8_t command_ = 0;
     uint8_t status_ = 0;  // bits 0-3: terminal count reached, cleared by reading
     uint8_t mask_ = 0x0F;
+    ChannelRecord record_;
 };
 
 }  // namespace pc

@@ -46,6 +46,9 @@ Pic::~Pic() { bus_.detach(*this); }
 void Pic::raise(int irq) {
     if (irq == cascade_input) irq = 9;
     if (irq < 0 || irq > 15) return;
+    const bool masked =
+        (chips_[irq / 8].imr >> (irq % 8) & 1) != 0 || (irq >= 8 && (chips_[0].imr >> cascade_input & 1) != 0);
+    (masked ? record_.unheard : record_.heard) |= static_cast<uint16_t>(1u << irq);
     chips_[irq / 8].irr |= static_cast<uint8_t>(1u << (irq % 8));
     update_deliverable();
 }
@@ -128,8 +131,9 @@ void Pic::data(Chip& chip, uint8_t value) {
     case 4:
         chip.init_step = 0;
         return;
-    default:
-        chip.imr = value;  // OCW1
+    default:  // OCW1
+        record_.opened |= static_cast<uint16_t>((chip.imr & ~value & 0xFF) << (8 * (&chip - chips_)));
+        chip.imr = value;
     }
 }
 

@@ -24,6 +24,16 @@ public:
     void raise(int irq) override;
     std::optional<uint8_t> acknowledge() override;
 
+    // What became of the requests on each line (bit n: IRQ n, 9 for a card on
+    // IRQ 2), and which lines were unmasked, since the record was started.
+    struct LineRecord {
+        uint16_t heard = 0;    // raised while unmasked
+        uint16_t unheard = 0;  // raised while masked, here or at the master's cascade input
+        uint16_t opened = 0;   // unmasked by a write of the mask
+    };
+    const LineRecord& record() const { return record_; }
+    void start_record() { record_ = {}; }
+
     uint8_t mask(int chip) const { return chips_[chip].imr; }
     uint8_t in_service(int chip) const { return chips_[chip].isr; }
     uint8_t requests(int chip) const { return chips_[chip].irr; }
@@ -52,6 +62,7 @@ private:
 
     PortBus& bus_;
     Chip chips_[2];  // 0 master, 1 slave
+    LineRecord record_;
     std::array<uint64_t, 16> delivered_{};
 };
 

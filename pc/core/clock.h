@@ -57,6 +57,8 @@ public:
 
     int64_t now_ps() override;
     void wait_until(int64_t target_ps) override;
+    // The host held the machine still (paused) for this long: none of it is emulated time.
+    void held_for(std::chrono::steady_clock::duration held) { start_ += held; }
 
 private:
     int64_t host_elapsed_ps() const;

@@ -16,7 +16,7 @@ struct Frame {
     std::vector<uint8_t> rgb;    // width * height pixels, 3 bytes each (RGB888), row by row
     uint16_t start_address = 0;  // the CRT controller's display start latched for this refresh
     uint8_t pel_panning = 0;     // the attribute controller's horizontal pel panning in effect
-    uint64_t pixel_hash = 0;     // pixel_hash(rgb): 64-bit XXH3
+    uint64_t pixel_hash = 0;     // pixel_hash(rgb): 64-bit XXH3 (0 where a host asks for none)
 
     // The frame's pixels differ from the previous frame's only when this moves.
     uint64_t revision = 0;

@@ -28,6 +28,8 @@ public:
     // host that does not spares the VGA its scan-out. Pictures wanted only at
     // some times are asked for through the host face (Pc::picture_at).
     virtual bool wants_frames() const { return false; }
+    // Whether the frames need their pixel_hash; a window that only shows them spares the VGA hashing them.
+    virtual bool wants_pixel_hashes() const { return true; }
     // The frame of every retrace the host wanted, at that retrace.
     virtual void frame(const Frame&) {}
     // Whether the host listens at all; a host that does not spares the machine its audio.

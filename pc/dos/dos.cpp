@@ -260,7 +260,10 @@ DosResult<uint16_t> Dos::open(std::string_view name, DosOpenMode mode) {
     if (injected_failure()) return {0, DosError::access_denied};
     if (!valid_name(name)) return {0, DosError::path_not_found};
     const auto host_name = find_file(name);
-    if (!host_name) return {0, DosError::file_not_found};
+    if (!host_name) {
+        if (std::find(not_found_.begin(), not_found_.end(), name) == not_found_.end()) not_found_.emplace_back(name);
+        return {0, DosError::file_not_found};
+    }
     const int flags = mode == DosOpenMode::read ? O_RDONLY : mode == DosOpenMode::write ? O_WRONLY : O_RDWR;
     DosError error = DosError::none;
     const int fd = open_inside(*host_name, flags, error);

@@ -70,6 +70,8 @@ public:
     // a regular file or a link of that name.
     std::optional<std::string> find_file(std::string_view name) const;
     int open_handle_count() const;
+    // The files an open asked for that were not there, as the program named them, each once.
+    const std::vector<std::string>& files_not_found() const { return not_found_; }
     const std::filesystem::path& directory() const { return directory_; }
     // Closes every file the program left open, as DOS does when a program ends.
     void close_all();
@@ -109,6 +111,7 @@ private:
     int directory_fd_ = -1;
     std::chrono::sys_days date_;
     std::vector<OpenFile> files_;
+    std::vector<std::string> not_found_;
     std::set<std::string> refused_links_;  // each said once
     uint64_t operations_ = 0;
     uint64_t failing_operation_ = 0;

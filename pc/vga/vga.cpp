@@ -210,7 +210,7 @@ void Vga::run_event(int64_t now_ps) {
     const uint16_t start = crtc_.start_address();  // latched here for the refresh to come
     if (every) {
         build(view(), start, number, retrace_ps);
-        host_.frame(hashed_frame());
+        host_.frame(host_.wants_pixel_hashes() ? hashed_frame() : unhashed_frame());
     } else {
         latch(start, number, retrace_ps);
     }
@@ -282,6 +282,12 @@ const Frame& Vga::hashed_frame() {
         frame_.pixel_hash = pixel_hash(frame_.rgb.data(), frame_.rgb.size());
         hashed_ = true;
     }
+    return frame_;
+}
+
+// A host that only shows the frames spares the VGA their hash: 0 until someone asks for it.
+const Frame& Vga::unhashed_frame() {
+    if (!hashed_) frame_.pixel_hash = 0;
     return frame_;
 }
 

@@ -97,6 +97,7 @@ private:
     void latch(uint16_t start, uint64_t number, int64_t time_ps);
     void build_latched();
     const Frame& hashed_frame();
+    const Frame& unhashed_frame();
     void guard(CellRange cells);
     void before_shown_cells_change();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "host/frame_files.h"
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/picture_shape.h"
 #include "pc/bios/rom_fonts.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
@@ -236,7 +238,35 @@ TEST(HeadlessCapture, OptionsTakeScreenshotsAtTimesAndRefuseBadOnes) {
         EXPECT_FALSE(host::parse_options({"--screenshot", bad}).error.empty()) << bad;
     }
     EXPECT_FALSE(host::parse_options({"--frame-log", ""}).error.empty());
-    EXPECT_FALSE(host::parse_options({"--test-picture=1"}).error.empty());
+    EXPECT_FALSE(host::parse_options({"--test-picture=2"}).error.empty());
+}
+
+// Two rows, black and grey, stretched to the three of 4:3 by each scaling.
+TEST(HeadlessCapture, AFourByThreePictureIsMadeOfTheRowsEachScalingTakes) {
+    pc::Frame two_rows;
+    two_rows.width = 4;
+    two_rows.height = 2;
+    two_rows.rgb.assign(4 * 3, 0);
+    two_rows.rgb.resize(2 * 4 * 3, 90);
+    const struct {
+        host::Scaling scaling;
+        std::array<uint8_t, 3> rows;
+    } cases[] = {
+        {host::Scaling::nearest, {0, 90, 90}},
+        {host::Scaling::linear, {0, 45, 90}},
+        {host::Scaling::sharp, {0, 45, 90}},
+    };
+    for (const auto& c : cases) {
+        const pc::Frame shaped = host::four_by_three(two_rows, c.scaling);
+        ASSERT_EQ(shaped.width, 4);
+        ASSERT_EQ(shaped.height, 3);
+        for (int y = 0; y < 3; ++y) EXPECT_EQ(shaped.rgb[static_cast<size_t>(y) * 12 + 5], c.rows[y]) << y;
+    }
+    pc::Frame four_three = two_rows;
+    four_three.width = 8;
+    four_three.height = 6;
+    four_three.rgb.assign(8 * 6 * 3, 7);
+    EXPECT_EQ(host::four_by_three(four_three, host::Scaling::sharp).rgb, four_three.rgb);
 }
 
 TEST(HeadlessCapture, TheTestPictureShowsItsBars) {
@@ -252,6 +282,22 @@ TEST(HeadlessCapture, TheTestPictureShowsItsBars) {
     EXPECT_EQ(std::vector<uint8_t>(p.rgb.begin() + bar1, p.rgb.begin() + bar1 + 3), (std::vector<uint8_t>{0, 0, 170}));
     const size_t frame = (100 * 320 + 0) * 3;
     EXPECT_EQ(p.rgb[frame], 255);
+
+    // As a monitor shows it: each row of the 4:3 picture is the row that falls there.
+    const auto stretched = dir.path() / "card-4x3.png";
+    ASSERT_EQ(run_quietly({"--headless", "--test-picture", "--idle-escape", "1", "--aspect", "4:3", "--scaling",
+                           "nearest", "--screenshot", "0.5:" + stretched.string()},
+                          ""),
+              0);
+    const Picture four_three = read_png(stretched);
+    ASSERT_EQ(four_three.width, 320);
+    ASSERT_EQ(four_three.height, 240);
+    for (int y = 0; y < 240; ++y) {
+        const int from = (2 * y + 1) * 200 / 480;
+        EXPECT_TRUE(
+            std::equal(p.rgb.begin() + from * 960, p.rgb.begin() + (from + 1) * 960, four_three.rgb.begin() + y * 960))
+            << y;
+    }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(HostOptions, ParseEveryOptionAndRefuseWhatIsWrong) {
                                                                                      {"--far-heap", "-1"},
                                                                                      {"--rtc", "1995-02-29 00:00:00"},
                                                                                      {"--idle-escape", "soon"},
-                                                                                     {"--headless=yes"},
+                                                                                     {"--headless=maybe"},
                                                                                      {"extra"}}) {
         EXPECT_FALSE(host::parse_options(bad).error.empty()) << bad[0];
     }
@@ -142,7 +142,7 @@ TEST(HostOptions, TheSoundCardsAreFittedAsTheOptionsSay) {
                                                                                      {"--ultrasound", "maybe"},
                                                                                      {"--wav", ""},
                                                                                      {"--gus-port", "220"},
-                                                                                     {"--audio-stats=1"}}) {
+                                                                                     {"--audio-stats=2"}}) {
         EXPECT_FALSE(host::parse_options(bad).error.empty()) << bad[0] << " " << bad.back();
     }
     // Both at one port is refused, unless one of them is not fitted.
@@ -156,8 +156,9 @@ TEST(HostOptions, ABadOptionIsSaidByNameWithWhatItNeeds) {
         const char* error;
     } cases[] = {
         {{"--headless", "--keys"}, "--keys needs a value"},
-        {{"--headless=yes"}, "--headless takes no value"},
-        {{"--audio-stats="}, "--audio-stats takes no value"},
+        {{"--help=yes"}, "--help takes no value"},
+        {{"--headless=maybe"}, "--headless takes yes or no, not 'maybe'"},
+        {{"--audio-stats="}, "--audio-stats takes yes or no, not ''"},
         // An empty value after '=' is the value, not a reason to take the next argument.
         {{"--wav=", "--headless"}, "--wav needs a file name"},
         {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
@@ -172,6 +173,10 @@ TEST(HostOptions, ABadOptionIsSaidByNameWithWhatItNeeds) {
          "the Sound Blaster and the Gravis Ultrasound cannot both be at port 230"},
     };
     for (const auto& c : cases) EXPECT_EQ(host::parse_options(c.arguments).error, c.error) << c.arguments[0];
+
+    // A flag said yes or no, as a settings file says it, overrides the file.
+    EXPECT_FALSE(host::parse_options({"--headless", "--headless=no"}).options.headless);
+    EXPECT_TRUE(host::parse_options({"--headless=no", "--headless=yes"}).options.headless);
 
     // A later value overrides an earlier one; a value is whatever follows its option.
     const auto later =

@@ -55,7 +55,7 @@ Capture run_program(const std::string& answers, std::vector<std::string> options
     const host::ParseResult parsed = host::parse_options(options);
     EXPECT_TRUE(parsed.error.empty()) << parsed.error;
     std::string input = answers;
-    std::FILE* in = fmemopen(input.data(), input.size(), "r");
+    std::FILE* in = input.empty() ? std::fopen("/dev/null", "r") : fmemopen(input.data(), input.size(), "r");
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::fopen("/dev/null", "w");
     Capture r;
@@ -137,6 +137,40 @@ TEST(ProgramAudio, ASoundBlaster16RunWritesTheMusicAndTheEffectTheSameEveryTime)
     // The effect: the same up to the final screen, different once it has read the space.
     EXPECT_EQ(with_space.span(0, 12), without.span(0, 12));
     EXPECT_NE(with_space.span(12.5, 13.5), without.span(12.5, 13.5));
+}
+
+// --setup types the answers for the card as it is wired, with nothing on standard input.
+TEST(ProgramAudio, TheSetupPresetPlaysAsTheTypedAnswersDo) {
+    const struct {
+        std::vector<std::string> options;
+        const char* answers;
+    } cases[] = {
+        {{"--setup", "sb16"}, sb16_answers},
+        {{"--setup", "sb16", "--sb-irq", "7"}, "3\n1\n3\n1\n7\n"},
+        {{"--setup", "gus,22000"}, "4\n3\n5\n2\n4\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        std::vector<std::string> preset = c.options, typed(c.options.begin() + 2, c.options.end());
+        for (auto* o : {&preset, &typed}) o->insert(o->end(), {"--keys", "8:space,14:esc"});
+        const Capture r = run_program("", preset);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("Read the .nfo"), std::string::npos);
+        EXPECT_GT(rms(r.span(1, 10)), 150);
+        EXPECT_EQ(r.wav, run_program(c.answers, typed).wav);
+    }
+}
+
+// --volume scales what is heard, in the capture too.
+TEST(ProgramAudio, TheVolumeScalesEverySample) {
+    const Capture full = run_program(sb16_answers, {"--keys", "8:space,14:esc"});
+    const Capture half = run_program(sb16_answers, {"--keys", "8:space,14:esc", "--volume", "50"});
+    ASSERT_EQ(half.samples.size(), full.samples.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < full.samples.size(); ++i)
+        differing += half.samples[i] != std::lround(full.samples[i] * 0.5f);
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(rms(half.span(1, 10)), 100);
 }
 
 // The machine has a Sound Blaster 16 at 220h (IRQ 5, DMA 1) and a Gravis Ultrasound at 240h (IRQ 11).

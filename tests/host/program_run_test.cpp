@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +12,7 @@
 #include "driver/entry.h"
 #include "host/headless.h"
 #include "pc/chips/keyboard.h"
+#include "support/child_process.h"
 #include "support/headless_settings.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
@@ -248,6 +251,77 @@ TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     const int bad_status = std::system(bad.c_str());
     EXPECT_EQ(WEXITSTATUS(bad_status), 2);
     EXPECT_NE(slurp(err).find("unknown option"), std::string::npos);
+}
+
+// After the program's own texts, the host says on standard error what it
+// knows of the trouble: a data file missing from the folder, where the cards
+// are when the sound would not start, and where a silent card was wired.
+TEST(ProgramRun, TheHostHintsAtTheWayOutOfTheProgramsTrouble) {
+    const struct {
+        const char* answers;
+        bool music;
+        const char* program_says;
+        const char* hint;  // empty: none
+    } cases[] = {
+        {"3\n1\n2\n1\n7\n", true, "Read the .nfo", ""},
+        {"3\n1\n2\n1\n7\n", false, "File not found.",
+         "korvax: the program could not open KORVAX.003 in DIR: run korvax in the folder that holds the data files "
+         "(such as build/release/data), or pass --dir DIR.\n"},
+        {"3\n2\n2\n1\n7\n", true, "Error Initializing the Sound System.",
+         "korvax: the emulated PC has a Sound Blaster 16 at port 220, IRQ 5, DMA 1 and a Gravis Ultrasound at port "
+         "240, IRQ 11: answer the dialog with those (--setup sb16 or --setup gus does), or fit the cards otherwise "
+         "(see --help).\n"},
+        {"3\n1\n3\n1\n7\n", true, "Read the .nfo",
+         "korvax: the Sound Blaster 16 stayed silent: it is on IRQ 5 and DMA 1, but the program set up IRQ 7 and "
+         "DMA 1.\n"},
+        {"1\n1\n2\n2\n7\n", true, "Read the .nfo",
+         "korvax: the Sound Blaster 16 stayed silent: it is on IRQ 5 and DMA 1, but the program set up IRQ 5 and "
+         "DMA 3.\n"},
+        {"4\n3\n2\n1\n7\n", true, "Read the .nfo",
+         "korvax: the Gravis Ultrasound stayed silent: it is on IRQ 11, but the program set up IRQ 5.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        test::TempDir dir;
+        test::put_korvax_object(dir);
+        test::put_korvax_pictures(dir);
+        test::write_sound_files(dir);
+        if (!c.music) std::filesystem::remove(dir.path() / "KORVAX.003");
+        const Capture r = run_in_process(c.answers, {"--headless", "--dir", dir.path().string(), "--keys", "14:esc"});
+        EXPECT_NE(r.out.find(c.program_says), std::string::npos) << r.out;
+        std::string hint = c.hint;
+        if (const size_t at = hint.find(" DIR:"); at != std::string::npos) hint.replace(at + 1, 3, dir.path().string());
+        EXPECT_EQ(r.err, hint);
+    }
+}
+
+// A stop signal while the dialog waits on standard input ends a headless
+// run with its status and the WAVE file finished.
+TEST(ProgramRun, AStopSignalEndsAHeadlessRunWithItsStatusAndTheFilesFinished) {
+    using namespace std::chrono_literals;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        test::TempDir dir;
+        test::put_korvax_object(dir);
+        const std::string fifo = (dir.path() / "in").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string wav = (dir.path() / "out.wav").string(), log = (dir.path() / "frames.txt").string();
+        test::Child korvax = test::Child::spawn(
+            {KORVAX_BINARY, "--headless", "--dir", dir.path().string(), "--wav", wav, "--frame-log", log}, {}, fifo,
+            (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
+        const int typing = ::open(fifo.c_str(), O_WRONLY);  // standard input stays open: the dialog waits
+        ASSERT_GE(typing, 0);
+        for (auto waited = 0ms;
+             slurp(dir.path() / "out.txt").find("Select Sound Source") == std::string::npos && waited < 120s;
+             waited += 20ms) {
+            std::this_thread::sleep_for(20ms);
+        }
+        ::kill(korvax.pid, signal);
+        EXPECT_EQ(korvax.wait_for(120s), 128 + signal) << slurp(dir.path() / "err.txt");
+        ::close(typing);
+        EXPECT_TRUE(test::wav_is_complete(wav));
+        EXPECT_TRUE(std::filesystem::exists(log));
+    }
 }
 
 // The sound setup's file as a link out of the folder: the program is told it

@@ -100,4 +100,14 @@ TEST(SetupAnswers, RefusesCardsThatAreNotFittedAndRatesTheDialogLacks) {
     }
 }
 
+TEST(SetupAnswers, TheOptionIsAnsweredForTheWiringWhereverItStands) {
+    const host::ParseResult parsed = host::parse_options({"--setup", "sb16", "--sb-irq", "7"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.setup_answers, "3\n1\n3\n1\n7\n");
+    const host::ParseResult refused = host::parse_options({"--ultrasound", "no", "--setup", "gus,22000"});
+    EXPECT_NE(refused.error.find("--setup: this PC has no card for 'gus'"), std::string::npos) << refused.error;
+    EXPECT_NE(host::parse_options({"--setup", "sb16,44000"}).error.find("--setup: the dialog offers"),
+              std::string::npos);
+}
+
 }  // namespace

@@ -23,8 +23,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
+#include "support/png_read.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 
@@ -38,60 +40,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Rgb = std::array<uint8_t, 3>;
+using test::Child;
 
 // How long to wait for what must come before calling the run broken.
 constexpr auto patience = 120s;
-
-// A child process with its standard streams on files.
-struct Child {
-    pid_t pid = -1;
-
-    Child() = default;
-    Child(Child&& other) noexcept : pid(std::exchange(other.pid, -1)) {}
-    Child& operator=(Child&& other) noexcept {
-        std::swap(pid, other.pid);
-        return *this;
-    }
-
-    static Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& in,
-                       const std::string& out, const std::string& err) {
-        Child c;
-        c.pid = ::fork();
-        if (c.pid == 0) {
-            for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-            ::dup2(::open(in.c_str(), O_RDONLY), 0);
-            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        return c;
-    }
-
-    // The exit status, or nullopt if it has not ended within the time.
-    std::optional<int> wait_for(std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
-    }
-
-    ~Child() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // An X server of our own, with a way to look at its screen and type on it.
 class VirtualDisplay {
@@ -150,6 +102,22 @@ public:
         return n;
     }
 
+    // The screen's pixels in a rectangle, row by row.
+    std::vector<Rgb> pixels(int x0, int y0, int width, int height) {
+        std::vector<Rgb> out;
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr) return out;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                out.push_back({static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
+            }
+        }
+        XDestroyImage(image);
+        return out;
+    }
+
     bool wait_until(const std::function<bool()>& seen, std::chrono::milliseconds limit = patience) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
@@ -159,30 +127,56 @@ public:
         return false;
     }
 
-    // The title of the window korvax opened, empty while there is none.
+    // A key, with a modifier held (Control_L, say) when one is named.
+    void type(KeySym key, KeySym held = 0) {
+        XTestFakeMotionEvent(display_, -1, 512, 384, 0);  // the keyboard follows the pointer
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        const KeyCode modifier = held != 0 ? XKeysymToKeycode(display_, held) : 0;
+        if (modifier != 0) XTestFakeKeyEvent(display_, modifier, True, 0);
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        if (modifier != 0) XTestFakeKeyEvent(display_, modifier, False, 0);
+        XFlush(display_);
+        std::this_thread::sleep_for(100ms);
+    }
+
+    // Where the window whose title starts with "Korvax" is on the screen, and its size: x, y, width, height.
+    std::array<int, 4> korvax_geometry() {
+        const Window window = korvax_window();
+        XWindowAttributes a{};
+        if (window == 0 || XGetWindowAttributes(display_, window, &a) == 0) return {};
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return {x, y, a.width, a.height};
+    }
+
     std::string korvax_title() {
-        Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        const Window window = korvax_window();
+        char* name = nullptr;
+        std::string title;
+        if (window != 0 && XFetchName(display_, window, &name) != 0 && name != nullptr) {
+            title = name;
+            XFree(name);
+        }
+        return title;
+    }
+
+    // The top-level window whose title starts with "Korvax", or 0.
+    Window korvax_window() {
+        Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        std::string found;
-        if (XQueryTree(display_, root, &root, &parent, &children, &count) == 0) return found;
-        for (unsigned int i = 0; i < count && found.empty(); ++i) {
+        Window found = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return found;
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
             char* name = nullptr;
             if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-                if (std::string(name).starts_with("Korvax")) found = name;
+                if (std::string(name).starts_with("Korvax")) found = children[i];
                 XFree(name);
             }
         }
         if (children != nullptr) XFree(children);
         return found;
-    }
-
-    void type(KeySym key) {
-        XTestFakeMotionEvent(display_, -1, 512, 384, 0);  // the keyboard follows the pointer
-        const KeyCode code = XKeysymToKeycode(display_, key);
-        XTestFakeKeyEvent(display_, code, True, 0);
-        XTestFakeKeyEvent(display_, code, False, 0);
-        XFlush(display_);
-        std::this_thread::sleep_for(100ms);
     }
 
 private:
@@ -223,15 +217,15 @@ protected:
 
     // The sound goes to SDL's disk driver, which plays it into a file at its own pace, as a device would.
     Child run(const std::vector<std::string>& options, const std::string& input = "/dev/null",
-              const std::vector<std::string>& more_env = {}) {
+              std::vector<std::string> env = {}) {
         std::vector<std::string> argv{KORVAX_BINARY, "--dir", dir_.path().string()};
         argv.insert(argv.end(), options.begin(), options.end());
         // The display's libraries (D-Bus, the X drivers SDL loads) keep some memory to the end:
-        // leak checking stays with the headless runs.
-        std::vector<std::string> env{"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
-                                     "SDL_AUDIODRIVER=disk",
-                                     "SDL_DISKAUDIOFILE=" + (dir_.path() / "played.raw").string()};
-        env.insert(env.end(), more_env.begin(), more_env.end());
+        // leak checking stays with the headless runs. Nothing of the user's own settings or captures.
+        env.insert(env.begin(), {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                 "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir_.path() / "played.raw").string(),
+                                 "SDL_VIDEODRIVER", "XDG_CONFIG_HOME=" + (dir_.path() / "config").string(),
+                                 "XDG_DATA_HOME=" + (dir_.path() / "data-home").string()});
         return Child::spawn(argv, env, input, (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
     }
 
@@ -261,14 +255,29 @@ protected:
     VirtualDisplay display_;
 };
 
-TEST_F(WindowHost, TheTestPictureFillsAWindowAndClosingItEndsTheRun) {
+constexpr Rgb test_card_blue{0, 0, 170};
+
+TEST_F(WindowHost, TheTestPictureFillsAWindowAndOneKeyClosesIt) {
     Child korvax = run({"--test-picture"});
-    const Rgb blue{0, 0, 170}, brown{170, 85, 0}, yellow{255, 255, 85};
-    EXPECT_TRUE(display_.wait_until([&] { return display_.count(blue) > 1000; }));
+    const Rgb brown{170, 85, 0}, yellow{255, 255, 85};
+    EXPECT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
     EXPECT_GT(display_.count(brown), 1000);
     EXPECT_GT(display_.count(yellow), 1000);
-    ::kill(korvax.pid, SIGTERM);  // as a window manager's close does, through SDL's quit
+    display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
+// SIGTERM and SIGINT end the run as closing the window does: the sound is
+// finished (its WAVE file complete) and the status tells the signal.
+TEST_F(WindowHost, AStopSignalEndsTheRunWithItsStatusAndTheFilesFinished) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Child korvax = run({"--test-picture", "--wav", made_wav()});
+        ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+        ::kill(korvax.pid, signal);
+        EXPECT_EQ(korvax.wait_for(patience), 128 + signal) << slurp(dir_.path() / "err.txt");
+        EXPECT_TRUE(test::wav_is_complete(made_wav()));
+    }
 }
 
 // F8 is the window's own key: it shows the x-ray panel beside the picture and hides it again, and the
@@ -284,7 +293,7 @@ TEST_F(WindowHost, F8ShowsAndHidesTheXrayPanelBesideThePicture) {
     display_.type(XK_F8);
     EXPECT_TRUE(display_.wait_until([&] { return display_.count(panel) == 0; }));
     EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);
-    ::kill(korvax.pid, SIGTERM);
+    display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
@@ -309,15 +318,14 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
-// The dialog answered on standard input: a Sound Blaster 16 at 220h, IRQ 5,
-// DMA 1, 44100 Hz. The device plays the music through to the end text, and
-// the window host says how it went.
+// The dialog answered by --setup, with nothing on standard input: a Sound
+// Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz. The device plays the music
+// through to the end text, and the window host says how it went.
 TEST_F(WindowHost, TheMusicPlaysOnTheAudioDevice) {
     test::put_korvax_object(dir_);
     test::put_korvax_pictures(dir_);
     test::write_sound_files(dir_);
-    dir_.write("answers.txt", std::string("3\n1\n2\n1\n7\n"));
-    Child korvax = run({"--audio-stats", "--wav", made_wav()}, (dir_.path() / "answers.txt").string());
+    Child korvax = run({"--setup", "sb16", "--audio-stats", "--wav", made_wav()});
     const Rgb opening_stripe{101, 101, 255};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
     display_.type(XK_Escape);
@@ -353,6 +361,154 @@ TEST_F(WindowHost, TheSpeakersBeepIsPlayedToItsEnd) {
     expect_everything_made_was_played();
 }
 
+// F12 saves what is shown, 4:3, into the captures folder: numbered on from
+// what is there, never over it. The picture is the headless screenshot of
+// the same frame in the same shape.
+TEST_F(WindowHost, F12SavesWhatIsShownIntoTheCapturesFolder) {
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    std::filesystem::create_directories(captures);
+    dir_.write("data-home/korvax/captures/korvax-0001.png", std::string("mine"));
+    Child korvax = run({"--test-picture"});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    display_.type(XK_F12);
+    EXPECT_TRUE(
+        display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find("F12 saved") != std::string::npos; }));
+    display_.type(XK_F12);
+    EXPECT_TRUE(
+        display_.wait_until([&] { return display_.korvax_title().find("korvax-0003.png") != std::string::npos; }));
+    const std::string err = slurp(dir_.path() / "err.txt");
+    EXPECT_NE(err.find((captures / "korvax-0002.png").string()), std::string::npos) << err;
+    EXPECT_EQ(err.find("F12 saved"), err.rfind("F12 saved")) << err;  // said at the first only
+    EXPECT_EQ(slurp(captures / "korvax-0001.png"), "mine");
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << err;  // the host's key never reached the test card
+
+    const std::string headless = (dir_.path() / "headless.png").string();
+    Child reference =
+        Child::spawn({KORVAX_BINARY, "--headless", "--test-picture", "--aspect", "4:3", "--screenshot",
+                      "0.5:" + headless, "--idle-escape", "1"},
+                     {}, "/dev/null", (dir_.path() / "out2.txt").string(), (dir_.path() / "err2.txt").string());
+    ASSERT_EQ(reference.wait_for(patience), 0);
+    const test::Picture expected = test::read_png(headless);
+    ASSERT_EQ(expected.height, 240);
+    for (const char* name : {"korvax-0002.png", "korvax-0003.png"}) {
+        const test::Picture saved = test::read_png(captures / name);
+        EXPECT_EQ(saved.width, expected.width) << name;
+        EXPECT_EQ(saved.height, expected.height) << name;
+        EXPECT_TRUE(saved.rgb == expected.rgb) << name;
+    }
+}
+
+// Without a window manager, as on this server: fullscreen covers the whole
+// screen, and the window comes back exactly as it was.
+TEST_F(WindowHost, FullscreenCoversTheScreenAndTheWindowComesBackAsItWas) {
+    Child korvax = run({"--test-picture"});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    const std::array<int, 4> windowed = display_.korvax_geometry();
+    EXPECT_EQ(windowed[2], 960);  // the largest whole multiple of 320 x 240 that fits 1024 x 768
+    EXPECT_EQ(windowed[3], 720);
+    const std::array<int, 4> screen{0, 0, 1024, 768};
+    for (const auto& [key, held] : {std::pair<KeySym, KeySym>{XK_F11, 0}, {XK_Return, XK_Alt_L}}) {
+        const int blue_windowed = display_.count(test_card_blue);
+        display_.type(key, held);
+        EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_geometry() == screen; }));
+        EXPECT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > blue_windowed; }));
+        display_.type(key, held);
+        EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_geometry() == windowed; }));
+        EXPECT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) == blue_windowed; }));
+    }
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
+// The emulated time the paused title tells, in seconds.
+double paused_at(const std::string& title) {
+    const std::string lead = "Korvax - paused at ";
+    return title.starts_with(lead) ? std::stod(title.substr(lead.size())) : -1;
+}
+
+// In the main show (320 x 240) the 960 x 720 window shows each frame
+// enlarged three times in one pass, nothing else: held by Pause, the window
+// is the frame F12 saves, pixel for pixel.
+TEST_F(WindowHost, TheWindowShowsTheFrameEnlargedByWholePixels) {
+    test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
+    Child korvax = run({"--setup", "none", "--aspect", "native"});
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    const auto newest = [&] {
+        std::filesystem::path last;
+        for (const auto& e : std::filesystem::directory_iterator(captures)) last = std::max(last, e.path());
+        return test::read_png(last);
+    };
+    const auto saved = [&] {
+        std::error_code none;
+        return std::distance(std::filesystem::directory_iterator(captures, none), {});
+    };
+    // A screenshot now and then until one is of the show's mode.
+    ASSERT_TRUE(display_.wait_until([&] { return !display_.korvax_title().empty(); }));
+    ASSERT_TRUE(display_.wait_until([&] {
+        const auto before = saved();
+        display_.type(XK_F12);
+        return display_.wait_until([&] { return saved() > before; }, 5s) && newest().height == 240;
+    }));
+    display_.type(XK_Pause);
+    ASSERT_TRUE(display_.wait_until([&] { return paused_at(display_.korvax_title()) >= 0; }));
+    const auto before = saved();
+    display_.type(XK_F12);
+    ASSERT_TRUE(display_.wait_until([&] { return saved() > before && newest().width == 320; }));
+    const test::Picture frame = newest();
+    ASSERT_EQ(frame.height, 240);
+    const std::array<int, 4> at = display_.korvax_geometry();
+    ASSERT_EQ(at[2], 960);
+    ASSERT_EQ(at[3], 720);
+    const std::vector<Rgb> shown = display_.pixels(at[0], at[1], 960, 720);
+    size_t differing = 0;
+    for (int y = 0; y < 720; ++y) {
+        for (int x = 0; x < 960; ++x) {
+            const size_t from = (static_cast<size_t>(y / 3) * 320 + static_cast<size_t>(x / 3)) * 3;
+            const Rgb expected{frame.rgb[from], frame.rgb[from + 1], frame.rgb[from + 2]};
+            differing += shown[static_cast<size_t>(y) * 960 + static_cast<size_t>(x)] != expected;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+// Pause holds the PC still: emulated time from one pause to the next moves
+// no more than the host's time between them while it ran, the time it was
+// held not counted. Host keys reach the host alone.
+TEST_F(WindowHost, PauseHoldsTheEmulatedTimeAndVolumeKeysStayTheHosts) {
+    Child korvax = run({"--test-picture"});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    display_.type(XK_minus, XK_Control_L);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title() == "Korvax - volume 90%"; }))
+        << display_.korvax_title();
+    display_.type(XK_m, XK_Control_L);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title().starts_with("Korvax - muted"); }));
+
+    display_.type(XK_Pause);
+    ASSERT_TRUE(display_.wait_until([&] { return paused_at(display_.korvax_title()) >= 0; }));
+    const double first = paused_at(display_.korvax_title());
+    std::this_thread::sleep_for(2s);  // held: none of this is the PC's time
+    EXPECT_EQ(paused_at(display_.korvax_title()), first);
+    const auto running_from = std::chrono::steady_clock::now();
+    display_.type(XK_Pause);
+    display_.type(XK_Pause);
+    ASSERT_TRUE(display_.wait_until([&] {
+        const double at = paused_at(display_.korvax_title());
+        return at >= 0 && at != first;
+    }));
+    const double ran_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - running_from).count();
+    const double lead_s = 0.05;  // emulated time runs at most this far ahead of the host's, and the title rounds
+    EXPECT_LE(paused_at(display_.korvax_title()) - first, ran_s + lead_s);
+    display_.type(XK_Pause);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title() == "Korvax"; })) << display_.korvax_title();
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
+// As a user meets it, with nothing set for SDL: no fallback to a window nobody
+// sees. (SDL's D-Bus keeps memory to the end when the display fails.)
 // F9 starts a recording into the captures folder, named on standard error
 // and in the title, and F9 stops it; one still running when the window
 // closes is finished then. Each is a video that plays to its end.
@@ -391,15 +547,87 @@ TEST_F(WindowHost, F9RecordsIntoTheCapturesFolder) {
     }
 }
 
+// The mean colour of a part of an RGB picture, its three channels summed.
+double mean_of(const std::string& rgb, int width, int x0, int x1, int y0, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            for (int c = 0; c < 3; ++c) sum += static_cast<uint8_t>(rgb[(static_cast<size_t>(y) * width + x) * 3 + c]);
+        }
+    }
+    return sum / ((x1 - x0) * (y1 - y0));
+}
+
+// With the x-ray on, F12 and F9 keep what the window shows: the picture with
+// the panel beside it. A recording keeps the shape it started in: one begun
+// without the panel is the picture between black bars, one begun with it the
+// picture and its panel.
+TEST_F(WindowHost, WithTheXrayF12AndF9SaveThePanelBesideThePicture) {
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    Child korvax = run({"--test-picture", "--video-size", "640x240"});
+    const Rgb panel{16, 16, 24};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    const auto said = [&](const std::string& text) {
+        return display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find(text) != std::string::npos; });
+    };
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("recording " + (captures / "korvax-0001.mp4").string()));
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("saved " + (captures / "korvax-0001.mp4").string()));
+    display_.type(XK_F8);
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(panel) > 5000; }));
+    display_.type(XK_F12);
+    ASSERT_TRUE(said("F12 saved"));
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("recording " + (captures / "korvax-0002.mp4").string()));
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("saved " + (captures / "korvax-0002.mp4").string()));
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+
+    const test::Picture shot = test::read_png(captures / "korvax-0001.png");
+    EXPECT_EQ(shot.width, 1280);
+    EXPECT_EQ(shot.height, 480);
+    size_t panel_pixels = 0;
+    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+        panel_pixels += Rgb{shot.rgb[i], shot.rgb[i + 1], shot.rgb[i + 2]} == panel;
+    }
+    EXPECT_GT(panel_pixels, 100000u);
+    // The last frame of each recording: its left quarter, and its right one.
+    for (const auto& [name, with_panel] : {std::pair{"korvax-0001.mp4", false}, {"korvax-0002.mp4", true}}) {
+        SCOPED_TRACE(name);
+        std::ostringstream decode;
+        decode << FFMPEG_BINARY << " -v error -sseof -0.1 -i '" << (captures / name).string()
+               << "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -";
+        std::FILE* pipe = ::popen(decode.str().c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string rgb;
+        for (int c; (c = std::fgetc(pipe)) != EOF;) rgb.push_back(static_cast<char>(c));
+        ::pclose(pipe);
+        ASSERT_EQ(rgb.size(), 640u * 240 * 3);
+        const double left = mean_of(rgb, 640, 20, 140, 40, 200), right = mean_of(rgb, 640, 500, 620, 40, 200);
+        if (with_panel) {
+            EXPECT_GT(left, 60);   // the test card's bars
+            EXPECT_GT(right, 40);  // the panel: its dark ground and its text
+        } else {
+            EXPECT_LT(left, 10);  // black bars beside a 4:3 picture
+            EXPECT_LT(right, 10);
+        }
+    }
+}
+
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
-    test::TempDir dir;
-    Child korvax = Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()},
-                                {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, "/dev/null",
-                                (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
-    EXPECT_EQ(korvax.wait_for(patience), 69);
-    const std::string err = slurp(dir.path() / "err.txt");
-    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const char* display : {"DISPLAY", "DISPLAY=:8237"}) {
+        SCOPED_TRACE(display);
+        test::TempDir dir;
+        Child korvax = Child::spawn({KORVAX_BINARY, "--dir", dir.path().string()},
+                                    {display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"},
+                                    "/dev/null", (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
+        EXPECT_EQ(korvax.wait_for(patience), 69);
+        const std::string err = slurp(dir.path() / "err.txt");
+        EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 }  // namespace
