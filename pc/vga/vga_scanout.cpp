@@ -164,9 +164,11 @@ __attribute__((target("avx2"))) int scan_256_cells_avx2(const uint8_t* cell, int
 
 // 256 colours without panning, the pictures of mode 13h and the unchained
 // modes: each cell is four pixels, plane 0 first, straight to the frame.
+// `stride`: how far apart in bytes the cells of a row are, where the
+// addressing mode spaces them evenly; 0 where it does not.
 template <class Offset>
 void scan_256_unpanned(const VgaView& v, const RowWalk& rows, const uint32_t* colors, Frame& frame, Offset offset,
-                       int stride = 0) {
+                       [[maybe_unused]] int stride = 0) {
     const uint8_t* cells = v.memory.cell(0);
     const int lines_per_row = v.crtc.scan_lines_per_row();
     const int cells_per_row = frame.width / 4;
