@@ -66,9 +66,12 @@ fuzz: setup
 	cmake --build --preset fuzz
 	fuzz/run build/fuzz $(FUZZ_SECONDS)
 
-# The tests' share of fuzzing: a few seconds per target.
-test-fuzz:
-	$(MAKE) fuzz FUZZ_SECONDS=3
+# The tests' share of fuzzing: a few seconds per target, built in the
+# sanitizer build beside its tests rather than in a build of their own.
+test-fuzz: setup
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize
+	fuzz/run build/sanitize 3
 
 # The page in build/web: the program as WebAssembly, with the data files that
 # the native tools of build/release make.
