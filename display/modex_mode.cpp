@@ -50,10 +50,8 @@ void unprotect_crtc(pc::Cpu& m) {
 
 void modex_clear_video_memory(pc::Cpu& m) {
     write_sequencer(m, sequencer_map_mask, 0x0F);
-    while ((m.inp(pc::ports::vga_input_status_1) & status_vertical_retrace) == 0) {
-    }
-    while ((m.inp(pc::ports::vga_input_status_1) & status_vertical_retrace) != 0) {
-    }
+    m.inp_until(pc::ports::vga_input_status_1, status_vertical_retrace, status_vertical_retrace);
+    m.inp_until(pc::ports::vga_input_status_1, status_vertical_retrace, 0);
     zero_window(m);
 }
 
@@ -110,16 +108,14 @@ void modex_flip_page(pc::Cpu& m, int16_t x, int16_t y) {
     const uint8_t pan = plane_panning[static_cast<size_t>(x & 3)];
 
     // The start address is taken at the retrace: write it while the picture is drawn.
-    while ((m.inp(pc::ports::vga_input_status_1) & status_display_off) != 0) {
-    }
+    m.inp_until(pc::ports::vga_input_status_1, status_display_off, 0);
     m.disable();
     write_crtc(m, crtc_start_low, static_cast<uint8_t>(start));
     write_crtc(m, crtc_start_high, static_cast<uint8_t>(start >> 8));
     m.enable();
 
     // This last read of the status also sets the attribute flip-flop to index.
-    while ((m.inp(pc::ports::vga_input_status_1) & status_vertical_retrace) == 0) {
-    }
+    m.inp_until(pc::ports::vga_input_status_1, status_vertical_retrace, status_vertical_retrace);
     m.disable();
     m.outp(pc::ports::vga_attribute, attribute_pel_panning);
     m.outp(pc::ports::vga_attribute, pan);

@@ -53,10 +53,9 @@ void FrameCapture::save(const std::filesystem::path& file, const pc::Frame& fram
 
 void FrameCapture::schedule(pc::Pc& pc) {
     for (size_t i = 0; i < options_.screenshots.size(); ++i) {
-        pc.at(options_.screenshots[i].at_ps, [this, i, &pc] {
+        pc.picture_at(options_.screenshots[i].at_ps, [this, i](const pc::Frame& shown) {
             taken_[i] = true;
-            const pc::Frame& shown = pc.last_frame();
-            save(options_.screenshots[i].file, shown.rgb.empty() ? pc.picture() : shown);
+            save(options_.screenshots[i].file, shown);
         });
     }
 }

@@ -49,6 +49,8 @@ public:
 
     // Puts the screenshots on the PC's timeline: each saves the frame on screen then.
     void schedule(pc::Pc& pc);
+    // The frame log and --frames look at every frame; the screenshots only at theirs.
+    bool wants_every_frame() const { return !options_.frame_log.empty() || !options_.frames_dir.empty(); }
     // Pictures are saved with the x-ray panel beside them while there is one; null for none.
     void set_view(XrayView* view) { view_ = view; }
     void frame(const pc::Frame& frame);

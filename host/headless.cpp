@@ -36,11 +36,13 @@ public:
         return c;
     }
 
-    bool wants_frames() const override { return capture_ != nullptr || video_ != nullptr; }
+    // Screenshots and the video ask for their pictures through the host face.
+    bool wants_frames() const override {
+        return xray_ != nullptr || (capture_ != nullptr && capture_->wants_every_frame());
+    }
     void frame(const pc::Frame& frame) override {
         if (xray_ != nullptr) xray_->refresh();
         if (capture_ != nullptr) capture_->frame(frame);
-        if (video_ != nullptr) video_->frame(frame);
     }
     bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_->add(block); }
@@ -49,7 +51,6 @@ public:
     void set_capture(FrameCapture* capture) { capture_ = capture; }
     void set_audio(AudioOutput* audio) { audio_ = audio; }
     void set_xray(XrayView* xray) { xray_ = xray; }
-    void set_video(HeadlessVideo* video) { video_ = video; }
 
     const RunHints& hints() const { return hints_; }
 
@@ -58,7 +59,6 @@ private:
     RunHints hints_;
     FrameCapture* capture_ = nullptr;
     XrayView* xray_ = nullptr;
-    HeadlessVideo* video_ = nullptr;
     AudioOutput* audio_ = nullptr;
 };
 }  // namespace
@@ -109,7 +109,6 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     }
     if (!video.open(pc)) return status_output_failed;
     if (video.recording()) {
-        link.set_video(&video);
         audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
     }
     if (audio.wanted()) link.set_audio(&audio);

@@ -410,7 +410,7 @@ void add_capture_options(std::vector<OptionRow>& rows) {
     rows.push_back(value_option(
         capture_group, "--frame-log", path_form("FILE", "a file name"),
         "one line per frame: its number, the emulated time in milliseconds, width, height, a "
-        "64-bit hash of its RGB pixels (FNV-1a, hexadecimal), the display start address "
+        "64-bit hash of its RGB pixels (xxHash's XXH3, hexadecimal), the display start address "
         "(hexadecimal) and the pel panning",
         [](auto& o) -> auto& { return o.capture.frame_log; }));
     rows.push_back(list_option(capture_group, "--screenshot", "TIME:FILE.png",

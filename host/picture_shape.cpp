@@ -53,7 +53,7 @@ pc::Frame four_by_three(const pc::Frame& frame, Scaling scaling) {
     for (int y = 0; y < height; ++y) {
         blend_row(frame, y, height, scaling, out.rgb.data() + static_cast<size_t>(y) * frame.width * 3);
     }
-    out.pixel_hash = pc::fnv1a_64(out.rgb.data(), out.rgb.size());
+    out.pixel_hash = pc::pixel_hash(out.rgb.data(), out.rgb.size());
     return out;
 }
 

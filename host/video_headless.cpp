@@ -5,7 +5,6 @@
 
 #include "host/audio_mixer.h"
 #include "host/run_stop.h"
-#include "host/video_pacer.h"
 #include "host/xray_view.h"
 #include "pc/core/key_words.h"
 
@@ -52,7 +51,17 @@ bool HeadlessVideo::open(pc::Pc& pc) {
         std::fprintf(err_, "korvax: cannot write %s: %s\n", settings_.file.c_str(), error.c_str());
         return false;
     }
+    pacer_.emplace(0, settings_.fps);
+    ask(pc, 1);
     return true;
+}
+
+// Only the pictures the video shows are scanned out, not every refresh's.
+void HeadlessVideo::ask(pc::Pc& pc, uint64_t output_frame) {
+    pc.picture_at(pacer_->time_of(output_frame), [this, &pc, output_frame](const pc::Frame& shown) {
+        frame(shown);
+        if (!failed_) ask(pc, output_frame + 1);
+    });
 }
 
 const pc::Frame& HeadlessVideo::shown(const pc::Frame& picture) { return view_ ? view_->compose(picture) : picture; }

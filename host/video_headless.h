@@ -7,6 +7,7 @@
 #include <span>
 
 #include "host/options.h"
+#include "host/video_pacer.h"
 #include "host/video_progress.h"
 #include "host/video_recorder.h"
 #include "pc/host_face.h"
@@ -27,24 +28,27 @@ public:
     // Where the run's other output to `target` goes, so that it does not run into the progress line.
     std::FILE* through(std::FILE* target) { return progress_ ? progress_->through(target) : target; }
     // Opens the file and starts the recording with the picture on the PC's
-    // screen. False after saying why the file cannot be written.
+    // screen; each later output frame asks the PC for the picture on screen at
+    // its time. False after saying why the file cannot be written.
     bool open(pc::Pc& pc);
     bool recording() const { return recorder_ != nullptr; }
     // With the x-ray: every picture the video takes is the picture with the panel beside it.
     void set_view(XrayView* view) { view_ = view; }
 
-    void frame(const pc::Frame& frame);
     void sound(uint64_t first_frame, std::span<const int16_t> stereo);
     // The file finished at the end of the run (and the hold after it): the
     // run's status, or status_output_failed when the video could not be written.
     int finish(pc::Pc& pc, int status);
 
 private:
+    void ask(pc::Pc& pc, uint64_t output_frame);
+    void frame(const pc::Frame& frame);
     void check();
 
     VideoSettings settings_;
     const VideoFormat* format_ = nullptr;
     std::unique_ptr<VideoRecorder> recorder_;
+    std::optional<FramePacer> pacer_;  // the times of the output frames
     std::optional<VideoProgress> progress_;
     std::FILE* err_ = nullptr;
     XrayView* view_ = nullptr;

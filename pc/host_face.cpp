@@ -36,6 +36,8 @@ void Pc::press_key(uint16_t key_word) { machine_.keyboard().press(key_word); }
 
 void Pc::type_key_at(int64_t at_ps, uint16_t key_word) { machine_.keyboard().type_at(at_ps, key_word); }
 
+void Pc::picture_at(int64_t at_ps, std::function<void(const Frame&)> fn) { machine_.picture_at(at_ps, std::move(fn)); }
+
 const Frame& Pc::last_frame() const { return machine_.vga().last_frame(); }
 
 Frame Pc::picture() { return machine_.vga().picture(); }

@@ -68,7 +68,15 @@ public:
     void press_key(uint16_t key_word);
     void type_key_at(int64_t at_ps, uint16_t key_word);
 
-    // The last frame the VGA scanned out (empty before the first retrace).
+    // Hands fn the picture on screen when emulated time reaches at_ps: the
+    // frame of the last retrace before then (the registers' picture before
+    // the first). The VGA builds a frame only for someone who will look at
+    // it, so ask before that retrace: before the run, or from the fn of an
+    // earlier request; a late request gets the registers' picture at at_ps.
+    // A host that wants every frame says so in its HostLink instead.
+    void picture_at(int64_t at_ps, std::function<void(const Frame&)> fn);
+    // The last frame the VGA built (empty before the first retrace); the
+    // frame of every retrace while the host wants them all.
     const Frame& last_frame() const;
     // The picture the registers describe now, as the next retrace would show it.
     Frame picture();

@@ -90,4 +90,13 @@ void Machine::at(int64_t at_ps, std::function<void()> fn) {
     timeline().reschedule();
 }
 
+void Machine::picture_at(int64_t at_ps, std::function<void(const Frame&)> fn) {
+    vga_->expect_requests(1);
+    at(at_ps, [this, fn = std::move(fn)] {
+        const Frame& shown = vga_->on_screen();
+        vga_->expect_requests(-1);
+        fn(shown);
+    });
+}
+
 }  // namespace pc

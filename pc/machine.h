@@ -48,6 +48,8 @@ public:
 
     // Runs fn when emulated time reaches at_ps (screenshots, test probes).
     void at(int64_t at_ps, std::function<void()> fn);
+    // Hands fn the picture on screen when emulated time reaches at_ps; see Pc::picture_at.
+    void picture_at(int64_t at_ps, std::function<void(const Frame&)> fn);
     void raise_irq(int irq) { pic_.raise(irq); }
 
     using Cpu::bus;

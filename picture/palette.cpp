@@ -56,10 +56,8 @@ void fade_range(pc::Cpu& m, int first, int count, Step step_for) {
 }  // namespace
 
 void vga_wait_retrace(pc::Cpu& m) {
-    while ((m.inp(pc::ports::vga_input_status_1) & vertical_retrace_bit) != 0) {
-    }
-    while ((m.inp(pc::ports::vga_input_status_1) & vertical_retrace_bit) == 0) {
-    }
+    m.inp_until(pc::ports::vga_input_status_1, vertical_retrace_bit, 0);
+    m.inp_until(pc::ports::vga_input_status_1, vertical_retrace_bit, vertical_retrace_bit);
 }
 
 void dac_write_range(pc::Cpu& m, int16_t first, int16_t count, const Palette& palette) {

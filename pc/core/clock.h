@@ -13,9 +13,9 @@ constexpr int64_t ps_per_ms = 1'000'000'000;
 constexpr int64_t ps_per_second = 1'000'000'000'000;
 constexpr int64_t never_ps = INT64_MAX;  // no event due, no change to come
 
-// Where the machine's time comes from. The machine asks for the host's "now"
-// at safe points and, when the program waits, asks the clock to let time run
-// to the moment the wait can end.
+// Where the machine's time comes from. When the program waits, the machine
+// asks the clock to let time run to the moment the wait can end, and takes
+// the clock's "now" after it: a clock's now moves only in wait_until.
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -33,6 +33,7 @@ std::string far_text(FarPtr p) {
 
 Cpu::Cpu(Clock& clock, uint32_t far_heap_bytes, int64_t time_limit_ps)
     : clock_(clock),
+      clock_ps_(clock.now_ps()),
       time_limit_ps_(time_limit_ps),
       timeline_(clock.now_ps()),
       far_heap_(memory_map::conventional_end_segment, std::min(far_heap_bytes, memory_map::max_far_heap_bytes)) {}
@@ -45,16 +46,31 @@ void Cpu::connect(InterruptController& controller, Firmware& firmware) {
     firmware_ = &firmware;
 }
 
-void Cpu::record(uint16_t port, uint8_t width, IoDirection direction, uint16_t value) {
-    if (tracing_) trace_.push_back({port, width, direction, value, interrupt_flag_});
+void Cpu::add_to_trace(const IoAccess& access) { trace_.push_back(access); }
+
+uint8_t Cpu::inp(uint16_t port) { return read_port(port, 0xFF); }
+
+uint8_t Cpu::inp_until(uint16_t port, uint8_t mask, uint8_t value) {
+    for (;;) {
+        const uint8_t read = read_port(port, mask);
+        if ((read & mask) == value) return read;
+    }
 }
 
-uint8_t Cpu::inp(uint16_t port) {
+// A read of the port that was read last is a poll: time runs to the next
+// moment a watched bit can change, or to the next event, before it.
+uint8_t Cpu::read_port(uint16_t port, uint8_t watched_bits) {
     safe_point();
     if (last_access_ == LastAccess::port_read && last_port_ == port) {
         PortDevice* device = bus_.owner(port);
         const int64_t now = timeline_.now_ps();
-        const int64_t change = device != nullptr ? device->next_change_ps(port, now) : never_ps;
+        int64_t change = never_ps;
+        if (device != nullptr) {
+            change = device->next_bits_change_ps(port, now, watched_bits);
+            // A run stops at the first wake at or past its limit: from there on
+            // the poll wakes where a loop watching every bit would.
+            if (time_limit_ps_ > 0 && change > time_limit_ps_) change = device->next_change_ps(port, now);
+        }
         if (change > now) {
             idle_until(std::min(change, timeline_.next_event_ps()));
             if (port == ports::vga_input_status_1) raster_wait_ps_ += timeline_.now_ps() - now;
@@ -129,21 +145,17 @@ FarPtr Cpu::program_data(const std::string& name, uint16_t size_bytes) {
     return block;
 }
 
-void Cpu::safe_point() {
-    sync();
-    deliver_interrupts();
-}
-
 void Cpu::check_time_limit() {
     if (time_limit_ps_ > 0 && timeline_.now_ps() >= time_limit_ps_) {
         abort_run(RunAborted::Reason::time_limit, "the run reached its emulated time limit");
     }
 }
 
-void Cpu::sync() {
+// A time limit already reached has stopped the run at the safe point that
+// reached it, so a safe point at which time stays where it is has none to check.
+void Cpu::sync_to(int64_t target) {
     // This runs again inside interrupt handlers delivered below: a handler that
     // waits lets time and the events after it run, as on the PC.
-    const int64_t target = clock_.now_ps();
     while (timeline_.next_event_ps() <= target) {
         timeline_.run_next_event();
         deliver_interrupts();
@@ -167,6 +179,7 @@ void Cpu::idle_until(int64_t until_ps) {
         until_ps = time_limit_ps_;
     }
     clock_.wait_until(until_ps);
+    clock_ps_ = clock_.now_ps();
     safe_point();
 }
 

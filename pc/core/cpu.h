@@ -49,6 +49,11 @@ public:
 
     // --- what a DOS program does ---------------------------------------
     uint8_t inp(uint16_t port);
+    // while ((inp(port) & mask) != value) {}: reads the port until the bits of
+    // mask read as value, and returns the last byte read. Only those bits end
+    // the loop, so time runs straight to the moment they can change, past
+    // the changes of the others.
+    uint8_t inp_until(uint16_t port, uint8_t mask, uint8_t value);
     uint16_t inpw(uint16_t port);
     void outp(uint16_t port, uint8_t value);
     void outpw(uint16_t port, uint16_t value);
@@ -115,14 +120,28 @@ protected:
 private:
     enum class LastAccess : uint8_t { other, port_read, service };
 
-    void safe_point();
-    void sync();
+    uint8_t read_port(uint16_t port, uint8_t watched_bits);
+    // Most safe points find nothing due and time where it was: they cost two comparisons.
+    void safe_point() {
+        const int64_t target = clock_ps_;
+        if (target >= timeline_.next_event_ps() || target > timeline_.now_ps()) [[unlikely]]
+            sync_to(target);
+        if (intr_ && interrupt_flag_) [[unlikely]]
+            deliver_interrupts();
+    }
+    // Out of line, so that a safe point that finds nothing to do saves no registers.
+    [[gnu::noinline]] void sync_to(int64_t target_ps);
     void deliver_interrupts();
     void idle_until(int64_t until_ps);
     void check_time_limit();
-    void record(uint16_t port, uint8_t width, IoDirection direction, uint16_t value);
+    void record(uint16_t port, uint8_t width, IoDirection direction, uint16_t value) {
+        if (tracing_) [[unlikely]]
+            add_to_trace({port, width, direction, value, interrupt_flag_});
+    }
+    [[gnu::noinline]] void add_to_trace(const IoAccess& access);
 
     Clock& clock_;
+    int64_t clock_ps_;       // the clock's now, which moves only when the CPU waits on it
     int64_t time_limit_ps_;  // >0: the run is stopped when emulated time reaches it
     Timeline timeline_;
     bool interrupt_flag_ = true;

@@ -1,14 +1,16 @@
 #include "pc/core/frame.h"
 
+#ifdef KORVAX_XXHASH_DISPATCH
+// Debian's library picks the widest vector unit the processor has (AVX2, AVX-512) at run time.
+#include <xxh_x86dispatch.h>
+#else
+// Compiled in, not linked: the page's WebAssembly build hashes the same way.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+#endif
+
 namespace pc {
 
-uint64_t fnv1a_64(const uint8_t* bytes, size_t count) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (size_t i = 0; i < count; ++i) {
-        hash ^= bytes[i];
-        hash *= 0x100000001B3ull;
-    }
-    return hash;
-}
+uint64_t pixel_hash(const uint8_t* bytes, size_t count) { return XXH3_64bits(bytes, count); }
 
 }  // namespace pc

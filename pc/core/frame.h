@@ -16,13 +16,13 @@ struct Frame {
     std::vector<uint8_t> rgb;    // width * height pixels, 3 bytes each (RGB888), row by row
     uint16_t start_address = 0;  // the CRT controller's display start latched for this refresh
     uint8_t pel_panning = 0;     // the attribute controller's horizontal pel panning in effect
-    uint64_t pixel_hash = 0;     // 64-bit FNV-1a of rgb (0 for a host that asks for none)
+    uint64_t pixel_hash = 0;     // pixel_hash(rgb): 64-bit XXH3 (0 where a host asks for none)
 
     // The frame's pixels differ from the previous frame's only when this moves.
     uint64_t revision = 0;
 };
 
-// 64-bit FNV-1a over a byte range.
-uint64_t fnv1a_64(const uint8_t* bytes, size_t count);
+// The hash the frame log carries for a frame's pixels: xxHash's 64-bit XXH3, seed 0.
+uint64_t pixel_hash(const uint8_t* bytes, size_t count);
 
 }  // namespace pc

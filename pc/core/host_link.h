@@ -24,11 +24,13 @@ public:
     virtual int console_read() = 0;
     // A line from the machine's debug port (port E9h), for the host's standard error.
     virtual void diagnostic(std::string_view line) = 0;
-    // Whether the host looks at frames at all; a host that does not spares the VGA its scan-out.
+    // Whether the host wants the frame of this retrace (asked at each one); a
+    // host that does not spares the VGA its scan-out. Pictures wanted only at
+    // some times are asked for through the host face (Pc::picture_at).
     virtual bool wants_frames() const { return false; }
     // Whether the frames need their pixel_hash; a window that only shows them spares the VGA hashing them.
     virtual bool wants_pixel_hashes() const { return true; }
-    // Every frame the VGA scans out, at its retrace.
+    // The frame of every retrace the host wanted, at that retrace.
     virtual void frame(const Frame&) {}
     // Whether the host listens at all; a host that does not spares the machine its audio.
     virtual bool wants_audio() const { return false; }

@@ -22,40 +22,6 @@ Memory::Memory() : bytes_(size_bytes, 0) {
     std::fill(bytes_.begin() + memory_map::rom_first, bytes_.end(), 0xFF);
 }
 
-bool Memory::in_video_window(uint32_t linear) const {
-    return video_ != nullptr && linear >= memory_map::video_window_first && linear <= memory_map::video_window_last;
-}
-
-uint8_t Memory::read_linear(uint32_t linear) {
-    linear &= size_bytes - 1;
-    if (in_video_window(linear)) return video_->read8(linear);
-    return bytes_[linear];
-}
-
-void Memory::write_linear(uint32_t linear, uint8_t value) {
-    linear &= size_bytes - 1;
-    if (in_video_window(linear)) {
-        video_->write8(linear, value);
-        return;
-    }
-    if (linear >= memory_map::rom_first) return;  // ROM ignores writes
-    bytes_[linear] = value;
-}
-
-uint16_t Memory::read16(FarPtr p) { return static_cast<uint16_t>(read8(p) | read8(p + 1) << 8); }
-
-void Memory::write16(FarPtr p, uint16_t value) {
-    write8(p, static_cast<uint8_t>(value));
-    write8(p + 1, static_cast<uint8_t>(value >> 8));
-}
-
-uint32_t Memory::read32(FarPtr p) { return read16(p) | static_cast<uint32_t>(read16(p + 2)) << 16; }
-
-void Memory::write32(FarPtr p, uint32_t value) {
-    write16(p, static_cast<uint16_t>(value));
-    write16(p + 2, static_cast<uint16_t>(value >> 16));
-}
-
 template <typename Run>
 void Memory::for_each_run(FarPtr p, uint32_t total, Run run) {
     uint32_t done = 0;

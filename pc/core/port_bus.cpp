@@ -18,6 +18,8 @@ void PortDevice::write16(uint16_t port, uint16_t value) {
 
 int64_t PortDevice::next_change_ps(uint16_t, int64_t now_ps) { return now_ps; }
 
+int64_t PortDevice::next_bits_change_ps(uint16_t port, int64_t now_ps, uint8_t) { return next_change_ps(port, now_ps); }
+
 void PortBus::attach(uint16_t first, uint16_t last, PortDevice& device) {
     for (uint32_t port = first; port <= last; ++port) {
         if (owners_[port] != nullptr && owners_[port] != &device) {
@@ -33,15 +35,6 @@ void PortBus::detach(PortDevice& device) {
     for (auto& owner : owners_) {
         if (owner == &device) owner = nullptr;
     }
-}
-
-uint8_t PortBus::read8(uint16_t port) {
-    PortDevice* device = owners_[port];
-    return device != nullptr ? device->read8(port) : 0xFF;
-}
-
-void PortBus::write8(uint16_t port, uint8_t value) {
-    if (PortDevice* device = owners_[port]) device->write8(port, value);
 }
 
 uint16_t PortBus::read16(uint16_t port) {

@@ -22,6 +22,9 @@ public:
     // polling, and the machine lets time run to that moment. The default says
     // "at once": reads may change state (a DAC read advances its index).
     virtual int64_t next_change_ps(uint16_t port, int64_t now_ps);
+    // The same for the bits of `bits` alone, for a poll that looks at no
+    // others; a device that cannot tell them apart answers for all of them.
+    virtual int64_t next_bits_change_ps(uint16_t port, int64_t now_ps, uint8_t bits);
 };
 
 // Dispatches port accesses to the device that owns each port; an unowned
@@ -34,8 +37,13 @@ public:
     void detach(PortDevice& device);
     PortDevice* owner(uint16_t port) const { return owners_[port]; }
 
-    uint8_t read8(uint16_t port);
-    void write8(uint16_t port, uint8_t value);
+    uint8_t read8(uint16_t port) {
+        PortDevice* device = owners_[port];
+        return device != nullptr ? device->read8(port) : 0xFF;
+    }
+    void write8(uint16_t port, uint8_t value) {
+        if (PortDevice* device = owners_[port]) device->write8(port, value);
+    }
     uint16_t read16(uint16_t port);
     void write16(uint16_t port, uint16_t value);
 

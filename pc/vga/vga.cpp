@@ -14,6 +14,7 @@ Vga::Vga(const DeviceContext& board)
     bus_.attach(ports::vga_crtc_index, ports::vga_crtc_data, *this);
     bus_.attach(ports::vga_input_status_1, ports::vga_input_status_1, *this);
     address_space_.map_video_window(&memory_);
+    memory_.on_guarded_change([this] { before_shown_cells_change(); });
     raster_.start(VgaTiming::from_registers(misc_output_, sequencer_, crtc_), timeline_.now_ps());
     next_retrace_ps_ = raster_.next_retrace_ps(timeline_.now_ps());
     timeline_.add(*this);
@@ -67,8 +68,7 @@ void Vga::write8(uint16_t port, uint8_t value) {
     if (watch_) note(port);
     switch (port) {
     case ports::vga_attribute:  // address or data, in turn
-        attribute_.write(value);
-        registers_changed_ = true;
+        if (attribute_.write(value)) registers_changed_ = true;
         break;
     case ports::vga_misc_output_write:
         misc_output_ = value;
@@ -81,8 +81,8 @@ void Vga::write8(uint16_t port, uint8_t value) {
         react(sequencer_.write(value));
         break;
     case ports::vga_pel_mask:
+        if (value != dac_.pel_mask()) registers_changed_ = true;
         dac_.set_pel_mask(value);
-        registers_changed_ = true;
         break;
     case ports::vga_dac_read_index:
         dac_.set_read_index(value);
@@ -92,10 +92,9 @@ void Vga::write8(uint16_t port, uint8_t value) {
         break;
     case ports::vga_dac_data: {
         const uint8_t entry = dac_.write_index();
-        dac_.write_data(value);
+        if (dac_.write_data(value)) registers_changed_ = true;
         // The entry changes with its third component, which moves the index on.
         if (watch_ && dac_.write_index() != entry) watch_->dac.set(entry);
-        registers_changed_ = true;
         break;
     }
     case ports::vga_graphics_index:
@@ -181,8 +180,10 @@ void Vga::retime() {
     timeline_.reschedule();
 }
 
-int64_t Vga::next_change_ps(uint16_t port, int64_t now_ps) {
-    if (port == ports::vga_input_status_1) return raster_.next_status_change_ps(now_ps);
+int64_t Vga::next_change_ps(uint16_t port, int64_t now_ps) { return next_bits_change_ps(port, now_ps, 0xFF); }
+
+int64_t Vga::next_bits_change_ps(uint16_t port, int64_t now_ps, uint8_t bits) {
+    if (port == ports::vga_input_status_1) return raster_.next_status_change_ps(now_ps, bits);
     return now_ps;
 }
 
@@ -191,7 +192,7 @@ Frame Vga::picture() {
     scan_out(view(), crtc_.start_address(), frames_shown_, f);
     f.start_address = crtc_.start_address();
     f.pel_panning = attribute_.pel_panning();
-    f.pixel_hash = fnv1a_64(f.rgb.data(), f.rgb.size());
+    f.pixel_hash = pixel_hash(f.rgb.data(), f.rgb.size());
     return f;
 }
 
@@ -199,28 +200,102 @@ void Vga::run_event(int64_t now_ps) {
     const int64_t retrace_ps = next_retrace_ps_;
     next_retrace_ps_ = raster_.next_retrace_ps(now_ps);
     const uint64_t number = frames_shown_++;
-    if (!host_.wants_frames()) return;
+    latched_ = false;  // nobody asked for the last one
+    latched_cells_kept_ = false;
+    const bool every = host_.wants_frames();
+    if (!every && requests_ == 0) return;
 
-    // Writes to cells the picture is not made of (the hidden page) leave it as it is.
-    const bool written = memory_.take_written().overlaps(cells_shown_);
+    changed_ = changed_ || registers_changed_;
+    registers_changed_ = false;
     const uint16_t start = crtc_.start_address();  // latched here for the refresh to come
+    if (every) {
+        build(view(), start, number, retrace_ps);
+        host_.frame(host_.wants_pixel_hashes() ? hashed_frame() : unhashed_frame());
+    } else {
+        latch(start, number, retrace_ps);
+    }
+}
+
+void Vga::guard(CellRange cells) {
+    guarded_ = cells;
+    memory_.guard(cells.first, cells.count);
+}
+
+// A write is about to change a cell the guarded picture shows.
+void Vga::before_shown_cells_change() {
+    // A latched picture keeps its cells as they are, unbuilt: it may never be asked for.
+    if (latched_ && !latched_cells_kept_) {
+        latched_cells_.copy_cells(memory_, guarded_.first, guarded_.count);
+        latched_cells_kept_ = true;
+    }
+    changed_ = true;
+    guard({});
+}
+
+void Vga::build(const VgaView& v, uint16_t start, uint64_t number, int64_t time_ps) {
     const bool first = frame_.rgb.empty();
-    if (first || written || registers_changed_ || start != frame_.start_address || blink_phase_changes(number)) {
-        scan_out(view(), start, number, scratch_, &cells_shown_);
-        registers_changed_ = false;
+    if (first || changed_ || start != frame_.start_address || !same_blink_phase(number, frame_.number)) {
+        scan_out(v, start, number, scratch_);
         if (first || scratch_.rgb != frame_.rgb || scratch_.width != frame_.width) {
             std::swap(frame_.rgb, scratch_.rgb);
             frame_.width = scratch_.width;
             frame_.height = scratch_.height;
-            frame_.pixel_hash = host_.wants_pixel_hashes() ? fnv1a_64(frame_.rgb.data(), frame_.rgb.size()) : 0;
+            hashed_ = false;
             ++frame_.revision;
         }
     }
+    changed_ = false;
     frame_.number = number;
-    frame_.time_ps = retrace_ps;
+    frame_.time_ps = time_ps;
     frame_.start_address = start;
-    frame_.pel_panning = attribute_.pel_panning();
-    host_.frame(frame_);
+    frame_.pel_panning = v.attribute.pel_panning();
+    guard(displayed_cells(v, start));
+}
+
+void Vga::latch(uint16_t start, uint64_t number, int64_t time_ps) {
+    latched_frame_ = Latched{sequencer_, crtc_, graphics_, attribute_, dac_, raster_.timing(), start, number, time_ps};
+    latched_ = true;
+    const CellRange cells = displayed_cells(view(), start);
+    // Guarding other cells than the last frame's, nothing tells any more whether that frame still holds.
+    if (cells.first != guarded_.first || cells.count != guarded_.count) changed_ = true;
+    guard(cells);
+}
+
+void Vga::build_latched() {
+    if (!latched_) return;
+    latched_ = false;
+    const Latched& l = latched_frame_;
+    const VgaMemory& cells = latched_cells_kept_ ? latched_cells_ : memory_;
+    build(VgaView{cells, l.sequencer, l.crtc, l.graphics, l.attribute, l.dac, l.timing}, l.start_address, l.number,
+          l.time_ps);
+    if (latched_cells_kept_) {  // memory has moved on since: nothing is known to still show that frame
+        latched_cells_kept_ = false;
+        changed_ = true;
+        guard({});
+    }
+}
+
+// Only the frames handed out are hashed: those built for a request that
+// never comes (a write to the cells it shows built it) need none.
+const Frame& Vga::hashed_frame() {
+    if (!hashed_) {
+        frame_.pixel_hash = pixel_hash(frame_.rgb.data(), frame_.rgb.size());
+        hashed_ = true;
+    }
+    return frame_;
+}
+
+// A host that only shows the frames spares the VGA their hash: 0 until someone asks for it.
+const Frame& Vga::unhashed_frame() {
+    if (!hashed_) frame_.pixel_hash = 0;
+    return frame_;
+}
+
+const Frame& Vga::on_screen() {
+    build_latched();
+    if (frames_shown_ > 0 && frame_.number == frames_shown_ - 1 && !frame_.rgb.empty()) return hashed_frame();
+    asked_ = picture();
+    return asked_;
 }
 
 }  // namespace pc

@@ -2,14 +2,19 @@
 
 namespace pc {
 
-void VgaAttribute::write(uint8_t value) {
+bool VgaAttribute::write(uint8_t value) {
+    bool changed = false;
     if (!expect_data_) {
         index_ = value & 0x1F;
-        palette_address_source_ = (value & 0x20) != 0;
+        const bool source = (value & 0x20) != 0;
+        changed = source != palette_address_source_;
+        palette_address_source_ = source;
     } else if (index_ < register_count && (index_ >= mode_control || !palette_address_source_)) {
+        changed = regs_[index_] != value;
         regs_[index_] = value;  // the palette registers take writes only while the display is off
     }
     expect_data_ = !expect_data_;
+    return changed;
 }
 
 uint8_t VgaAttribute::dac_index(uint8_t color) const {

@@ -22,7 +22,8 @@ public:
     static constexpr int register_count = 0x15;
 
     // Port 3C0h: an index (bit 5 keeps the display on) or the data for it.
-    void write(uint8_t value);
+    // True when it changed a register or the display enable bit.
+    bool write(uint8_t value);
     uint8_t read_index() const { return index_ | (palette_address_source_ ? 0x20 : 0); }
     uint8_t read_data() const { return index_ < register_count ? regs_[index_] : 0x00; }
     void reset_flip_flop() { expect_data_ = false; }

@@ -25,12 +25,14 @@ void VgaDac::store(uint8_t e, int component, uint8_t value) {
 }
 
 // The card gathers all three components and changes the entry at once, after blue.
-void VgaDac::write_data(uint8_t value) {
+bool VgaDac::write_data(uint8_t value) {
     write_latch_[write_component_] = value & 0x3F;
-    if (++write_component_ < 3) return;
+    if (++write_component_ < 3) return false;
+    const bool changed = entries_[write_index_] != write_latch_;
     for (int c = 0; c < 3; ++c) store(write_index_, c, write_latch_[c]);
     write_component_ = 0;
     ++write_index_;
+    return changed;
 }
 
 uint8_t VgaDac::read_data() {

@@ -12,7 +12,8 @@ class VgaDac {
 public:
     void set_write_index(uint8_t entry);
     void set_read_index(uint8_t entry);
-    void write_data(uint8_t value);
+    // True when it changed an entry (after blue).
+    bool write_data(uint8_t value);
     uint8_t read_data();
     uint8_t write_index() const { return write_index_; }
     // Port 3C7h read: 3 after a read index was set, 0 after a write index.

@@ -1,23 +1,12 @@
 #include "pc/vga/vga_memory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace pc {
 
 namespace {
-// Bit p of a plane set: byte p of a cell.
-constexpr std::array<uint32_t, 16> plane_bytes_table = [] {
-    std::array<uint32_t, 16> table{};
-    for (unsigned planes = 0; planes < 16; ++planes) {
-        for (int p = 0; p < 4; ++p) {
-            if ((planes >> p) & 1) table[planes] |= 0xFFu << (8 * p);
-        }
-    }
-    return table;
-}();
-
-uint32_t spread(uint8_t planes) { return plane_bytes_table[planes & 0x0F]; }
 
 uint8_t rotate_right(uint8_t v, int count) { return static_cast<uint8_t>((v >> count) | (v << ((8 - count) & 7))); }
 }  // namespace
@@ -39,23 +28,15 @@ void VgaMemory::update_addressing() {
                     graphics_.reg(VgaGraphics::bit_mask) == 0xFF;
 }
 
-void VgaMemory::set_plane_mask(uint8_t planes) {
-    plane_mask_ = planes & 0x0F;
-    byte_mask_ = spread(plane_mask_);
-}
-
 uint32_t VgaMemory::load_cell(uint32_t offset) const {
     uint32_t cell;
     std::memcpy(&cell, &cells_[offset * 4], 4);
     return cell;
 }
 
-void VgaMemory::store_cell(uint32_t offset, uint32_t data, uint32_t mask) {
-    uint8_t* p = &cells_[offset * 4];
-    uint32_t cell;
-    std::memcpy(&cell, p, 4);
-    cell = (cell & ~mask) | (data & mask);
-    std::memcpy(p, &cell, 4);
+void VgaMemory::guarded_change() {
+    guard_count_ = 0;
+    if (before_change_) before_change_();
 }
 
 void VgaMemory::store_watched(uint32_t a, uint8_t value) {
@@ -164,7 +145,34 @@ uint8_t VgaMemory::read8(uint32_t linear) {
 }
 
 void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
+    const uint32_t a = linear - window_first_;
+    const auto count = static_cast<uint32_t>(bytes.size());
+    // A run of plain chain-4 writes to all planes inside 64 KiB, unwatched: byte i lands in plane (a + i) & 3.
+    if (watch_ == nullptr && plain_writes_ && addressing_ == Addressing::chain4 && plane_mask_ == 0x0F &&
+        a < window_size_ && count <= window_size_ - a && a + count <= plane_bytes) {
+        if (count == 0) return;
+        const auto at = [](uint32_t b) { return (b & 0xFFFC) * 4 + (b & 3); };
+        if (guard_count_ != 0) {
+            for (uint32_t i = 0; i < count; ++i) {
+                if (((a + i) & 0xFFFC) - guard_first_ < guard_count_ && cells_[at(a + i)] != bytes[i]) {
+                    guarded_change();
+                    break;
+                }
+            }
+        }
+        for (uint32_t i = 0; i < count; ++i) cells_[at(a + i)] = bytes[i];
+        return;
+    }
     for (uint8_t b : bytes) store(linear++, b);
+}
+
+// A fill of whole cells [a, a + count) with one byte: does it change a guarded cell?
+void VgaMemory::check_guard_fill(uint32_t a, uint32_t count, uint8_t value) {
+    const uint32_t first = std::max(a, guard_first_);
+    const uint32_t end = std::min(a + count, guard_first_ + guard_count_);
+    if (first >= end) return;
+    const uint8_t* cells = &cells_[first * 4];
+    if (std::any_of(cells, cells + (end - first) * 4, [value](uint8_t b) { return b != value; })) guarded_change();
 }
 
 void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
@@ -173,14 +181,13 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
     if (plain_writes_ && addressing_ == Addressing::planar && a < window_size_ && count <= window_size_ - a &&
         a + count <= plane_bytes) {
         if (count == 0) return;
-        written_.add(a);
-        written_.add(a + count - 1);
         if (watch_ != nullptr) {
             const uint8_t planes = plane_mask_;
             const auto mark = static_cast<uint8_t>(value == 0 ? planes | planes << VgaWatch::zero_shift : planes);
             for (uint32_t offset = a; offset < a + count; ++offset) watch_[offset] |= mark;
         }
         if (byte_mask_ == 0xFFFFFFFFu) {
+            if (guard_count_ != 0) check_guard_fill(a, count, value);
             std::memset(&cells_[a * 4], value, count * 4);
             return;
         }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -17,21 +18,6 @@ namespace pc {
 // Chain-4 sends address bits 0-1 to the plane and keeps the rest (mode 13h);
 // odd/even does the same with bit 0 (text modes); otherwise a byte goes to
 // every plane of the map mask at the same offset (the unchained modes).
-// A range of cells (plane offsets), first to last; empty when first > last.
-struct VgaCells {
-    uint32_t first = UINT32_MAX;
-    uint32_t last = 0;
-
-    bool any() const { return first <= last; }
-    void add(uint32_t cell) {
-        first = std::min(first, cell);
-        last = std::max(last, cell);
-    }
-    bool overlaps(const VgaCells& other) const {
-        return any() && other.any() && first <= other.last && other.first <= last;
-    }
-};
-
 class VgaMemory final : public MemoryMappedDevice {
 public:
     static constexpr uint32_t plane_bytes = 0x10000;
@@ -41,7 +27,10 @@ public:
     // Follows the sequencer and graphics controller after a write to either.
     void update_addressing();
     // Follows a write of the map mask alone.
-    void set_plane_mask(uint8_t planes);
+    void set_plane_mask(uint8_t planes) {
+        plane_mask_ = planes & 0x0F;
+        byte_mask_ = plane_bytes_table[plane_mask_];
+    }
 
     uint8_t read8(uint32_t linear) override;
     void write8(uint32_t linear, uint8_t value) override { store(linear, value); }
@@ -52,22 +41,40 @@ public:
     // The four planes' bytes at one offset, plane 0 first.
     const uint8_t* cell(uint16_t offset) const { return &cells_[offset * 4u]; }
     const std::vector<uint8_t>& cells() const { return cells_; }
+    // The planes' bytes at offsets [first, first + count) made those of another memory.
+    void copy_cells(const VgaMemory& from, uint32_t first, uint32_t count) {
+        std::memcpy(&cells_[first * 4], &from.cells_[first * 4], static_cast<size_t>(count) * 4);
+    }
     // Where each write's planes are noted (VgaWatch::planes); null for nowhere.
     void set_watch(uint8_t* planes) { watch_ = planes; }
-    // The cells host writes went to since whoever builds a picture from the planes last took them.
-    VgaCells take_written() {
-        const VgaCells was = written_;
-        written_ = {};
-        return was;
+    // Calls before_change once, just before the first host write that changes
+    // a cell at an offset in [first, first + count): whoever still needs those
+    // cells as they are (a picture not yet built) takes them then.
+    void guard(uint32_t first, uint32_t count) {
+        guard_first_ = first;
+        guard_count_ = count;
     }
+    void unguard() { guard_count_ = 0; }
+    void on_guarded_change(std::function<void()> before_change) { before_change_ = std::move(before_change); }
 
 private:
     enum class Addressing : uint8_t { chain4, odd_even, planar };
 
+    // Bit p of a plane set: byte p of a cell.
+    static constexpr std::array<uint32_t, 16> plane_bytes_table = [] {
+        std::array<uint32_t, 16> table{};
+        for (unsigned planes = 0; planes < 16; ++planes) {
+            for (int p = 0; p < 4; ++p) {
+                if ((planes >> p) & 1) table[planes] |= 0xFFu << (8 * p);
+            }
+        }
+        return table;
+    }();
+    static uint32_t spread(uint8_t planes) { return plane_bytes_table[planes & 0x0F]; }
+
     void store(uint32_t linear, uint8_t value) {
         const uint32_t a = linear - window_first_;
         if (a >= window_size_) return;
-        written_.add(host_offset(a));
         if (watch_ != nullptr) [[unlikely]] {
             store_watched(a, value);
             return;
@@ -81,7 +88,12 @@ private:
         }
         switch (addressing_) {
         case Addressing::chain4:
-            if ((plane_mask_ >> (a & 3)) & 1) cells_[(a & 0xFFFC) * 4 + (a & 3)] = value;
+            if ((plane_mask_ >> (a & 3)) & 1) {
+                uint8_t& cell_byte = cells_[(a & 0xFFFC) * 4 + (a & 3)];
+                if (cell_byte == value) return;
+                check_guard(a & 0xFFFC);
+                cell_byte = value;
+            }
             return;
         case Addressing::planar:
             store_cell(a & 0xFFFF, value * 0x01010101u, byte_mask_);
@@ -91,9 +103,24 @@ private:
             return;
         }
     }
+    void store_cell(uint32_t offset, uint32_t data, uint32_t mask) {
+        uint8_t* p = &cells_[offset * 4];
+        uint32_t cell;
+        std::memcpy(&cell, p, 4);
+        const uint32_t next = (cell & ~mask) | (data & mask);
+        if (next == cell) return;
+        check_guard(offset);
+        std::memcpy(p, &next, 4);
+    }
+    // One unsigned comparison: an offset below the first wraps to a huge distance.
+    void check_guard(uint32_t offset) {
+        if (offset - guard_first_ < guard_count_) [[unlikely]]
+            guarded_change();
+    }
+    void guarded_change();
+    void check_guard_fill(uint32_t a, uint32_t count, uint8_t value);
     void store_watched(uint32_t a, uint8_t value);
     void note(uint32_t offset, uint32_t mask);
-    void store_cell(uint32_t offset, uint32_t data, uint32_t mask);
     void store_general(uint32_t a, uint8_t value);
     uint32_t load_cell(uint32_t offset) const;
     static uint32_t odd_even_mask(uint32_t a) { return (a & 1) != 0 ? 0xFF00FF00u : 0x00FF00FFu; }
@@ -110,7 +137,9 @@ private:
     bool plain_writes_ = true;  // write mode 0 with nothing on but the map mask
     uint8_t plane_mask_ = 0x0F;
     uint32_t byte_mask_ = 0xFFFFFFFFu;  // the map mask as bytes of a cell
-    VgaCells written_;
+    uint32_t guard_first_ = 0;
+    uint32_t guard_count_ = 0;
+    std::function<void()> before_change_;
     uint8_t* watch_ = nullptr;
 };
 

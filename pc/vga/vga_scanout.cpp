@@ -1,7 +1,13 @@
 #include "pc/vga/vga_scanout.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace pc {
 
@@ -55,11 +61,16 @@ struct RowWalk {
     }
 };
 
-void put(Frame& frame, size_t pixel, const std::array<uint8_t, 3>& rgb) {
-    uint8_t* p = &frame.rgb[pixel * 3];
-    p[0] = rgb[0];
-    p[1] = rgb[1];
-    p[2] = rgb[2];
+// A colour as the three bytes of a pixel, in memory order, and a spare one.
+uint32_t packed(const std::array<uint8_t, 3>& rgb) {
+    return static_cast<uint32_t>(rgb[0]) | static_cast<uint32_t>(rgb[1]) << 8 | static_cast<uint32_t>(rgb[2]) << 16;
+}
+
+// A row of pixels from their colour indices: four bytes stored per pixel,
+// the spare one overwritten by the next pixel's, the last pixel three.
+void put_row(uint8_t* out, const uint8_t* indices, int width, const uint32_t* colors) {
+    for (int x = 0; x + 1 < width; ++x) std::memcpy(out + 3 * x, &colors[indices[x]], 4);
+    if (width > 0) std::memcpy(out + 3 * (width - 1), &colors[indices[width - 1]], 3);
 }
 
 int pel_shift(const VgaView& v, bool text) {
@@ -84,8 +95,8 @@ void scan_text(const VgaView& v, uint16_t start, uint64_t n, Frame& frame) {
     const uint16_t font_a = v.sequencer.font_a_offset();
     const uint16_t font_b = v.sequencer.font_b_offset();
 
-    std::array<std::array<uint8_t, 3>, 16> colors{};  // the sixteen attribute colours, through the DAC
-    for (int i = 0; i < 16; ++i) colors[i] = v.dac.rgb888(v.attribute.dac_index(static_cast<uint8_t>(i)));
+    std::array<uint32_t, 16> colors{};  // the sixteen attribute colours, through the DAC
+    for (int i = 0; i < 16; ++i) colors[i] = packed(v.dac.rgb888(v.attribute.dac_index(static_cast<uint8_t>(i))));
 
     std::vector<uint8_t> line((chars + 1) * cell_width);  // colours 0-15, one spare cell for panning
     for (int y = 0; y < frame.height; ++y) {
@@ -111,50 +122,134 @@ void scan_text(const VgaView& v, uint16_t start, uint64_t n, Frame& frame) {
             if (cell_width == 9) out[8] = ninth ? fg : bg;
         }
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-        for (int x = 0; x < frame.width; ++x) put(frame, row + x, colors[line[x + shift]]);
+        put_row(&frame.rgb[row * 3], &line[static_cast<size_t>(shift)], frame.width, colors.data());
     }
 }
 
-void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_256, VgaCells& read) {
+static_assert(std::endian::native == std::endian::little, "pixels are packed into words low byte first");
+
+#if defined(__x86_64__)
+bool have_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Cells `stride` bytes apart (4: one after the other; 16: doubleword
+// addressing), two at a time: their eight colour indices looked up at once,
+// the eight pixels packed to 24 bytes. Returns how many cells it drew.
+template <int stride>
+__attribute__((target("avx2"))) int scan_256_cells_avx2(const uint8_t* cell, int count, const uint32_t* colors,
+                                                        uint8_t* out) {
+    // Within each half: the three colour bytes of four pixels, then nothing.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int c = 0;
+    for (; c + 2 <= count; c += 2, cell += 2 * stride, out += 24) {
+        uint32_t first;
+        uint32_t second;
+        std::memcpy(&first, cell, 4);
+        std::memcpy(&second, cell + stride, 4);
+        const __m128i indices = _mm_cvtsi64_si128(static_cast<int64_t>(first | static_cast<uint64_t>(second) << 32));
+        const __m256i rgb =
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(colors), _mm256_cvtepu8_epi32(indices), 4);
+        const __m256i packed = _mm256_shuffle_epi8(rgb, pack);
+        const __m128i low = _mm256_castsi256_si128(packed);
+        const __m128i high = _mm256_extracti128_si256(packed, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(low, _mm_slli_si128(high, 12)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_srli_si128(high, 4));
+    }
+    return c;
+}
+#endif
+
+// 256 colours without panning, the pictures of mode 13h and the unchained
+// modes: each cell is four pixels, plane 0 first, straight to the frame.
+// `stride`: how far apart in bytes the cells of a row are, where the
+// addressing mode spaces them evenly; 0 where it does not.
+template <class Offset>
+void scan_256_unpanned(const VgaView& v, const RowWalk& rows, const uint32_t* colors, Frame& frame, Offset offset,
+                       [[maybe_unused]] int stride = 0) {
+    const uint8_t* cells = v.memory.cell(0);
+    const int lines_per_row = v.crtc.scan_lines_per_row();
+    const int cells_per_row = frame.width / 4;
+    for (int y = 0; y < frame.height; ++y) {
+        const uint32_t row_address = rows.at(y * rows.repeat, lines_per_row).first;
+        uint8_t* out = &frame.rgb[static_cast<size_t>(y) * static_cast<size_t>(frame.width) * 3];
+        int c = 0;
+#if defined(__x86_64__)
+        // A row whose cells lie at evenly spaced offsets, not wrapping round the planes' end.
+        const uint32_t row_offset = offset(row_address);
+        if (stride != 0 && have_avx2() &&
+            row_offset * 4 + static_cast<uint32_t>(cells_per_row * stride) <= VgaMemory::plane_bytes * 4) {
+            const uint8_t* cell = cells + row_offset * 4u;
+            c = stride == 4 ? scan_256_cells_avx2<4>(cell, cells_per_row, colors, out)
+                            : scan_256_cells_avx2<16>(cell, cells_per_row, colors, out);
+            out += 12 * c;
+        }
+#endif
+        for (; c < cells_per_row; ++c, out += 12) {
+            const uint8_t* cell = cells + offset(row_address + static_cast<uint32_t>(c)) * 4u;
+            const uint64_t p0 = colors[cell[0]];
+            const uint64_t p1 = colors[cell[1]];
+            const uint64_t p2 = colors[cell[2]];
+            const uint32_t p3 = colors[cell[3]];
+            // Twelve bytes in two stores: pixels 0, 1 and two thirds of 2, then the rest of 2 and 3.
+            const uint64_t first = p0 | p1 << 24 | p2 << 48;
+            const uint32_t second = static_cast<uint32_t>(p2 >> 16) | p3 << 8;
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &second, 4);
+        }
+    }
+}
+
+void scan_graphics(const VgaView& v, uint16_t start, Frame& frame, bool color_256) {
     const VgaCrtc& crtc = v.crtc;
     const int chars = crtc.horizontal_display_chars();
     const int per_char = color_256 ? 4 : 8;
     const Fetch fetch(crtc);
     const RowWalk rows(crtc, start, crtc.scan_lines_per_row());
     const int shift = pel_shift(v, false);
-    std::array<uint8_t, 16> colors{};
-    for (int i = 0; i < 16; ++i) colors[i] = v.attribute.dac_index(static_cast<uint8_t>(i));
+    std::array<uint8_t, 16> indices{};
+    for (int i = 0; i < 16; ++i) indices[i] = v.attribute.dac_index(static_cast<uint8_t>(i));
+    std::array<uint32_t, 256> colors{};  // through the pel mask and the DAC
+    for (int i = 0; i < 256; ++i) colors[i] = packed(v.dac.rgb888(static_cast<uint8_t>(i)));
+    if (color_256 && shift == 0 && frame.width >= 4) {
+        if (fetch.doubleword) {
+            scan_256_unpanned(
+                v, rows, colors.data(), frame, [](uint32_t a) { return static_cast<uint16_t>(a << 2); }, 16);
+        } else if (fetch.byte) {
+            scan_256_unpanned(
+                v, rows, colors.data(), frame, [](uint32_t a) { return static_cast<uint16_t>(a); }, 4);
+        } else {
+            scan_256_unpanned(v, rows, colors.data(), frame, [&fetch](uint32_t a) { return fetch.offset(a); });
+        }
+        return;
+    }
 
     std::vector<uint8_t> line((chars + 1) * per_char);
     for (int y = 0; y < frame.height; ++y) {
         const int scan_line = y * rows.repeat;
         uint32_t row_address = rows.at(scan_line, crtc.scan_lines_per_row()).first;
-        // The row's cells, from its first to its last unless the address wraps on the way.
-        const uint16_t first = fetch.offset(row_address),
-                       last = fetch.offset(row_address + static_cast<uint32_t>(chars));
-        read.add(first);
-        read.add(last);
-        if (last < first) read = {0, 0xFFFF};
         for (int c = 0; c <= chars; ++c) {
             const uint8_t* cell = v.memory.cell(fetch.offset(row_address + static_cast<uint32_t>(c)));
             uint8_t* out = &line[static_cast<size_t>(c * per_char)];
             if (color_256) {
-                std::copy(cell, cell + 4, out);
+                std::memcpy(out, cell, 4);
                 continue;
             }
             for (int b = 0; b < 8; ++b) {
                 uint8_t color = 0;
                 for (int p = 0; p < 4; ++p) color |= static_cast<uint8_t>(((cell[p] >> (7 - b)) & 1) << p);
-                out[b] = colors[color];
+                out[b] = indices[color];
             }
         }
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-        for (int x = 0; x < frame.width; ++x) put(frame, row + x, v.dac.rgb888(line[x + shift]));
+        put_row(&frame.rgb[row * 3], &line[static_cast<size_t>(shift)], frame.width, colors.data());
     }
 }
 }  // namespace
 
-bool blink_phase_changes(uint64_t frame_number) { return frame_number % 8 == 0; }
+bool same_blink_phase(uint64_t a, uint64_t b) { return a / 8 == b / 8; }
 
 PictureSize picture_size(const VgaView& v) {
     const VgaCrtc& crtc = v.crtc;
@@ -166,25 +261,53 @@ PictureSize picture_size(const VgaView& v) {
             std::max(1, lines / (crtc.scan_lines_per_row() * (crtc.double_scan() ? 2 : 1)))};
 }
 
-void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, Frame& frame, VgaCells* cells_read) {
-    VgaCells read;
+namespace {
+bool blanked(const VgaView& v) { return !v.attribute.display_enabled() || v.sequencer.screen_off(); }
+}  // namespace
+
+CellRange displayed_cells(const VgaView& v, uint16_t start_address) {
+    constexpr CellRange all{0, VgaMemory::plane_bytes};
+    if (blanked(v)) return {};
+    if (!v.attribute.graphics()) return all;
+    const VgaCrtc& crtc = v.crtc;
+    const PictureSize size = picture_size(v);
+    const int per_char = v.attribute.color_256() ? 4 : 8;
+    const auto last_cell = static_cast<uint32_t>((size.width + pel_shift(v, false) - 1) / per_char);
+    const RowWalk rows(crtc, start_address, crtc.scan_lines_per_row());
+    const auto row_address = [&](int y) { return rows.at(y * rows.repeat, crtc.scan_lines_per_row()).first; };
+    // Row addresses only grow, apart from the restart at the line compare line.
+    const int above_split =
+        rows.split_line <= 0 ? 0 : std::min(size.height, (rows.split_line + rows.repeat - 1) / rows.repeat);
+    uint32_t low = above_split > 0 ? rows.start : 0;
+    const uint32_t high = row_address(size.height - 1) + last_cell;
+    const uint32_t high_above = above_split > 0 ? row_address(above_split - 1) + last_cell : 0;
+    const uint32_t last = std::max(high, high_above);
+    if (above_split < size.height) low = 0;
+    const Fetch fetch(crtc);
+    const int shift = fetch.doubleword ? 2 : fetch.byte ? 0 : 1;
+    const uint32_t first_offset = low << shift;
+    const uint32_t last_offset = (last << shift) | (shift == 1 ? 1u : 0u);  // word mode: bit 0 from bit 13 or 15
+    if (last_offset >= VgaMemory::plane_bytes) return all;
+    return {first_offset, last_offset - first_offset + 1};
+}
+
+void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, Frame& frame) {
     const bool text = !v.attribute.graphics();
     const bool color_256 = v.attribute.color_256();
     const PictureSize size = picture_size(v);
     frame.width = size.width;
     frame.height = size.height;
-    const size_t bytes = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3;
-    if (!v.attribute.display_enabled() || v.sequencer.screen_off()) {  // blanked: black
-        frame.rgb.assign(bytes, 0);
-    } else if (text) {
-        frame.rgb.resize(bytes);  // every pixel is drawn
-        scan_text(v, start_address, frame_number, frame);
-        read = {0, 0xFFFF};  // the characters, their attributes and the font plane
-    } else {
-        frame.rgb.resize(bytes);
-        scan_graphics(v, start_address, frame, color_256, read);
+    // Every pixel is drawn below, unless the screen is blanked.
+    frame.rgb.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3);
+    if (blanked(v)) {
+        std::fill(frame.rgb.begin(), frame.rgb.end(), 0);
+        return;
     }
-    if (cells_read != nullptr) *cells_read = read;
+    if (text) {
+        scan_text(v, start_address, frame_number, frame);
+    } else {
+        scan_graphics(v, start_address, frame, color_256);
+    }
 }
 
 }  // namespace pc

@@ -27,11 +27,8 @@ struct VgaView {
 // Builds the picture of one refresh from the planes, as the registers fetch
 // and colour it: text from the character, attribute and font planes, or
 // 256-colour and 16-colour graphics. `frame_number` paces the blinking of
-// the cursor and of blinking characters. Sets the frame's size and pixels,
-// and, when asked, the cells the picture was made of: writes elsewhere leave
-// the next picture as it is.
-void scan_out(const VgaView& view, uint16_t start_address, uint64_t frame_number, Frame& frame,
-              VgaCells* cells_read = nullptr);
+// the cursor and of blinking characters. Sets the frame's size and pixels.
+void scan_out(const VgaView& view, uint16_t start_address, uint64_t frame_number, Frame& frame);
 
 // The size of the picture scan_out builds from these registers.
 struct PictureSize {
@@ -40,8 +37,17 @@ struct PictureSize {
 };
 PictureSize picture_size(const VgaView& view);
 
-// Whether a picture built for this frame number can differ from one built for
-// the previous number with nothing else changed (a blink phase turns).
-bool blink_phase_changes(uint64_t frame_number);
+// Whether pictures built for two frame numbers, with nothing else changed, are
+// the same: the cursor and blinking characters are in the same phase.
+bool same_blink_phase(uint64_t a, uint64_t b);
+
+// The plane offsets whose cells a picture reads, first to last; `count` 0 when it reads none.
+struct CellRange {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+// Every cell the scan-out of these registers reads, or more: all of them for
+// text (which reads its fonts too) and for a picture that wraps the planes.
+CellRange displayed_cells(const VgaView& view, uint16_t start_address);
 
 }  // namespace pc

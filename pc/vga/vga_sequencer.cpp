@@ -7,25 +7,6 @@ namespace {
 uint16_t font_offset(unsigned map) { return static_cast<uint16_t>((map & 3) * 0x4000 + (map >> 2) * 0x2000); }
 }  // namespace
 
-VgaEffect VgaSequencer::write(uint8_t value) {
-    if (index_ >= register_count) return VgaEffect::none;
-    regs_[index_] = value;
-    switch (index_) {
-    case reset:  // a synchronous reset holds the sequencer; the clocks run on
-        return VgaEffect::none;
-    case clocking_mode:
-        return VgaEffect::timing;
-    case map_mask:  // the planes a write reaches, and nothing of the picture
-        return VgaEffect::plane_mask;
-    case memory_mode:
-        return VgaEffect::addressing;
-    case character_map_select:
-        return VgaEffect::picture;
-    default:
-        return VgaEffect::none;
-    }
-}
-
 uint16_t VgaSequencer::font_a_offset() const {
     const uint8_t v = regs_[character_map_select];
     return font_offset(((v >> 2) & 3) | ((v >> 3) & 4));

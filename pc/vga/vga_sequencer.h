@@ -24,7 +24,22 @@ public:
     uint8_t index() const { return index_; }
     void set_index(uint8_t value) { index_ = value & 0x07; }
     uint8_t read() const { return index_ < register_count ? regs_[index_] : 0xFF; }
-    VgaEffect write(uint8_t value);
+    VgaEffect write(uint8_t value) {
+        if (index_ >= register_count) return VgaEffect::none;
+        regs_[index_] = value;
+        switch (index_) {
+        case reset:  // a synchronous reset holds the sequencer; the clocks run on
+            return VgaEffect::none;
+        case clocking_mode:
+            return VgaEffect::timing;
+        case map_mask:  // the planes a write reaches, and nothing of the picture
+            return VgaEffect::plane_mask;
+        case memory_mode:
+            return VgaEffect::addressing;
+        default:  // character map select
+            return VgaEffect::picture;
+        }
+    }
 
     uint8_t reg(Register r) const { return regs_[r]; }
     uint8_t plane_mask() const { return regs_[map_mask] & 0x0F; }

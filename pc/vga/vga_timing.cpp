@@ -44,8 +44,15 @@ int64_t VgaRaster::time_of_dot(int64_t dot) const {
 
 void VgaRaster::refill(int64_t now_ps) {
     const VgaTiming& t = timing_;
-    // A poll that slept to the last edge wakes on that edge's dot.
-    const int64_t dots = now_ps == span_.until_ps && span_.until_dot >= 0 ? span_.until_dot : dots_at(now_ps);
+    // A poll that slept to an edge of the last span wakes on that edge's dot.
+    int64_t dots = 0;
+    if (now_ps == span_.until_ps && span_.until_dot >= 0) {
+        dots = span_.until_dot;
+    } else if (now_ps == span_.later_edge_ps && span_.later_edge_dot >= 0) {
+        dots = span_.later_edge_dot;
+    } else {
+        dots = dots_at(now_ps);
+    }
     const int64_t frame = dots - dots % t.frame_dots();
     const int64_t line = (dots - frame) / t.line_dots;
     const int64_t line_start = frame + line * t.line_dots;
@@ -76,7 +83,34 @@ void VgaRaster::refill(int64_t now_ps) {
     span_.from_ps = now_ps;
     span_.until_dot = std::min(display_edge, retrace_edge);
     span_.until_ps = time_of_dot(span_.until_dot);
-    span_.status = static_cast<uint8_t>((displaying ? 0 : 0x01) | (retrace ? 0x08 : 0));
+    span_.display_edge_dot = display_edge;
+    span_.retrace_edge_dot = retrace_edge;
+    span_.later_edge_dot = -1;
+    span_.status = static_cast<uint8_t>((displaying ? 0 : display_bit) | (retrace ? retrace_bit : 0));
+}
+
+int64_t VgaRaster::next_status_change_ps(int64_t now_ps, uint8_t bits) {
+    const Span& s = span_at(now_ps);
+    int64_t edge_dot = s.until_dot;
+    switch (bits & (display_bit | retrace_bit)) {
+    case display_bit:
+        edge_dot = s.display_edge_dot;
+        break;
+    case retrace_bit:
+        edge_dot = s.retrace_edge_dot;
+        break;
+    case 0:
+        return never_ps;
+    default:
+        break;
+    }
+    if (edge_dot == s.until_dot) return s.until_ps;
+    if (edge_dot == never_ps) return never_ps;
+    if (span_.later_edge_dot != edge_dot) {
+        span_.later_edge_dot = edge_dot;
+        span_.later_edge_ps = time_of_dot(edge_dot);
+    }
+    return span_.later_edge_ps;
 }
 
 int64_t VgaRaster::next_retrace_ps(int64_t now_ps) const {

@@ -49,17 +49,27 @@ public:
 
     // Input status 1: bit 0 set outside the displayed area, bit 3 during the vertical retrace.
     uint8_t status(int64_t now_ps) { return span_at(now_ps).status; }
-    // The first moment after now at which bit 0 or bit 3 changes.
-    int64_t next_status_change_ps(int64_t now_ps) { return span_at(now_ps).until_ps; }
+    // The first moment after now at which a bit of `bits` changes: bit 0, bit 3
+    // or either; the other bits of the status never do.
+    int64_t next_status_change_ps(int64_t now_ps, uint8_t bits = display_bit | retrace_bit);
     // The start of the first vertical retrace after now.
     int64_t next_retrace_ps(int64_t now_ps) const;
 
 private:
-    // The status bits hold from from_ps up to until_ps, the time of dot until_dot; empty before the first poll.
+    static constexpr uint8_t display_bit = 0x01;
+    static constexpr uint8_t retrace_bit = 0x08;
+
+    // The status bits hold from from_ps up to until_ps, the time of dot
+    // until_dot, the first of the dots at which bit 0 and bit 3 next change;
+    // empty before the first poll.
     struct Span {
         int64_t from_ps = 0;
         int64_t until_ps = 0;
         int64_t until_dot = -1;
+        int64_t display_edge_dot = 0;
+        int64_t retrace_edge_dot = 0;  // never_ps when the timing has no retrace
+        int64_t later_edge_dot = -1;   // the other of the two, once its time is asked for
+        int64_t later_edge_ps = 0;
         uint8_t status = 0;
     };
 

@@ -108,6 +108,63 @@ TEST(HeadlessCapture, TheFrameLogIsTheSameOnEveryRunAndHoldsEveryRetrace) {
     EXPECT_EQ(read_png(dir.path() / "frames" / "frame-000000.png").width, 320);
 }
 
+// Screenshots alone build only the frames they show: the same pictures as in
+// a run that builds every frame, also between a mode change and the new mode's
+// first retrace, where the screen still shows the old mode's last frame.
+TEST(HeadlessCapture, ScreenshotsAloneShowWhatARunThatBuildsEveryFrameShows) {
+    test::TempDir dir;
+    test::put_korvax_object(dir);
+    test::put_korvax_pictures(dir);
+    test::write_sound_files(dir);
+    const auto run = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> arguments{"--headless", "--dir", dir.path().string(), "--keys", "9:esc,11:esc"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        EXPECT_EQ(run_quietly(arguments, "0\n"), 0);
+    };
+    const auto log = dir.path() / "frames.log";
+    run({"--frame-log", log.string()});
+    // The first change of picture size: the retraces on either side of the mode change.
+    std::istringstream lines(slurp(log));
+    std::string line;
+    double before_ms = 0, after_ms = 0;
+    int width = 0, height = 0;
+    for (int w = 0, h = 0; std::getline(lines, line);) {
+        double ms = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%*u %lf %d %d", &ms, &w, &h), 3) << line;
+        if (width != 0 && (w != width || h != height)) {
+            after_ms = ms;
+            break;
+        }
+        before_ms = ms;
+        width = w;
+        height = h;
+    }
+    ASSERT_GT(after_ms, before_ms);
+    std::vector<std::string> shots;
+    std::vector<std::string> names;
+    const double gap_ms = after_ms - before_ms;
+    for (double ms : {before_ms / 2, before_ms + 0.01, before_ms + gap_ms / 2, after_ms - 0.01, after_ms + 50}) {
+        names.push_back("shot" + std::to_string(names.size()) + ".png");
+        char time[32];
+        std::snprintf(time, sizeof time, "%.6f", ms / 1000);
+        shots.push_back("--screenshot");
+        shots.push_back(std::string(time) + ":" + (dir.path() / "alone" / names.back()).string());
+    }
+    std::filesystem::create_directory(dir.path() / "alone");
+    run(shots);
+    std::filesystem::rename(dir.path() / "alone", dir.path() / "every");
+    std::filesystem::create_directory(dir.path() / "alone");
+    shots.push_back("--frame-log");
+    shots.push_back(log.string());
+    run(shots);
+    for (const std::string& name : names) {
+        const std::string alone = slurp(dir.path() / "alone" / name);
+        EXPECT_FALSE(alone.empty()) << name;
+        EXPECT_EQ(alone, slurp(dir.path() / "every" / name)) << name;
+    }
+    EXPECT_EQ(read_png(dir.path() / "alone" / names[3]).width, width);  // still the old mode's frame
+}
+
 TEST(HeadlessCapture, FrameLogLinesGiveTimeSizeHashStartAndPanning) {
     pc::Frame f;
     f.number = 12;
@@ -118,6 +175,12 @@ TEST(HeadlessCapture, FrameLogLinesGiveTimeSizeHashStartAndPanning) {
     f.start_address = 0x4B00;
     f.pel_panning = 2;
     EXPECT_EQ(host::frame_log_line(f), "12 171.234567 320 240 0123456789abcdef 4B00 2\n");
+
+    // The hash the VGA gives a frame's pixels is 64-bit XXH3 with seed 0, as xxhsum -H3 prints it.
+    std::vector<uint8_t> rgb(12);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 21);
+    EXPECT_EQ(pc::pixel_hash(rgb.data(), 0), 0x2D06800538D394C2u);
+    EXPECT_EQ(pc::pixel_hash(rgb.data(), rgb.size()), 0x78FA6E84395A2643u);
 }
 
 pc::Frame numbered_frame(uint64_t number, uint64_t revision, uint8_t shade) {

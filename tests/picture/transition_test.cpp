@@ -55,7 +55,7 @@ uint64_t frame_hash(const Screen& screen, const Palette& palette) {
     for (size_t c = 0; c < palette.size(); ++c) host_colours[c] = test::host_level(palette[c]);
     std::vector<uint8_t> rgb(screen.size() * 3);
     for (size_t i = 0; i < screen.size(); ++i) std::copy_n(&host_colours[screen[i] * 3u], 3, &rgb[i * 3]);
-    return pc::fnv1a_64(rgb.data(), rgb.size());
+    return pc::pixel_hash(rgb.data(), rgb.size());
 }
 
 // The screen as the planes hold it: chain-4 puts byte a in plane a & 3.
@@ -119,7 +119,7 @@ struct ShowBench {
     // What the next refresh will show.
     uint64_t shown_hash() {
         const pc::Frame frame = m.vga().picture();
-        return pc::fnv1a_64(frame.rgb.data(), frame.rgb.size());
+        return pc::pixel_hash(frame.rgb.data(), frame.rgb.size());
     }
 
     test::TestMachine t;

@@ -37,6 +37,34 @@ TEST(Memory, ReadsAndWritesLittleEndianValuesInsideTheSegment) {
     EXPECT_EQ(memory.read8(FarPtr(0x3000, 0x0000)), 0xBE);
 }
 
+// A window that keeps what is written into it, reading back its own bytes.
+class RecordingWindow final : public pc::MemoryMappedDevice {
+public:
+    uint8_t read8(uint32_t linear) override { return bytes[linear - 0xA0000]; }
+    void write8(uint32_t linear, uint8_t value) override { bytes[linear - 0xA0000] = value; }
+    std::array<uint8_t, 0x20000> bytes{};
+};
+
+TEST(Memory, ValuesAcrossTheSegmentEndTheWindowAndTheRomGoByteByByte) {
+    pc::Memory memory;
+    RecordingWindow window;
+    memory.map_video_window(&window);
+    // Two bytes of RAM, then two of the window.
+    memory.write32(FarPtr(0x9FFF, 0x000E), 0xA1B2C3D4);
+    EXPECT_EQ(memory.read16(FarPtr(0x9FFF, 0x000E)), 0xC3D4);
+    EXPECT_EQ(window.bytes[0], 0xB2);
+    EXPECT_EQ(window.bytes[1], 0xA1);
+    EXPECT_EQ(memory.read32(FarPtr(0x9FFF, 0x000E)), 0xA1B2C3D4u);
+    // The window's last bytes, then ROM, which keeps its floating bus.
+    memory.write32(FarPtr(0xBFFF, 0x000E), 0x01020304);
+    EXPECT_EQ(window.bytes[0x1FFFF], 0x03);
+    EXPECT_EQ(memory.read32(FarPtr(0xBFFF, 0x000E)), 0xFFFF0304u);
+    // A doubleword at offset FFFEh wraps to the start of its segment.
+    memory.write32(FarPtr(0x5000, 0xFFFE), 0x55667788);
+    EXPECT_EQ(memory.read16(FarPtr(0x5000, 0x0000)), 0x5566);
+    EXPECT_EQ(memory.read32(FarPtr(0x5000, 0xFFFE)), 0x55667788u);
+}
+
 TEST(Memory, BlocksWrapAtTheEndOfTheirSegment) {
     pc::Memory memory;
     const std::array<uint8_t, 4> bytes{1, 2, 3, 4};

@@ -7,6 +7,7 @@
 
 #include "pc/bios/rom_fonts.h"
 #include "pc/core/bios_data_area.h"
+#include "pc/core/fault.h"
 #include "pc/services.h"
 #include "support/test_machine.h"
 #include "support/vga_probe.h"
@@ -171,6 +172,61 @@ TEST(VgaScanOut, Mode13hCountsTheStartAddressInDoublewordsAndDoublesItsLines) {
     EXPECT_EQ(red_index(f, 1, 150), (150 + 1) & 63);
 }
 
+// Every pixel of a 256-colour picture against the cell and plane it comes
+// from, for starts whose rows run past the planes' end and wrap to offset 0.
+struct Scan256Case {
+    const char* name;
+    bool chained;    // mode 13h: doubleword addresses; otherwise unchained, byte addresses
+    uint16_t start;  // the display start address
+};
+
+void PrintTo(const Scan256Case& c, std::ostream* os) { *os << c.name; }
+
+class Scan256 : public testing::TestWithParam<Scan256Case> {};
+
+TEST_P(Scan256, EveryPixelIsItsCellsPlaneThroughTheDac) {
+    const Scan256Case& c = GetParam();
+    test::TestMachine t;
+    pc::Machine& m = t.machine;
+    pc::bios_set_video_mode(m, 0x13);
+    if (!c.chained) test::unchain(m);
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16); };
+    for (int plane = 0; plane < 4; ++plane) {
+        if (!c.chained) test::sequencer(m, 0x02, static_cast<uint8_t>(1 << plane));
+        for (uint32_t o = 0; o < 0x10000; ++o) m.memory().write8(pc::FarPtr(0xA000, static_cast<uint16_t>(o)), next());
+    }
+    const auto dac = [](int e) {
+        return Rgb{test::host_level(e & 63), test::host_level(e >> 2), test::host_level(63 - (e & 63))};
+    };
+    for (int e = 0; e < 256; ++e) {
+        test::set_dac(m, static_cast<uint8_t>(e), static_cast<uint8_t>(e & 63), static_cast<uint8_t>(e >> 2),
+                      static_cast<uint8_t>(63 - (e & 63)));
+    }
+    test::crtc(m, 0x0C, static_cast<uint8_t>(c.start >> 8));
+    test::crtc(m, 0x0D, static_cast<uint8_t>(c.start));
+    const pc::Frame f = m.vga().picture();
+    ASSERT_EQ(f.width, 320);
+    ASSERT_EQ(f.height, 200);
+    int wrong = 0;
+    for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+            const uint32_t address = c.start + static_cast<uint32_t>(y) * 80 + static_cast<uint32_t>(x) / 4;
+            const auto offset = static_cast<uint16_t>(c.chained ? address << 2 : address);
+            const Rgb expected = dac(m.vga().memory().plane_byte(x & 3, offset));
+            if (pixel(f, x, y) != expected && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, Scan256,
+                         testing::Values(Scan256Case{"chained_at_0", true, 0},
+                                         Scan256Case{"chained_wrapping", true, 0x4000 - 3 * 80 - 7},
+                                         Scan256Case{"unchained_odd", false, 0x1235},
+                                         Scan256Case{"unchained_wrapping", false, 0xFFFF - 3 * 80 - 10}),
+                         [](const testing::TestParamInfo<Scan256Case>& info) { return info.param.name; });
+
 TEST(VgaScanOut, AFrameGoesToTheHostAtEveryRetraceWithTheStartLatchedThen) {
     test::TestMachine t;
     pc::Machine& m = t.machine;
@@ -217,6 +273,74 @@ TEST(VgaTiming, StatusBitsFollowTheRasterAndPollsJumpToTheirEdges) {
     EXPECT_NEAR(static_cast<double>(retrace_end - retrace_start), 2 * 800 * 1e12 / 25.175e6, 1.0);
     EXPECT_LT(reads, 2 * 400 + 20);  // every second read of a poll is an edge: nothing spins
 }
+
+struct BitWait {
+    const char* name;
+    int64_t start_us;  // after the mode set; its first retrace starts at 13090 us
+    uint8_t mask;
+    uint8_t value;
+    size_t most_reads;  // the watched bits' edges and the timed events on the way
+};
+
+void PrintTo(const BitWait& c, std::ostream* os) { *os << c.name; }
+
+class PollOnOneBit : public testing::TestWithParam<BitWait> {};
+
+// A poll that says which bits it tests ends where a loop reading the port
+// would, with the same byte, without waking at the edges of the other bit;
+// also when the run's time limit falls inside the wait.
+TEST_P(PollOnOneBit, EndsWhereTheLoopEndsWakingOnlyForItsBit) {
+    const BitWait& c = GetParam();
+    struct End {
+        int64_t at_ps;
+        uint8_t value;
+        size_t reads;
+        bool stopped;
+    };
+    const auto wait = [&](bool loop, int64_t time_limit_ps) {
+        pc::MachineSettings settings;
+        settings.time_limit_ps = time_limit_ps;
+        test::TestMachine t({}, settings);
+        pc::Machine& m = t.machine;
+        pc::bios_set_video_mode(m, 0x13);
+        m.wait_until(m.now_ps() + c.start_us * pc::ps_per_us + 7);
+        m.set_io_trace(true);
+        End end{0, 0, 0, false};
+        try {
+            if (loop) {
+                while (((end.value = m.inp(0x3DA)) & c.mask) != c.value) {
+                }
+            } else {
+                end.value = m.inp_until(0x3DA, c.mask, c.value);
+            }
+        } catch (const pc::RunAborted&) {
+            end.stopped = true;
+        }
+        end.at_ps = m.now_ps();
+        end.reads = m.io_trace().size();
+        return end;
+    };
+    const End loop = wait(true, 0);
+    const End poll = wait(false, 0);
+    EXPECT_EQ(poll.at_ps, loop.at_ps);
+    EXPECT_EQ(poll.value, loop.value);
+    EXPECT_LE(poll.reads, c.most_reads);
+
+    // A time limit halfway through the wait stops both at the same wake.
+    const int64_t limit_ps = (loop.at_ps + c.start_us * pc::ps_per_us) / 2 + 1;
+    const End stopped_loop = wait(true, limit_ps);
+    const End stopped_poll = wait(false, limit_ps);
+    EXPECT_TRUE(stopped_loop.stopped);
+    EXPECT_TRUE(stopped_poll.stopped);
+    EXPECT_EQ(stopped_poll.at_ps, stopped_loop.at_ps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, PollOnOneBit,
+                         testing::Values(BitWait{"RetraceStarts", 3000, 0x08, 0x08, 2},
+                                         BitWait{"RetraceEnds", 13100, 0x08, 0x00, 2},
+                                         BitWait{"BlankingOutsideTheRetrace", 3000, 0x09, 0x01, 2},
+                                         // Both bits watched: it wakes at every edge of either.
+                                         BitWait{"BlankingInTheRetrace", 3000, 0x09, 0x09, 1000}));
 
 TEST(VgaRegisters, TheCrtcWriteProtectKeepsRegisters0To7ButTheLineCompareBit) {
     test::TestMachine t;
