@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/core/sample_clock.h"
-#include "support/spectrum.h"
+#include "support/frequency_bins.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "host/headless.h"
 #include "host/options.h"
 #include "support/dsmf_builder.h"
+#include "support/frequency_bins.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
 #include "support/sound_files.h"
-#include "support/spectrum.h"
 #include "support/test_machine.h"
 
 namespace {

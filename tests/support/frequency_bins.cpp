@@ -1,4 +1,4 @@
-#include "support/spectrum.h"
+#include "support/frequency_bins.h"
 
 #include <fftw3.h>
 
