@@ -13,6 +13,7 @@
 #include "host/headless.h"
 #include "pc/chips/keyboard.h"
 #include "support/child_process.h"
+#include "support/headless_run.h"
 #include "support/headless_settings.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
@@ -90,31 +91,11 @@ TEST(ProgramRun, ReadKeyGivesAsciiOrTheWholeWord) {
     EXPECT_EQ(korvax::read_key(m), 0x4B00);
 }
 
-struct Capture {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Capture run_in_process(const std::string& input, const std::vector<std::string>& arguments) {
-    const auto parsed = host::parse_options(arguments);
-    EXPECT_TRUE(parsed.error.empty()) << parsed.error;
-    std::string in_text = input;
-    std::FILE* in = fmemopen(in_text.data(), in_text.size(), "r");
-    char* out_data = nullptr;
-    size_t out_size = 0;
-    char* err_data = nullptr;
-    size_t err_size = 0;
-    std::FILE* out = open_memstream(&out_data, &out_size);
-    std::FILE* err = open_memstream(&err_data, &err_size);
-    const int status = host::run_headless(parsed.options, korvax::korvax_main, in, out, err);
-    std::fclose(in);
-    std::fclose(out);
-    std::fclose(err);
-    Capture c{status, std::string(out_data, out_size), std::string(err_data, err_size)};
-    std::free(out_data);
-    std::free(err_data);
-    return c;
+// A run whose options must parse: a refused option fails the test, not only the run.
+test::HeadlessRun run_in_process(const std::string& input, const std::vector<std::string>& arguments) {
+    const std::string error = host::parse_options(arguments).error;
+    EXPECT_TRUE(error.empty()) << error;
+    return test::run_headless(input, arguments);
 }
 
 TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
@@ -123,8 +104,8 @@ TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
     test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
     const std::vector<std::string> args{"--headless", "--dir", dir.path().string(), "--keys", "3:space,4:esc"};
-    const Capture first = run_in_process("0\n", args);
-    const Capture second_run = run_in_process("0\n", args);
+    const test::HeadlessRun first = run_in_process("0\n", args);
+    const test::HeadlessRun second_run = run_in_process("0\n", args);
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.out, second_run.out);
     EXPECT_EQ(first.err, second_run.err);
@@ -136,7 +117,7 @@ TEST(ProgramRun, AHeadlessRunStopsAtItsTimeLimit) {
     test::put_korvax_object(dir);
     test::put_korvax_pictures(dir);
     test::write_sound_files(dir);
-    const Capture c = run_in_process(
+    const test::HeadlessRun c = run_in_process(
         "0\n", {"--headless", "--dir", dir.path().string(), "--idle-escape", "100", "--time-limit", "20"});
     EXPECT_EQ(c.status, 3);
     EXPECT_NE(c.err.find("time limit"), std::string::npos);
@@ -157,7 +138,7 @@ TEST(ProgramRun, AMissingOrBrokenObjectEndsTheRunBeforeTheDialog) {
     for (const Case& c : cases) {
         test::TempDir dir;
         if (c.object != nullptr) dir.write("KORVAX.001", std::string(c.object));
-        const Capture run = run_in_process("0\n", {"--headless", "--dir", dir.path().string()});
+        const test::HeadlessRun run = run_in_process("0\n", {"--headless", "--dir", dir.path().string()});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, c.printed);
         EXPECT_FALSE(dir.exists("SOUND.CFG"));
@@ -207,8 +188,8 @@ TEST(ProgramRun, AKeyDuringTheShowEndsItAndIsTheFirstKeyTheFinalLoopReads) {
     test::write_sound_files(dir);
     const auto log = dir.path() / "frames.log";
     constexpr double key_ms = 30000;
-    const Capture c = run_in_process("0\n", {"--headless", "--dir", dir.path().string(), "--frame-log", log.string(),
-                                             "--keys", "30:esc", "--idle-escape", "60"});
+    const test::HeadlessRun c = run_in_process("0\n", {"--headless", "--dir", dir.path().string(), "--frame-log",
+                                                       log.string(), "--keys", "30:esc", "--idle-escape", "60"});
     EXPECT_EQ(c.status, 0);
     EXPECT_TRUE(c.out.ends_with(end_text));
     const ShowInLog show = read_show(log);
@@ -287,7 +268,8 @@ TEST(ProgramRun, TheHostHintsAtTheWayOutOfTheProgramsTrouble) {
         test::put_korvax_pictures(dir);
         test::write_sound_files(dir);
         if (!c.music) std::filesystem::remove(dir.path() / "KORVAX.003");
-        const Capture r = run_in_process(c.answers, {"--headless", "--dir", dir.path().string(), "--keys", "14:esc"});
+        const test::HeadlessRun r =
+            run_in_process(c.answers, {"--headless", "--dir", dir.path().string(), "--keys", "14:esc"});
         EXPECT_NE(r.out.find(c.program_says), std::string::npos) << r.out;
         std::string hint = c.hint;
         if (const size_t at = hint.find(" DIR:"); at != std::string::npos) hint.replace(at + 1, 3, dir.path().string());
