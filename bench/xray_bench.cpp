@@ -75,7 +75,7 @@ void BM_XrayPanel(benchmark::State& state) {
         show.draw(++n);
         state.ResumeTiming();
         view.refresh();
-        benchmark::DoNotOptimize(view.panel().rgb().data());
+        benchmark::DoNotOptimize(view.panel_rgb().data());
     }
 }
 BENCHMARK(BM_XrayPanel)->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "host/audio_rate.h"
 #include "host/resampler.h"
 #include "pc/core/audio.h"
 
@@ -22,7 +23,7 @@ namespace host {
 // output, sample for sample.
 class AudioMixer {
 public:
-    static constexpr uint32_t rate_hz = 48000;
+    static constexpr uint32_t rate_hz = mix_rate_hz;
     static constexpr int64_t latency_ps = Resampler::lookahead_ps;
     using Sink = std::function<void(std::span<const int16_t> stereo_frames)>;
 

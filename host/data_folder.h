@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/exit_status.h"
 #include "host/options.h"
 
 namespace host {
@@ -12,9 +13,6 @@ namespace host {
 // The intro's five data files, as it opens them from the DOS current directory.
 inline constexpr std::array<const char*, 5> data_file_names = {"KORVAX.001", "KORVAX.002", "KORVAX.003", "KORVAX.004",
                                                                "KORVAX.005"};
-
-constexpr int status_no_data = 1;          // as the program's own loading failures
-constexpr int status_no_user_folder = 73;  // sysexits' EX_CANTCREAT
 
 // Where korvax looks for its data, and where a run with installed data keeps its DOS folder.
 struct DataPlaces {

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "host/png_file.h"
-#include "host/seconds.h"
 #include "host/xray_view.h"
 #include "pc/core/clock.h"
 #include "pc/host_face.h"
@@ -93,19 +92,6 @@ void FrameCapture::finish(pc::Pc& pc) {
     for (size_t i = 0; i < taken_.size(); ++i) {
         if (!taken_[i]) save(options_.screenshots[i].file, pc.picture());
     }
-}
-
-bool parse_screenshot(const std::string& text, ScheduledScreenshot& shot, std::string& error) {
-    const size_t colon = text.find(':');
-    const auto seconds = colon == std::string::npos ? std::nullopt : parse_seconds(text.substr(0, colon));
-    if (!seconds || colon + 1 >= text.size()) {
-        error = "--screenshot needs TIME:FILE.png with TIME in seconds from 0 to " +
-                std::string(max_option_seconds_text) + ", not '" + text + "'";
-        return false;
-    }
-    shot.at_ps = seconds_to_ps(*seconds);
-    shot.file = text.substr(colon + 1);
-    return true;
 }
 
 }  // namespace host

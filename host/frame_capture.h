@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture_options.h"
 #include "host/frame_files.h"
 #include "host/picture_shape.h"
 #include "pc/core/frame.h"
@@ -18,24 +19,6 @@ class Pc;
 namespace host {
 
 class XrayView;
-
-struct ScheduledScreenshot {
-    int64_t at_ps;
-    std::filesystem::path file;
-};
-
-// What the capture options ask for.
-struct CaptureOptions {
-    std::filesystem::path frame_log;  // empty: none
-    std::vector<ScheduledScreenshot> screenshots;
-    std::filesystem::path frames_dir;  // empty: none
-    Aspect aspect = Aspect::native;    // of the screenshots and the frames saved
-    Scaling scaling = Scaling::sharp;  // how a 4:3 picture's rows are made
-
-    bool any() const { return !frame_log.empty() || pictures(); }
-    // Whether any picture is saved (the frame log saves none).
-    bool pictures() const { return !screenshots.empty() || !frames_dir.empty(); }
-};
 
 // Writes the frame log, the screenshots and the numbered frames of a run.
 // A file that cannot be written is said once on the error stream; the run
@@ -77,8 +60,6 @@ private:
     pc::Frame shaped_;  // the last picture made 4:3
 };
 
-// "12.5:shot.png": a screenshot at an emulated time in seconds.
-bool parse_screenshot(const std::string& text, ScheduledScreenshot& shot, std::string& error);
 // One line of the frame log: number, time in ms, width, height, pixel hash, display start, pel panning.
 std::string frame_log_line(const pc::Frame& frame);
 

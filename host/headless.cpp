@@ -4,12 +4,11 @@
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
 #include "host/run_hints.h"
+#include "host/run_program.h"
 #include "host/run_stop.h"
 #include "host/setup_answers.h"
-#include "host/test_picture.h"
 #include "host/video_headless.h"
 #include "host/xray_view.h"
-#include "pc/core/fault.h"
 
 namespace host {
 
@@ -63,23 +62,6 @@ private:
 };
 }  // namespace
 
-pc::Program program_to_run(const HostOptions& options, const pc::Program& program) {
-    return options.test_picture ? pc::Program(run_test_picture) : program;
-}
-
-int run_program(pc::Pc& pc, const pc::Program& program, std::FILE* err) {
-    try {
-        return pc.run(program);
-    } catch (const pc::RunAborted& aborted) {
-        if (aborted.reason() == pc::RunAborted::Reason::window_closed) return 0;
-        if (*aborted.what() != '\0') std::fprintf(err, "korvax: %s; stopped.\n", aborted.what());
-        return aborted.reason() == pc::RunAborted::Reason::stopped ? run_stop::requested() : 3;
-    } catch (const pc::MachineFault& fault) {
-        std::fprintf(err, "korvax: the emulated PC stopped: %s\n", fault.what());
-        return 70;
-    }
-}
-
 int run_headless(const HostOptions& options, const pc::Program& program, std::FILE* in, std::FILE* out,
                  std::FILE* err) {
     HostOptions headless = options;
@@ -114,7 +96,7 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     if (audio.wanted()) link.set_audio(&audio);
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);
     capture.schedule(pc);
-    int status = run_program(pc, program_to_run(headless, program), messages);
+    int status = run_program(pc, program, messages);
     // A signal that came while the program was not waiting (a read of the terminal it broke off) ends it too.
     if (const int stop = run_stop::requested(); stop != 0 && status != stop) {
         if (const std::string reason = run_stop::reason(); !reason.empty()) {

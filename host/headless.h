@@ -8,15 +8,7 @@
 
 namespace host {
 
-// Runs the program headless on a fresh PC (or the test card, when the options
-// ask for it) and returns the exit status.
+// Runs the program headless on a fresh PC and returns the exit status.
 int run_headless(const HostOptions& options, const pc::Program& program, std::FILE* in, std::FILE* out, std::FILE* err);
-
-// Runs a program on a PC the host has built, turning the emulated PC's faults
-// and aborts into a message and an exit status.
-int run_program(pc::Pc& pc, const pc::Program& program, std::FILE* err);
-
-// The program a run of these options runs: the test card, or the program itself.
-pc::Program program_to_run(const HostOptions& options, const pc::Program& program);
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include "host/options.h"
 #include "host/run_stop.h"
 #include "host/settings_file.h"
+#include "host/test_picture.h"
 #include "host/window.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
         arguments, host::default_settings_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "korvax: %s\nTry 'korvax --help'.\n", parsed.error.c_str());
-        return 2;
+        return host::status_bad_options;
     }
     if (parsed.options.help) {
         common::OutputStream out(stdout, "standard output");
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
     host::run_stop::catch_signals();
-    const pc::Program program = korvax::korvax_main;
+    const pc::Program program = options.test_picture ? pc::Program(host::run_test_picture) : korvax::korvax_main;
     if (!options.headless) return host::run_window(options, program, stdout, stderr);
     return host::run_headless(options, program, stdin, stdout, stderr);
 }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/audio_mixer.h"
+#include "host/audio_rate.h"
 #include "host/seconds.h"
 #include "host/setup_answers.h"
 #include "pc/core/card_wiring.h"
@@ -221,7 +221,7 @@ constexpr const char* window_group = "Window";
 constexpr std::pair<const char*, Scaling> scaling_names[] = {
     {"sharp", Scaling::sharp}, {"nearest", Scaling::nearest}, {"linear", Scaling::linear}};
 
-std::string mix_rate() { return std::to_string(AudioMixer::rate_hz) + " Hz"; }
+std::string mix_rate() { return std::to_string(mix_rate_hz) + " Hz"; }
 
 // What --help says after a group's options.
 std::string group_note(const std::string& group) {

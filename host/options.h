@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_capture.h"
+#include "host/capture_options.h"
 #include "host/picture_shape.h"
 #include "host/video_format.h"
 #include "pc/core/civil_time.h"

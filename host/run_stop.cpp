@@ -12,7 +12,7 @@ namespace {
 std::atomic<int> stop_status{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may store it");
 
-void on_signal(int signal) { stop_status.store(128 + signal); }
+void on_signal(int signal) { stop_status.store(status_signal_base + signal); }
 }  // namespace
 
 namespace run_stop {
@@ -36,9 +36,9 @@ int requested() { return stop_status.load(); }
 
 std::string reason() {
     switch (requested()) {
-    case 128 + SIGINT:
+    case status_signal_base + SIGINT:
         return "interrupted (SIGINT)";
-    case 128 + SIGTERM:
+    case status_signal_base + SIGTERM:
         return "terminated (SIGTERM)";
     default:
         return {};

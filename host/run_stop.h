@@ -2,14 +2,10 @@
 
 #include <string>
 
+#include "host/exit_status.h"
 #include "pc/core/clock.h"
 
 namespace host {
-
-// An output the options asked for (a file, or the console's text on standard
-// output) could not be written completely: sysexits' EX_IOERR, whatever the
-// run's own status was.
-constexpr int status_output_failed = 74;
 
 // A run the host ends before the program does: on SIGINT or SIGTERM (status
 // 128 + the signal), or when an output fails (status_output_failed). It is

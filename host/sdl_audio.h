@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/audio_pace.h"
+#include "host/audio_rate.h"
 #include "host/audio_ring.h"
 
 namespace host {
@@ -75,7 +76,7 @@ private:
     size_t most_held_ = 0;
     double held_frames_sum_ = 0;  // the ring's fill, weighted by the frames pushed on it
     uint64_t frames_weighed_ = 0;
-    AudioPace pace_{48000, lead_frames};  // set again for the device's rate when it opens
+    AudioPace pace_{mix_rate_hz, lead_frames};  // set again for the device's rate when it opens
     double position_ = 0;                 // into the frames being paced, from the one before them
     std::array<int16_t, 2> previous_{};   // the last frame of the frames before
     std::vector<int16_t> paced_;

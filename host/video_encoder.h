@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "host/audio_rate.h"
 #include "host/video_format.h"
 
 namespace host {
@@ -24,7 +25,7 @@ public:
         VideoSize size;
         int fps = 60;
         std::optional<int> quality;  // the format's default when absent
-        uint32_t sample_rate_hz = 48000;
+        uint32_t sample_rate_hz = mix_rate_hz;
         bool real_time = false;  // encoded as fast as the codec goes, to keep up with a window
     };
 

@@ -9,10 +9,11 @@
 #include "common/output_file.h"
 #include "host/audio_output.h"
 #include "host/captures.h"
+#include "host/exit_status.h"
 #include "host/frame_capture.h"
-#include "host/headless.h"
 #include "host/mixing_thread.h"
 #include "host/run_hints.h"
+#include "host/run_program.h"
 #include "host/run_stop.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
@@ -82,8 +83,7 @@ public:
     void frame(const pc::Frame& frame) override {
         if (xray_ != nullptr) {
             xray_->refresh();
-            const Canvas& panel = xray_->panel();
-            window_.update_panel(panel.rgb(), panel.width(), panel.height());
+            window_.update_panel(xray_->panel_rgb(), XrayView::panel_width, XrayView::panel_height);
         }
         if (capture_ != nullptr) capture_->frame(frame);
         video_.frame(frame);
@@ -187,8 +187,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         video.set_view(xray.get());
         controls.set_view(xray.get());
         if (on) {
-            const Canvas& panel = xray->panel();
-            window.update_panel(panel.rgb(), panel.width(), panel.height());
+            window.update_panel(xray->panel_rgb(), XrayView::panel_width, XrayView::panel_height);
         }
         window.set_panel_shown(on);
     };
@@ -196,7 +195,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     show_xray(options.xray);
     capture.schedule(pc);
 
-    int status = run_program(pc, program_to_run(options, program), err);
+    int status = run_program(pc, program, err);
     window.set_record_key(nullptr);
     const uint64_t keys_at_end = window.keys_typed();
     capture.finish(pc);

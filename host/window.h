@@ -7,11 +7,7 @@
 
 namespace host {
 
-// Exit status when no window can be opened.
-constexpr int status_no_display = 69;
-
-// Runs the program (or the test card, when the options ask for it) in an
-// SDL2 window on the host's clock and returns the exit status. Frames appear
+// Runs the program in an SDL2 window on the host's clock and returns the exit status. Frames appear
 // at their retraces; keys typed in the window reach the BIOS; closing the
 // window ends the run at once. Console text goes to `out`; the dialog reads
 // the terminal's standard input as well as the window's keys.

@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstring>
 
+#include "host/level_meter.h"
+#include "host/xray_canvas.h"
+#include "host/xray_panel.h"
 #include "pc/core/clock.h"
 
 namespace host {
@@ -57,7 +60,15 @@ PageWrites page_writes(const pc::VideoSnapshot& v, uint32_t first) {
 }
 }  // namespace
 
-XrayView::XrayView(pc::Pc& pc, const LevelMeter* meter) : pc_(pc), meter_(meter) { pc_.watch(true); }
+static_assert(XrayView::panel_width == panel_layout::width && XrayView::panel_height == panel_layout::height);
+
+XrayView::XrayView(pc::Pc& pc, const LevelMeter* meter)
+    : pc_(pc),
+      facts_(std::make_unique<PanelFacts>()),
+      meter_(meter),
+      canvas_(std::make_unique<Canvas>(panel_layout::width, panel_layout::height)) {
+    pc_.watch(true);
+}
 
 XrayView::~XrayView() { pc_.watch(false); }
 
@@ -68,16 +79,16 @@ void XrayView::refresh() {
     learn_marks();
     learn_rates();
     learn_pages();
-    facts_.output_heard = meter_ != nullptr && meter_->heard();
-    if (facts_.output_heard) facts_.output_peak = meter_->peaks();
+    facts_->output_heard = meter_ != nullptr && meter_->heard();
+    if (facts_->output_heard) facts_->output_peak = meter_->peaks();
 }
 
 // What was written in this refresh or the one before: the show draws a frame every second refresh.
 void XrayView::learn_marks() {
     const pc::VideoSnapshot& v = snapshot_.video;
-    facts_.dac_marked = v.dac_written | previous_dac_;
+    facts_->dac_marked = v.dac_written | previous_dac_;
     previous_dac_ = v.dac_written;
-    std::vector<pc::RegisterWrite>& merged = facts_.registers;
+    std::vector<pc::RegisterWrite>& merged = facts_->registers;
     merged = v.registers_written;
     for (const pc::RegisterWrite& r : previous_registers_) {
         if (std::none_of(merged.begin(), merged.end(), [&](const auto& m) { return same_register(m, r); })) {
@@ -95,12 +106,12 @@ void XrayView::learn_rates() {
     while (history_.size() > 2 && history_[1].time_ps <= snapshot_.time_ps - rate_span_ps) history_.pop_front();
     const Sample& first = history_.front();
     const double span_s = static_cast<double>(snapshot_.time_ps - first.time_ps) / pc::ps_per_second;
-    facts_.have_rates = span_s > 0;
-    if (!facts_.have_rates) return;
+    facts_->have_rates = span_s > 0;
+    if (!facts_->have_rates) return;
     for (size_t irq = 0; irq < t.interrupts.size(); ++irq) {
-        facts_.interrupts_per_second[irq] = static_cast<double>(t.interrupts[irq] - first.interrupts[irq]) / span_s;
+        facts_->interrupts_per_second[irq] = static_cast<double>(t.interrupts[irq] - first.interrupts[irq]) / span_s;
     }
-    facts_.raster_wait_share = static_cast<double>(t.raster_wait_ps - first.raster_wait_ps) /
+    facts_->raster_wait_share = static_cast<double>(t.raster_wait_ps - first.raster_wait_ps) /
                                static_cast<double>(snapshot_.time_ps - first.time_ps);
 }
 
@@ -108,7 +119,7 @@ void XrayView::learn_rates() {
 // apart; which is being drawn, and the box erased with zeros, follow the writes.
 void XrayView::learn_pages() {
     const pc::VideoSnapshot& v = snapshot_.video;
-    PageFacts& pages = facts_.pages;
+    PageFacts& pages = facts_->pages;
     const Geometry geometry{v.offset_units, v.display_rows, v.address_shift};
     const bool flipped = geometry == geometry_ && v.start_address != last_start_;
     if (!(geometry == geometry_)) {
@@ -154,14 +165,16 @@ const Canvas& XrayView::panel() {
     if (!have_snapshot_) refresh();
     if (drawn_for_ != refreshes_seen_) {
         // Drawn whole each time, over the buffer before last, so that the last stays to compare with.
-        previous_panel_.resize(canvas_.rgb().size());
-        std::swap(canvas_.rgb(), previous_panel_);
-        draw_panel(snapshot_, facts_, canvas_);
+        previous_panel_.resize(canvas_->rgb().size());
+        std::swap(canvas_->rgb(), previous_panel_);
+        draw_panel(snapshot_, *facts_, *canvas_);
         drawn_for_ = refreshes_seen_;
-        if (canvas_.rgb() != previous_panel_) ++panel_revision_;
+        if (canvas_->rgb() != previous_panel_) ++panel_revision_;
     }
-    return canvas_;
+    return *canvas_;
 }
+
+std::span<const uint8_t> XrayView::panel_rgb() { return panel().rgb(); }
 
 // The picture stretched to 4:3 by repeating and leaving out whole pixels, as a monitor's scan would.
 void XrayView::scale_picture(const pc::Frame& picture) {

@@ -1,15 +1,21 @@
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <span>
+#include <vector>
 
-#include "host/level_meter.h"
-#include "host/xray_canvas.h"
-#include "host/xray_panel.h"
 #include "pc/core/frame.h"
 #include "pc/host_face.h"
 
 namespace host {
+
+class Canvas;
+class LevelMeter;
+struct PanelFacts;
 
 // The x-ray of a running PC: a panel beside the picture that shows video
 // memory, the DAC, the VGA's registers, the timer and interrupts and the
@@ -19,7 +25,9 @@ class XrayView {
 public:
     static constexpr int picture_width = 640;  // the picture at 4:3, left of the panel
     static constexpr int picture_height = 480;
-    static constexpr int width = picture_width + panel_layout::width;
+    static constexpr int panel_width = 640;  // the panel, right of the picture
+    static constexpr int panel_height = 480;
+    static constexpr int width = picture_width + panel_width;
     static constexpr int height = picture_height;
 
     // `meter` measures the host's output for the panel's meters; null where nothing is heard.
@@ -32,6 +40,8 @@ public:
     void refresh();
     // The panel as of the last refresh.
     const Canvas& panel();
+    // Its pixels, panel_width x panel_height RGB888 rows.
+    std::span<const uint8_t> panel_rgb();
     // The picture at 4:3 with the panel beside it, one frame of width x height,
     // the panel as of the picture's refresh or later. Its revision moves when
     // its pixels change; it is not hashed (pixel_hash 0).
@@ -53,7 +63,7 @@ private:
     pc::Snapshot snapshot_;
     bool have_snapshot_ = false;
     uint64_t refreshes_seen_ = 0;  // snapshots taken: the panel's own revision
-    PanelFacts facts_;
+    std::unique_ptr<PanelFacts> facts_;
     const LevelMeter* meter_;
 
     std::bitset<256> previous_dac_;
@@ -70,7 +80,7 @@ private:
     bool have_other_start_ = false;
     uint16_t other_start_ = 0;
 
-    Canvas canvas_{panel_layout::width, panel_layout::height};
+    std::unique_ptr<Canvas> canvas_;
     uint64_t drawn_for_ = ~0ull;   // the refresh the canvas shows
     uint64_t panel_revision_ = 0;  // moves when the canvas's pixels change
     std::vector<uint8_t> previous_panel_;

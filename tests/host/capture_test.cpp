@@ -14,6 +14,7 @@
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/picture_shape.h"
+#include "host/test_picture.h"
 #include "pc/bios/rom_fonts.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
@@ -31,7 +32,8 @@ int run_quietly(const std::vector<std::string>& arguments, const std::string& in
     std::string in_text = input;
     std::FILE* in = fmemopen(in_text.data(), in_text.size(), "r");
     std::FILE* sink = std::fopen("/dev/null", "w");
-    const int status = host::run_headless(parsed.options, korvax::korvax_main, in, sink, sink);
+    const pc::Program program = parsed.options.test_picture ? pc::Program(host::run_test_picture) : korvax::korvax_main;
+    const int status = host::run_headless(parsed.options, program, in, sink, sink);
     std::fclose(in);
     std::fclose(sink);
     return status;

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "driver/entry.h"
-#include "host/headless.h"
+#include "host/options.h"
+#include "host/run_program.h"
 #include "pc/chips/keyboard.h"
 #include "support/child_process.h"
 #include "support/headless_run.h"
