@@ -9,7 +9,7 @@
 #include "bench/quiet_host.h"
 #include "display/modex_fill.h"
 #include "display/modex_mode.h"
-#include "host/xray_view.h"
+#include "host/xray/xray_view.h"
 #include "pc/core/clock.h"
 #include "pc/host_face.h"
 #include "pc/machine.h"

@@ -5,13 +5,13 @@
 
 #include "common/output_file.h"
 #include "driver/entry.h"
-#include "host/data_folder.h"
-#include "host/headless.h"
-#include "host/options.h"
-#include "host/run_stop.h"
-#include "host/settings_file.h"
-#include "host/test_picture.h"
-#include "host/window.h"
+#include "driver/test_picture.h"
+#include "host/base/data_folder.h"
+#include "host/base/options.h"
+#include "host/base/run_stop.h"
+#include "host/base/settings_file.h"
+#include "host/headless/headless.h"
+#include "host/window/window.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);

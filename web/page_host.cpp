@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_mixer.h"
-#include "host/frame_capture.h"
-#include "host/run_program.h"
+#include "host/audio/audio_mixer.h"
+#include "host/base/run_program.h"
+#include "host/capture/frame_capture.h"
 #include "web/page_imports.h"
 
 namespace web {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "driver/entry.h"
-#include "host/exit_status.h"
-#include "host/test_picture.h"
+#include "driver/test_picture.h"
+#include "host/base/exit_status.h"
 #include "web/page_host.h"
 #include "web/page_imports.h"
 #include "web/page_options.h"

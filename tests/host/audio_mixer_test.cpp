@@ -1,6 +1,6 @@
 // The host's mix: sources at their own rates and formats, placed at their
 // exact emulated times, resampled to 48000 Hz, summed and clipped.
-#include "host/audio_mixer.h"
+#include "host/audio/audio_mixer.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>

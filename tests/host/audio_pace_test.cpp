@@ -1,5 +1,5 @@
 // The device's pace: whatever the two clocks, the ring comes back to its lead.
-#include "host/audio_pace.h"
+#include "host/audio/audio_pace.h"
 
 #include <gtest/gtest.h>
 

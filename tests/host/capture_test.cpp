@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "host/frame_capture.h"
-#include "host/frame_files.h"
-#include "host/headless.h"
-#include "host/options.h"
-#include "host/picture_shape.h"
-#include "host/test_picture.h"
+#include "driver/test_picture.h"
+#include "host/base/options.h"
+#include "host/base/picture_shape.h"
+#include "host/capture/frame_capture.h"
+#include "host/capture/frame_files.h"
+#include "host/headless/headless.h"
 #include "pc/bios/rom_fonts.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"

@@ -1,6 +1,6 @@
 // Where a run without --dir finds its data, and the per-user folder that
 // holds a copy of the installed data files.
-#include "host/data_folder.h"
+#include "host/base/data_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

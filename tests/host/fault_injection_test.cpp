@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "host/run_program.h"
+#include "host/base/run_program.h"
 #include "pc/chips/keyboard.h"
 #include "pc/chips/pit.h"
 #include "pc/dos/dos.h"

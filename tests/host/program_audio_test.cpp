@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "host/headless.h"
-#include "host/options.h"
+#include "host/base/options.h"
+#include "host/headless/headless.h"
 #include "support/dsmf_builder.h"
 #include "support/frequency_bins.h"
 #include "support/korvax_object.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "driver/entry.h"
-#include "host/options.h"
-#include "host/run_program.h"
+#include "host/base/options.h"
+#include "host/base/run_program.h"
 #include "pc/chips/keyboard.h"
 #include "support/child_process.h"
 #include "support/headless_run.h"

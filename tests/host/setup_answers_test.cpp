@@ -1,4 +1,4 @@
-#include "host/setup_answers.h"
+#include "host/base/setup_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/sound_setup.h"
-#include "host/options.h"
+#include "host/base/options.h"
 #include "soundkit/setup_record.h"
 #include "support/test_machine.h"
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/video_pacer.h"
-#include "host/video_progress.h"
-#include "host/video_scaler.h"
+#include "host/video/video_pacer.h"
+#include "host/video/video_progress.h"
+#include "host/video/video_scaler.h"
 #include "pc/core/clock.h"
 
 namespace {

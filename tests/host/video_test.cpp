@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/video_scaler.h"
+#include "host/video/video_scaler.h"
 #include "support/headless_run.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "host/headless.h"
-#include "host/options.h"
-#include "host/xray_panel.h"
-#include "host/xray_view.h"
+#include "host/base/options.h"
+#include "host/headless/headless.h"
+#include "host/xray/xray_panel.h"
+#include "host/xray/xray_view.h"
 #include "pc/bios/rom_fonts.h"
 #include "pc/services.h"
 #include "sound/module_loader.h"
