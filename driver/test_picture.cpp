@@ -2,7 +2,7 @@
 
 #include "pc/pc.h"
 
-namespace host {
+namespace korvax {
 
 namespace {
 constexpr uint16_t video_segment = 0xA000;
@@ -26,4 +26,4 @@ int run_test_picture(pc::Cpu& m) {
     return 0;
 }
 
-}  // namespace host
+}  // namespace korvax

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
     host::run_stop::catch_signals();
-    const pc::Program program = options.test_picture ? pc::Program(host::run_test_picture) : korvax::korvax_main;
+    const pc::Program program = options.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
     if (!options.headless) return host::run_window(options, program, stdout, stderr);
     return host::run_headless(options, program, stdin, stdout, stderr);
 }

@@ -23,7 +23,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int korvax_web_run(const char* query) {
         std::fprintf(report, "korvax: %s\n", parsed.error.c_str());
     } else {
         const pc::Program program =
-            parsed.options.host.test_picture ? pc::Program(host::run_test_picture) : korvax::korvax_main;
+            parsed.options.host.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
         status = web::run_page(parsed.options, program, report);
     }
     std::fclose(report);

@@ -32,7 +32,8 @@ int run_quietly(const std::vector<std::string>& arguments, const std::string& in
     std::string in_text = input;
     std::FILE* in = fmemopen(in_text.data(), in_text.size(), "r");
     std::FILE* sink = std::fopen("/dev/null", "w");
-    const pc::Program program = parsed.options.test_picture ? pc::Program(host::run_test_picture) : korvax::korvax_main;
+    const pc::Program program =
+        parsed.options.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
     const int status = host::run_headless(parsed.options, program, in, sink, sink);
     std::fclose(in);
     std::fclose(sink);
