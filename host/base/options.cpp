@@ -138,8 +138,6 @@ std::string key_name(uint16_t word) {
     return show_hex(word);
 }
 
-double to_seconds(int64_t ps) { return static_cast<double>(ps / pc::ps_per_us) / 1e6; }
-
 // How an option's value is written: its name in --help, what the option needs
 // (for the message when the value is not that), and how it is read and shown.
 template <typename T>
@@ -321,7 +319,7 @@ void add_host_options(std::vector<OptionRow>& rows) {
     rows.back().show_each = [](const HostOptions& o) {
         std::vector<std::string> entries;
         for (const ScriptedKey& key : o.keys)
-            entries.push_back(show_seconds(to_seconds(key.at_ps)) + ":" + key_name(key.key_word));
+            entries.push_back(show_seconds(ps_to_seconds(key.at_ps)) + ":" + key_name(key.key_word));
         return entries;
     };
     rows.push_back(value_option(
@@ -425,7 +423,7 @@ void add_capture_options(std::vector<OptionRow>& rows) {
     rows.back().show_each = [](const HostOptions& o) {
         std::vector<std::string> entries;
         for (const ScheduledScreenshot& shot : o.capture.screenshots) {
-            entries.push_back(show_seconds(to_seconds(shot.at_ps)) + ":" + shot.file.string());
+            entries.push_back(show_seconds(ps_to_seconds(shot.at_ps)) + ":" + shot.file.string());
         }
         return entries;
     };

@@ -37,4 +37,7 @@ inline int64_t seconds_to_ps(double seconds) {
     return static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us;
 }
 
+// An emulated time in seconds, to the microsecond below: what seconds_to_ps made comes back as it was.
+inline double ps_to_seconds(int64_t ps) { return static_cast<double>(ps / pc::ps_per_us) / 1e6; }
+
 }  // namespace host

@@ -1,22 +1,18 @@
 #include "host/video/video_headless.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "host/audio/audio_mixer.h"
 #include "host/base/run_stop.h"
+#include "host/base/seconds.h"
 #include "host/xray/xray_view.h"
 #include "pc/core/key_words.h"
 
 namespace host {
 
-namespace {
-int64_t ps_of(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1e6)) * pc::ps_per_us; }
-}  // namespace
-
 std::optional<int64_t> known_end_ps(const HostOptions& options) {
     std::optional<int64_t> end;
-    if (options.time_limit_given) end = ps_of(options.time_limit_seconds);
+    if (options.time_limit_given) end = seconds_to_ps(options.time_limit_seconds);
     if (!options.keys.empty() && options.keys.back().key_word == pc::key_words::escape) {
         const int64_t last_key =
             std::max_element(options.keys.begin(), options.keys.end(), [](const auto& a, const auto& b) {
@@ -24,7 +20,7 @@ std::optional<int64_t> known_end_ps(const HostOptions& options) {
             })->at_ps;
         end = std::min(end.value_or(last_key), last_key);
     }
-    if (end) *end += ps_of(options.video.hold_seconds);
+    if (end) *end += seconds_to_ps(options.video.hold_seconds);
     return end;
 }
 
@@ -92,7 +88,7 @@ void HeadlessVideo::sound(uint64_t first_frame, std::span<const int16_t> stereo)
 int HeadlessVideo::finish(pc::Pc& pc, int status) {
     if (!recorder_) return status;
     int64_t end_ps = pc.now_ps();
-    if (const int64_t hold_ps = ps_of(settings_.hold_seconds); hold_ps > 0 && !failed_) {
+    if (const int64_t hold_ps = seconds_to_ps(settings_.hold_seconds); hold_ps > 0 && !failed_) {
         pc::Frame left = pc.picture();
         left.time_ps = end_ps;
         recorder_->picture(shown(left));

@@ -4,6 +4,7 @@
 
 #include "host/base/captures.h"
 #include "host/base/run_stop.h"
+#include "host/base/seconds.h"
 #include "host/capture/png_file.h"
 #include "host/xray/xray_view.h"
 
@@ -70,8 +71,7 @@ void WindowControls::hold_while_paused(pc::Pc& pc) {
     const Clock::time_point from = Clock::now();
     parts_.device.pause(true);
     char title[96];
-    std::snprintf(title, sizeof title, "Korvax - paused at %.3f s: press Pause to go on",
-                  static_cast<double>(pc.now_ps() / pc::ps_per_us) / 1e6);
+    std::snprintf(title, sizeof title, "Korvax - paused at %.3f s: press Pause to go on", ps_to_seconds(pc.now_ps()));
     paused_title_ = title;
     while (pause_asked_ && !parts_.window.closed() && run_stop::requested() == 0) {
         update_title();
