@@ -38,7 +38,7 @@ struct HostOptions {
     double time_limit_seconds = 1800.0;
     bool time_limit_given = false;  // the run's end is known in advance
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
-    std::string directory;  // empty: chosen by settle_dos_folder (host/data_folder.h)
+    std::string directory;  // empty: chosen by settle_dos_folder (host/base/data_folder.h)
     std::optional<pc::CivilTime> rtc;
     pc::SoundCardSettings sound_cards;
     CaptureOptions capture;

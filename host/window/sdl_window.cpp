@@ -120,7 +120,7 @@ SdlWindow::~SdlWindow() {
 
 bool SdlWindow::open(const char* title, const WindowLook& look, std::string& error) {
     look_ = look;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the host's own handlers stop the run (host/stop_signals.h)
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the host's own handlers stop the run (host/base/run_stop.h)
     const bool user_chose = set_in_environment("SDL_VIDEODRIVER");
     // Without a Wayland compositor to name, Wayland's library would only complain on standard error.
     const bool x11_only = !user_chose && !set_in_environment("WAYLAND_DISPLAY");
