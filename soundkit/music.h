@@ -37,7 +37,7 @@ private:
         explicit MusicVoices(Music& music) : music_(music) {}
         void start(int voice, VoiceGroup group, const SampleSpan& first, const SampleSpan& loop) override;
         void set_loop(int voice, const SampleSpan& loop) override;
-        void set_period(int voice, int32_t period) override;
+        void set_period(int voice, int32_t period, uint32_t clock_hz) override;
         void set_volume(int voice, int volume) override;
         void set_balance(int voice, uint8_t balance) override;
         void stop(int voice) override;

@@ -166,7 +166,7 @@ tools::dsmf::Instrument instrument_of(const ModSample& s, std::span<const int8_t
     instrument.rate =
         static_cast<uint16_t>(std::lround(soundkit::finetune_rate(s.finetune, clock) / static_cast<double>(factor)));
     // Played directly, a sample sounds as its note C-3 (ProTracker's C-2) would.
-    instrument.period = static_cast<uint16_t>(soundkit::note_period(49, instrument.rate));
+    instrument.period = static_cast<uint16_t>(soundkit::scaled_period(49, instrument.rate));
     instrument.data.assign(samples.begin(), samples.end());
     return instrument;
 }
