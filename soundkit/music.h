@@ -28,6 +28,7 @@ public:
     bool playing() const { return player_.playing(); }
     int tempo() const { return player_.tempo(); }
     const Player& player() const { return player_; }
+    Player& player() { return player_; }
     Voices& voices() { return voices_; }
 
 private:

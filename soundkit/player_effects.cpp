@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "soundkit/player.h"
+#include "soundkit/records.h"
 
 namespace soundkit {
 
@@ -361,6 +362,7 @@ void Player::pattern_loop(Channel& ch) {
     const uint8_t x = ch.event.extended_argument();
     if (x == 0) {
         ch.loop_row = static_cast<uint8_t>(row_);
+        ch.loop_log = rows_log_.empty() ? SIZE_MAX : rows_log_.size() - 1;
         return;
     }
     if (ch.loop_count == 0) {
@@ -370,6 +372,18 @@ void Player::pattern_loop(Channel& ch) {
     }
     flow_.break_row = ch.loop_row;
     flow_.loop_jump = true;
+    // The loop's repeats are not the song coming round: every row read since
+    // its first (in whichever pattern) is new again.
+    if (ch.loop_log < rows_log_.size()) {
+        for (size_t i = ch.loop_log; i < rows_log_.size(); ++i) {
+            rows_read_[rows_log_[i] / pattern_block::rows].reset(rows_log_[i] % pattern_block::rows);
+        }
+        rows_log_.resize(ch.loop_log);
+    } else {
+        for (int r = ch.loop_row; r <= row_; ++r) {
+            rows_read_[static_cast<size_t>(shown_.order)].reset(static_cast<size_t>(r));
+        }
+    }
 }
 
 void Player::retrigger(Channel& ch, int index) {
