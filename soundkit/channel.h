@@ -46,6 +46,8 @@ struct Channel {
     uint8_t loop_count = 0;
     size_t loop_log = SIZE_MAX;  // where the loop's first row stands in the player's log of rows read
 
+    bool empty_note = false;  // the last note played an empty sample: a lone instrument starts at once
+
     int32_t voice_period = 0;
     int voice_volume = 0;
     bool volume_bent = false;  // tremolo set the voice's volume on this tick

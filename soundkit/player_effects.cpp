@@ -95,6 +95,11 @@ void Player::play_event(Channel& ch, int index) {
     if (e.instrument != 0) read_instrument(ch, e.instrument);
     if (e.volume != no_volume) ch.volume = e.volume;
     if (e.note == 0) {
+        // After a note on an empty sample, ProTracker 2.3 starts the instrument at once, on every such row.
+        if (e.instrument != 0 && ch.empty_note && ch.length != 0) {
+            trigger(ch, index);
+            set_voice_period(ch, index, ch.period);
+        }
         tick_zero_effects(ch, index);
         return;
     }
@@ -108,6 +113,7 @@ void Player::play_event(Channel& ch, int index) {
     // ProTracker applies a sample offset before the note starts and once more after.
     if (e.command == Effect::sample_offset) tick_zero_effects(ch, index);
     ch.period = note_period(e.note, ch.rate_hz);
+    ch.empty_note = ch.length == 0 && ch.loop_length == 0;
     if (extended && e.extended() == ExtendedEffect::note_delay) {
         tick_zero_effects(ch, index);
         return;
