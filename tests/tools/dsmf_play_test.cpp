@@ -111,7 +111,8 @@ TEST(DsmfPlay, LoopsAndTheDefaultLevel) {
     const double gain = 32767.0 / peak_of(half);
     EXPECT_LT(gain, 2 * 255.0 / 128);
     for (size_t i = 0; 44 + 2 * i + 1 < wav.size(); ++i) {
-        ASSERT_NEAR(sample_at(wav, i), sample_at(half, i) * gain, 1) << i;
+        const double expected = sample_at(half, i) * gain;
+        ASSERT_NEAR(sample_at(wav, i), expected, 1 + std::abs(expected) / 2000) << i;  // the gain in 1/4096 steps
     }
     EXPECT_EQ(run(tool + "--loop forever --wav '" + base + "x.wav' '" + base + "loud.dsm' 2>/dev/null"), 2);
     EXPECT_EQ(run(tool + "--loop -1 '" + base + "loud.dsm' 2>/dev/null"), 2);
