@@ -463,7 +463,8 @@ void add_window_options(std::vector<OptionRow>& rows) {
                                [](const int& n) { return n == 0 ? std::string() : std::to_string(n); }};
     rows.push_back(value_option(
         window_group, "--window-scale", scale,
-        "open the window at N times 320 x 240 (default: the largest that fits the screen)",
+        "open the window at N times 320 x 240, or at the largest that fits the screen's usable area when N does not "
+        "(default: the largest)",
         [](auto& o) -> auto& { return o.window_scale; }));
     rows.back().help_gives_default = false;
     const ValueForm<Scaling> scaling{"sharp|nearest|linear", "sharp, nearest or linear",

@@ -137,6 +137,14 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
                      error.c_str());
         return status_no_display;
     }
+    if (options.window_scale > window.scale()) {
+        const WindowRect usable = window.usable_area();
+        std::fprintf(err,
+                     "korvax: a window %d times 320 x 240 does not fit the screen's usable %d x %d: it opens %d "
+                     "times as large (%d x %d)\n",
+                     options.window_scale, usable.w, usable.h, window.scale(), window.scale() * window_base_width,
+                     window.scale() * window_base_height);
+    }
     FrameCapture capture(capture_options(options), err);
     LevelMeter meter;
     AudioOutput audio(options.wav_file, err);

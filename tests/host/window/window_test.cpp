@@ -29,161 +29,16 @@
 #include "support/png_read.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
-
-// Xlib's macros (None, Bool, Status) would break the headers above: it comes last.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "support/virtual_display.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Rgb = std::array<uint8_t, 3>;
 using test::Child;
+using test::Rgb;
 
-// How long to wait for what must come before calling the run broken.
-constexpr auto patience = 120s;
-
-// An X server of our own, with a way to look at its screen and type on it.
-class VirtualDisplay {
-public:
-    // Xvfb picks a free display number itself and writes it to the pipe, so parallel tests never share one.
-    bool start(const std::string& xvfb, const test::TempDir& dir) {
-        int pipe_fds[2];
-        if (::pipe(pipe_fds) != 0) return false;
-        const std::string log = (dir.path() / "xvfb.log").string();
-        server_.pid = ::fork();
-        if (server_.pid == 0) {
-            ::dup2(pipe_fds[1], 3);
-            ::dup2(::open("/dev/null", O_RDONLY), 0);
-            ::dup2(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            ::dup2(1, 2);
-            ::execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipe_fds[1]);
-        std::string number;
-        pollfd ready{pipe_fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) > 0 &&
-               ::read(pipe_fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        ::close(pipe_fds[0]);
-        if (number.empty()) return false;
-        name_ = ":" + number;
-        display_ = XOpenDisplay(name_.c_str());
-        return display_ != nullptr;
-    }
-    ~VirtualDisplay() {
-        if (display_ != nullptr) XCloseDisplay(display_);
-        if (server_.pid > 0) {
-            ::kill(server_.pid, SIGTERM);  // it removes its lock file on the way out
-            server_.wait_for(5s);
-        }
-    }
-
-    const std::string& name() const { return name_; }
-
-    // How many pixels of the screen have this colour.
-    int count(const Rgb& color) {
-        Window root = DefaultRootWindow(display_);
-        XImage* image = XGetImage(display_, root, 0, 0, 1024, 768, AllPlanes, ZPixmap);
-        if (image == nullptr) return 0;
-        int n = 0;
-        for (int y = 0; y < 768; y += 2) {
-            for (int x = 0; x < 1024; x += 2) {
-                const unsigned long p = XGetPixel(image, x, y);
-                n += Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)} == color;
-            }
-        }
-        XDestroyImage(image);
-        return n;
-    }
-
-    // The screen's pixels in a rectangle, row by row.
-    std::vector<Rgb> pixels(int x0, int y0, int width, int height) {
-        std::vector<Rgb> out;
-        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        if (image == nullptr) return out;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                out.push_back({static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
-            }
-        }
-        XDestroyImage(image);
-        return out;
-    }
-
-    bool wait_until(const std::function<bool()>& seen, std::chrono::milliseconds limit = patience) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (seen()) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    // A key, with a modifier held (Control_L, say) when one is named.
-    void type(KeySym key, KeySym held = 0) {
-        XTestFakeMotionEvent(display_, -1, 512, 384, 0);  // the keyboard follows the pointer
-        const KeyCode code = XKeysymToKeycode(display_, key);
-        const KeyCode modifier = held != 0 ? XKeysymToKeycode(display_, held) : 0;
-        if (modifier != 0) XTestFakeKeyEvent(display_, modifier, True, 0);
-        XTestFakeKeyEvent(display_, code, True, 0);
-        XTestFakeKeyEvent(display_, code, False, 0);
-        if (modifier != 0) XTestFakeKeyEvent(display_, modifier, False, 0);
-        XFlush(display_);
-        std::this_thread::sleep_for(100ms);
-    }
-
-    // Where the window whose title starts with "Korvax" is on the screen, and its size: x, y, width, height.
-    std::array<int, 4> korvax_geometry() {
-        const Window window = korvax_window();
-        XWindowAttributes a{};
-        if (window == 0 || XGetWindowAttributes(display_, window, &a) == 0) return {};
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-        return {x, y, a.width, a.height};
-    }
-
-    std::string korvax_title() {
-        const Window window = korvax_window();
-        char* name = nullptr;
-        std::string title;
-        if (window != 0 && XFetchName(display_, window, &name) != 0 && name != nullptr) {
-            title = name;
-            XFree(name);
-        }
-        return title;
-    }
-
-    // The top-level window whose title starts with "Korvax", or 0.
-    Window korvax_window() {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return found;
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-                if (std::string(name).starts_with("Korvax")) found = children[i];
-                XFree(name);
-            }
-        }
-        if (children != nullptr) XFree(children);
-        return found;
-    }
-
-private:
-    std::string name_;
-    Child server_;
-    Display* display_ = nullptr;
-};
+constexpr auto patience = test::display_patience;
+using test::VirtualDisplay;
 
 std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
