@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/version.h"
 #include "common/wave_writer.h"
 #include "tools/live_play.h"
 #include "tools/mod_convert.h"
@@ -43,7 +44,8 @@ constexpr std::string_view help_text =
     "                  xmp play a module, never clipped\n"
     "  --loop N        play the song N more times once it comes round (default 0),\n"
     "                  or for ever with --loop forever\n"
-    "  --help          this text\n";
+    "  --help          this text\n"
+    "  --version       the version\n";
 
 constexpr int max_loops = 9999;
 
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
             std::cout << help_text;
             return 0;
         }
+        if (arg == "--version") return common::print_version("dsmf-play");
         if (arg == "--wav" || arg == "--trace" || arg == "--volume" || arg == "--loop") {
             if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
             const std::string value = argv[++i];

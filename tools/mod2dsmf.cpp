@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/version.h"
 #include "tools/mod_convert.h"
 
 namespace {
@@ -33,7 +34,8 @@ constexpr std::string_view help_text =
     "\n"
     "A sample longer than 65535 bytes is kept at a half (or less) of its rate: the intro's module\n"
     "loader reads at most 65535 bytes of one instrument.\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            the version\n";
 
 int usage_error(const std::string& message) {
     std::cerr << "mod2dsmf: " << message << "\n(mod2dsmf --help shows the usage)\n";
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
             std::cout << help_text;
             return 0;
         }
+        if (arg == "--version") return common::print_version("mod2dsmf");
         if (arg == "--pan" || arg == "--clock" || arg == "--timing" || arg == "--amplification") {
             if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
             const std::string value = argv[++i];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "tools/object/obj_convert.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr const char* help =
     "                       purple, brown and grey in order of first use)\n"
     "  --quiet              no notes on standard error\n"
     "  --help               this text\n"
+    "  --version            the version\n"
     "\n"
     "Exit status: 0 when written, 1 when the mesh is refused or a file cannot be\n"
     "read or written, 2 for bad arguments.\n";
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
         if (arg == "--help") {
             std::fputs(help, stdout);
             return 0;
+        } else if (arg == "--version") {
+            return common::print_version("korvax-obj2object");
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--radius") {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "intro/intro_palette.h"
 #include "png_file.h"
 #include "tools/object/object_frame.h"
@@ -23,6 +24,7 @@ constexpr const char* help =
     "  --columns N       frames per row of the sheet (default 4)\n"
     "  --every N         draw every Nth frame of the show (default 1)\n"
     "  --help            this text\n"
+    "  --version         the version\n"
     "\n"
     "Frames follow the show's fade-in: angle_x steps by 10 and angle_y by 9\n"
     "degrees a frame, from 0. Exit status 0 on success, 1 when the object is\n"
@@ -52,6 +54,10 @@ int parse(int argc, char** argv, Options& options) {
         if (arg == "--help") {
             std::fputs(help, stdout);
             return -1;
+        }
+        if (arg == "--version") {
+            const int status = common::print_version("korvax-object-preview");
+            return status == 0 ? -1 : status;
         }
         int* target = arg == "--frames"    ? &options.frames
                       : arg == "--columns" ? &options.columns

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/version.h"
 #include "indexed_image.h"
 #include "pcx_writer.h"
 #include "picture_fit.h"
@@ -32,6 +33,7 @@ constexpr const char* help_text =
     "                    (default: stretch to the whole screen)\n"
     "  --preview FILE    also write the result as a PNG, as the VGA shows it\n"
     "  --help            show this text\n"
+    "  --version         show the version\n"
     "\n"
     "Exit status: 0 on success, 1 when the picture cannot be read or written,\n"
     "2 for wrong options.\n";
@@ -64,6 +66,9 @@ int parse(int argc, char** argv, Options& options) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(help_text, stdout);
             return -1;
+        } else if (arg == "--version") {
+            const int status = common::print_version("png2pcx");
+            return status == 0 ? -1 : status;
         } else if (arg == "--dither") {
             options.quantize.dither_level = 1.0f;
         } else if (arg.starts_with("--dither=")) {
