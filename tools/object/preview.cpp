@@ -10,6 +10,7 @@
 #include "png_file.h"
 #include "tools/object/object_frame.h"
 #include "tools/object/object_machine.h"
+#include "vector/mesh.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ constexpr const char* help =
     "\n"
     "Reads OBJECT (a file in the intro's object format, such as KORVAX.001) with\n"
     "the intro's own reader and draws frames of it turning, as the show turns it,\n"
-    "side by side into PNG. A file the intro would refuse is refused the same way.\n"
+    "side by side into PNG. A file the intro would refuse is refused the same way,\n"
+    "and so is one in which it finds no vertex or no face, which would draw nothing.\n"
     "\n"
     "  --frames N        how many frames (default 12)\n"
     "  --columns N       frames per row of the sheet (default 4)\n"
@@ -84,6 +86,8 @@ int parse(int argc, char** argv, Options& options) {
     return 0;
 }
 
+std::string counted(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
 void place(const tools::Frame& frame, int cell, int columns, int sheet_width, std::vector<uint8_t>& rgb) {
     const int left = (cell % columns) * (tools::frame_width + 1);
     const int top = (cell / columns) * (tools::frame_height + 1);
@@ -106,6 +110,15 @@ int main(int argc, char** argv) {
     tools::ObjectMachine machine;
     const int status = machine.load(options.object, stderr);
     if (status != 0) return status;
+    // The intro takes an object of no faces and shows nothing: here that is a wrong file, not a picture.
+    if (korvax::mesh.vertex_count == 0 || korvax::mesh.face_count == 0) {
+        std::fprintf(stderr,
+                     "korvax-object-preview: %s holds nothing to draw: the intro reads %s and %s from it (a Wavefront "
+                     "OBJ mesh goes through korvax-obj2object first)\n",
+                     options.object.c_str(), counted(korvax::mesh.vertex_count, "vertex", "vertices").c_str(),
+                     counted(korvax::mesh.face_count, "face", "faces").c_str());
+        return 1;
+    }
     tools::prepare_object();
 
     const int columns = std::min(options.columns, options.frames);
