@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/input_file.h"
 #include "common/version.h"
 #include "common/wave_writer.h"
 #include "tools/live_play.h"
@@ -211,12 +211,13 @@ int main(int argc, char** argv) {
     }
     if (module.empty()) return usage_error("give a module to play");
 
-    std::ifstream in(module, std::ios::binary);
-    if (!in) {
-        std::cerr << "dsmf-play: cannot open " << module << "\n";
+    std::string read_error;
+    std::optional<std::vector<uint8_t>> read = common::read_input_file(module, read_error);
+    if (!read) {
+        std::cerr << "dsmf-play: cannot read " << module << ": " << read_error << "\n";
         return 1;
     }
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes = std::move(*read);
     if (!module_of(module, bytes)) return 1;
     if (wav.empty() && trace.empty()) return play_live(bytes, module, options, default_level);
     if (options.loops < 0) return usage_error("--loop forever plays only to the sound output");

@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/input_file.h"
 #include "common/version.h"
 #include "tools/mod_convert.h"
 
@@ -83,13 +84,13 @@ int main(int argc, char** argv) {
     }
     if (files.size() != 2) return usage_error("give one module to read and one file to write");
 
-    std::ifstream in(files[0], std::ios::binary);
-    if (!in) {
-        std::cerr << "mod2dsmf: cannot open " << files[0] << "\n";
+    std::string error;
+    const std::optional<std::vector<uint8_t>> mod = common::read_input_file(files[0], error);
+    if (!mod) {
+        std::cerr << "mod2dsmf: cannot read " << files[0] << ": " << error << "\n";
         return 1;
     }
-    const std::vector<uint8_t> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const korvax::mod_convert::Result result = korvax::mod_convert::convert(mod, options);
+    const korvax::mod_convert::Result result = korvax::mod_convert::convert(*mod, options);
     if (!result.ok) {
         std::cerr << "mod2dsmf: " << files[0] << ": " << result.error << "\n";
         return 1;

@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/input_file.h"
 #include "common/version.h"
 #include "tools/object/obj_convert.h"
 
@@ -88,15 +89,14 @@ int main(int argc, char** argv) {
     }
     if (files.size() != 2) return usage_error("give an OBJ file and an output file");
 
-    std::ifstream in(files[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "korvax-obj2object: cannot read %s\n", files[0].c_str());
+    std::string read_error;
+    const std::optional<std::vector<uint8_t>> bytes = common::read_input_file(files[0], read_error);
+    if (!bytes) {
+        std::fprintf(stderr, "korvax-obj2object: cannot read %s: %s\n", files[0].c_str(), read_error.c_str());
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     const std::string source = std::filesystem::path(files[0]).filename().string();
-    const tools::Conversion result = tools::convert_obj(text.str(), source, options);
+    const tools::Conversion result = tools::convert_obj(std::string(bytes->begin(), bytes->end()), source, options);
     if (!quiet) {
         for (const std::string& note : result.notes) std::fprintf(stderr, "%s: %s\n", files[0].c_str(), note.c_str());
     }
@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
         }
     }
     if (!quiet) {
-        std::fprintf(stderr, "korvax-obj2object: %d vertices, %d faces\n", result.vertex_count, result.face_count);
+        std::fprintf(stderr, "korvax-obj2object: %d %s, %d %s\n", result.vertex_count,
+                     result.vertex_count == 1 ? "vertex" : "vertices", result.face_count,
+                     result.face_count == 1 ? "face" : "faces");
     }
     return 0;
 }
