@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/window/sdl_keys.h"
+#include "host/window/window_icon.h"
 
 // Xlib's macros (None, Bool, Status) stay out of the code above.
 #include <X11/Xatom.h>
@@ -152,6 +153,7 @@ bool SdlWindow::open(const char* title, const WindowLook& look, std::string& err
         return false;
     }
     settle_in_frame(look);  // after the renderer, which may have made the window anew
+    set_icon();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
@@ -190,6 +192,16 @@ void SdlWindow::settle_in_frame(const WindowLook& look) {
     const WindowFit fit = fit_window(look.scale, usable_area(), b);
     scale_ = fit.scale;
     if (rect() != fit.rect) place(fit.rect);
+}
+
+// The desktop entry's icon, for desktops that show a window's own (_NET_WM_ICON) where no entry is installed.
+void SdlWindow::set_icon() {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(window_icon_rgba), window_icon_size,
+                                                           window_icon_size, 32, window_icon_size * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
 }
 
 WindowRect SdlWindow::usable_area() const {

@@ -79,6 +79,7 @@ private:
     void draw_picture(const SDL_Rect& target, Scaling scaling);
     bool choose_renderer();
     void settle_in_frame(const WindowLook& look);
+    void set_icon();
     WindowRect rect() const;
     void place(const WindowRect& rect);
     FrameBorders borders() const;

@@ -122,6 +122,30 @@ TEST_F(WindowHost, TheTestPictureFillsAWindowAndOneKeyClosesIt) {
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
+// The window carries the desktop icon itself (_NET_WM_ICON), for desktops
+// that show it where no desktop entry is installed.
+TEST_F(WindowHost, TheWindowHasTheDesktopIconAsItsOwn) {
+    Child korvax = run({"--test-picture"});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    const std::vector<long> icon = display_.korvax_cardinals("_NET_WM_ICON");
+    const test::Picture expected = test::read_png(std::string(KORVAX_ICON_DIR) + "/64x64/apps/korvax.png", true);
+    ASSERT_EQ(expected.width, 64);
+    ASSERT_EQ(icon.size(), 2u + 64 * 64);
+    EXPECT_EQ(icon[0], 64);
+    EXPECT_EQ(icon[1], 64);
+    size_t differing = 0, opaque = 0;
+    for (size_t i = 0; i < 64 * 64; ++i) {
+        const uint8_t* p = &expected.rgb[4 * i];
+        const unsigned long argb = static_cast<unsigned long>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+        differing += (static_cast<unsigned long>(icon[2 + i]) & 0xFFFFFFFF) != argb;
+        opaque += p[3] == 255;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(opaque, 1000u);  // the gem, not an empty square
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
 // SIGTERM and SIGINT end the run as closing the window does: the sound is
 // finished (its WAVE file complete) and the status tells the signal.
 TEST_F(WindowHost, AStopSignalEndsTheRunWithItsStatusAndTheFilesFinished) {
