@@ -10,6 +10,7 @@
 #include "host/base/options.h"
 #include "host/base/run_stop.h"
 #include "host/base/settings_file.h"
+#include "host/base/terminal_copy.h"
 #include "host/headless/headless.h"
 #include "host/window/window.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
     host::run_stop::catch_signals();
     const pc::Program program = options.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
-    if (!options.headless) return host::run_window(options, program, stdout, stderr);
-    return host::run_headless(options, program, stdin, stdout, stderr);
+    const host::TerminalCopy terminal(stdout, stderr);
+    if (!options.headless) return host::run_window(options, program, terminal.out(), terminal.err());
+    return host::run_headless(options, program, stdin, terminal.out(), terminal.err());
 }

@@ -15,6 +15,7 @@
 #include "host/base/run_program.h"
 #include "host/base/run_stop.h"
 #include "host/base/setup_answers.h"
+#include "host/base/terminal_copy.h"
 #include "host/capture/frame_capture.h"
 #include "host/video/video_window.h"
 #include "host/window/sdl_audio.h"
@@ -43,7 +44,8 @@ public:
           wants_audio_(audio.wanted()),
           answers_(std::move(answers)),
           out_(out, "standard output"),
-          err_(err) {}
+          err_(err),
+          input_echoed_(echoes_answers() && ::isatty(STDIN_FILENO) != 1) {}
 
     void console_write(std::string_view text) override {
         out_.write(text);
@@ -58,7 +60,10 @@ public:
     int console_read() override {
         if (window_.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
         run_stop::end_run_if_asked();
-        if (const auto answer = answers_.next()) return *answer;
+        if (const auto answer = answers_.next()) {
+            echo_byte(*answer);
+            return *answer;
+        }
         if (input_ended_) return pc::console_nothing_yet;
         pollfd ready{STDIN_FILENO, POLLIN, 0};
         if (::poll(&ready, 1, 0) <= 0) return pc::console_nothing_yet;
@@ -71,8 +76,11 @@ public:
             input_ended_ = true;
             return pc::console_nothing_yet;
         }
+        if (input_echoed_) echo_byte(byte);
         return byte;
     }
+    // Typed in the window, or answered by --setup or a pipe: the terminal did not show it.
+    void console_echo(std::string_view text) override { echo(text); }
 
     void diagnostic(std::string_view line) override {
         std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -106,7 +114,18 @@ private:
     bool wants_audio_;
     TypedAnswers answers_;
     common::OutputStream out_;
+    void echo(std::string_view text) {
+        if (!echoes_answers()) return;
+        out_.write(text);
+        out_.flush();
+    }
+    void echo_byte(int byte) {
+        const char c = static_cast<char>(byte);
+        echo(std::string_view(&c, 1));
+    }
+
     std::FILE* err_;
+    bool input_echoed_;  // standard input is no terminal, which would have echoed it
     bool input_ended_ = false;
     std::function<void()> tend_;
     RunHints hints_;

@@ -27,6 +27,7 @@
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
 #include "support/png_read.h"
+#include "support/pseudo_terminal.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 #include "support/virtual_display.h"
@@ -71,8 +72,9 @@ protected:
     }
 
     // The sound goes to SDL's disk driver, which plays it into a file at its own pace, as a device would.
+    // Standard output and error go to files, or both to `terminal` when one is named.
     Child run(const std::vector<std::string>& options, const std::string& input = "/dev/null",
-              std::vector<std::string> env = {}) {
+              std::vector<std::string> env = {}, const std::string& terminal = "") {
         std::vector<std::string> argv{KORVAX_BINARY, "--dir", dir_.path().string()};
         argv.insert(argv.end(), options.begin(), options.end());
         // The display's libraries (D-Bus, the X drivers SDL loads) keep some memory to the end:
@@ -81,6 +83,7 @@ protected:
                                  "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir_.path() / "played.raw").string(),
                                  "SDL_VIDEODRIVER", "XDG_CONFIG_HOME=" + (dir_.path() / "config").string(),
                                  "XDG_DATA_HOME=" + (dir_.path() / "data-home").string()});
+        if (!terminal.empty()) return Child::spawn(argv, env, input, terminal, terminal);
         return Child::spawn(argv, env, input, (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
     }
 
@@ -195,6 +198,29 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);  // the end text stays in the window
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
+// On a terminal, its copy of the screen shows what is typed in the window as
+// the screen does, Backspace and all, and a line of korvax's own (F12's) starts
+// a line of its own rather than joining the prompt.
+TEST_F(WindowHost, TheTerminalShowsTheDialogAsTypedInTheWindow) {
+    test::put_korvax_object(dir_);
+    test::PseudoTerminal terminal;
+    ASSERT_FALSE(terminal.path().empty());
+    Child korvax = run({}, "/dev/null", {}, terminal.path());
+    const std::string prompt = "4. Gravis Ultrasound\n>";
+    ASSERT_TRUE(display_.wait_until([&] { return terminal.shown().ends_with(prompt); })) << terminal.shown();
+    display_.type(XK_F12);
+    ASSERT_TRUE(display_.wait_until([&] { return terminal.shown().find("F12 saved") != std::string::npos; }));
+    for (const KeySym key : {XK_3, XK_BackSpace, XK_0, XK_Return}) display_.type(key);
+    EXPECT_TRUE(display_.wait_until([&] { return terminal.shown().find("File not found.") != std::string::npos; }));
+    const std::string shown = terminal.shown();
+    const size_t at = shown.find(prompt);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(shown.substr(at + prompt.size(), 17), "\nkorvax: F12 save") << shown;
+    EXPECT_NE(shown.find("captures\n3\b \b0\nFile not found."), std::string::npos) << shown;
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 1) << terminal.shown();
 }
 
 // The dialog answered by --setup, with nothing on standard input: a Sound
