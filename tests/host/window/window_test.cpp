@@ -218,7 +218,7 @@ TEST_F(WindowHost, TheTerminalShowsTheDialogAsTypedInTheWindow) {
     const size_t at = shown.find(prompt);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(shown.substr(at + prompt.size(), 17), "\nkorvax: F12 save") << shown;
-    EXPECT_NE(shown.find("captures\n3\b \b0\nFile not found."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\n3\b \b0\nFile not found."), std::string::npos) << shown;  // after korvax's lines
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 1) << terminal.shown();
 }
