@@ -58,6 +58,8 @@ public:
     void wait_events(std::chrono::steady_clock::time_point deadline);
     void take_events();
     bool closed() const { return closed_; }
+    // As the user closing the window: the run ends at its next turn.
+    void close() { closed_ = true; }
     // Keys typed in the window for the program since it opened.
     uint64_t keys_typed() const { return keys_typed_; }
     void toggle_fullscreen();

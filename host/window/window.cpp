@@ -20,6 +20,7 @@
 #include "host/video/video_window.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_window.h"
+#include "host/window/sound_recording.h"
 #include "host/window/window_controls.h"
 #include "host/xray/xray_view.h"
 #include "pc/core/fault.h"
@@ -193,12 +194,20 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     WindowVideo video(
         options, captures_folder(), [&controls](const std::string& recording) { controls.set_recording(recording); },
         err);
+    SoundRecording sound_recording(
+        captures_folder(), [&controls](const std::string& file) { controls.set_sound_recording(file); }, err);
     // The mix runs on a thread of its own: the recordings take its sound there.
-    audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
+    audio.set_listener([&video, &sound_recording](uint64_t first, std::span<const int16_t> stereo) {
+        video.sound(first, stereo);
+        sound_recording.sound(first, stereo);
+    });
     WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, mixing, options.setup_answers,
                         out, err);
     pc::Pc pc(machine_settings(options), clock, link);
-    tend = [&controls, &pc] { controls.tend(pc); };
+    tend = [&controls, &sound_recording, &pc] {
+        controls.tend(pc);
+        sound_recording.collect();
+    };
     link.set_tend(tend);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
     if (!video.start_at_power_on(pc)) return status_output_failed;
@@ -222,6 +231,10 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             show_xray(xray == nullptr);
         } else if (key == HostKey::record) {
             if (running) video.toggle(pc);
+        } else if (key == HostKey::record_sound) {
+            if (running) sound_recording.toggle(pc.now_ps());
+        } else if (key == HostKey::quit) {
+            window.close();
         } else {
             controls.press(key);
         }
@@ -235,10 +248,12 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     capture.finish(pc);
     pc.finish_audio();
     mixing.finish();
+    const bool sound_saved = sound_recording.finish();
     status = video.finish(pc.now_ps(), status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
-    const bool outputs_complete = link.finish_output() && capture.complete() && audio.complete() && controls.complete();
+    const bool outputs_complete =
+        link.finish_output() && capture.complete() && audio.complete() && controls.complete() && sound_saved;
     link.hints().report(pc, err);
 
     // The screen stays as the program left it, as the PC's did, until the user is done with it;

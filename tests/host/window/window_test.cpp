@@ -211,13 +211,13 @@ TEST_F(WindowHost, TheTerminalShowsTheDialogAsTypedInTheWindow) {
     const std::string prompt = "4. Gravis Ultrasound\n>";
     ASSERT_TRUE(display_.wait_until([&] { return terminal.shown().ends_with(prompt); })) << terminal.shown();
     display_.type(XK_F12);
-    ASSERT_TRUE(display_.wait_until([&] { return terminal.shown().find("F12 saved") != std::string::npos; }));
+    ASSERT_TRUE(display_.wait_until([&] { return terminal.shown().find("saved the screenshot") != std::string::npos; }));
     for (const KeySym key : {XK_3, XK_BackSpace, XK_0, XK_Return}) display_.type(key);
     EXPECT_TRUE(display_.wait_until([&] { return terminal.shown().find("File not found.") != std::string::npos; }));
     const std::string shown = terminal.shown();
     const size_t at = shown.find(prompt);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(shown.substr(at + prompt.size(), 17), "\nkorvax: F12 save") << shown;
+    EXPECT_EQ(shown.substr(at + prompt.size(), 18), "\nkorvax: saved the") << shown;
     EXPECT_NE(shown.find("\n3\b \b0\nFile not found."), std::string::npos) << shown;  // after korvax's lines
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 1) << terminal.shown();
@@ -277,13 +277,13 @@ TEST_F(WindowHost, F12SavesWhatIsShownIntoTheCapturesFolder) {
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
     display_.type(XK_F12);
     EXPECT_TRUE(
-        display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find("F12 saved") != std::string::npos; }));
+        display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find("saved the screenshot") != std::string::npos; }));
     display_.type(XK_F12);
     EXPECT_TRUE(
         display_.wait_until([&] { return display_.korvax_title().find("korvax-0003.png") != std::string::npos; }));
     const std::string err = slurp(dir_.path() / "err.txt");
     EXPECT_NE(err.find((captures / "korvax-0002.png").string()), std::string::npos) << err;
-    EXPECT_EQ(err.find("F12 saved"), err.rfind("F12 saved")) << err;  // said at the first only
+    EXPECT_EQ(err.find("saved the screenshot"), err.rfind("saved the screenshot")) << err;  // said at the first only
     EXPECT_EQ(slurp(captures / "korvax-0001.png"), "mine");
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 0) << err;  // the host's key never reached the test card
@@ -324,6 +324,71 @@ TEST_F(WindowHost, FullscreenCoversTheScreenAndTheWindowComesBackAsItWas) {
     }
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
+// DOSBox's keys where they clash with nothing: Ctrl+F5 saves a screenshot,
+// Ctrl+F6 starts and stops a recording of the sound alone, into the captures
+// folder; the test card, which any key of the program's ends, goes on.
+TEST_F(WindowHost, CtrlF5AndCtrlF6SaveAScreenshotAndTheSoundAsDosboxDoes) {
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    Child korvax = run({"--test-picture"});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    const auto said = [&](const std::string& text) {
+        return display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find(text) != std::string::npos; });
+    };
+    display_.type(XK_F5, XK_Control_L);
+    EXPECT_TRUE(said("saved the screenshot " + (captures / "korvax-0001.png").string()));
+    const std::string wav = (captures / "korvax-0001.wav").string();
+    display_.type(XK_F6, XK_Control_L);
+    ASSERT_TRUE(said("korvax: recording the sound into " + wav + " (Ctrl+F6 stops)\n"));
+    EXPECT_TRUE(display_.wait_until([&] {
+        return display_.korvax_title() == "Korvax - recording the sound into korvax-0001.wav (Ctrl+F6 stops)";
+    })) << display_.korvax_title();
+    std::this_thread::sleep_for(300ms);
+    display_.type(XK_F6, XK_Control_L);
+    EXPECT_TRUE(said("korvax: saved " + wav + ": "));
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title() == "Korvax"; }));
+    EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+    EXPECT_EQ(test::read_png(captures / "korvax-0001.png").width, 320);
+    EXPECT_TRUE(test::wav_is_complete(wav));
+    EXPECT_GT(std::filesystem::file_size(wav), 44u + 4 * 4800);  // a tenth of a second at least
+}
+
+// A recording of the sound alone holds what the device played: here the
+// speaker's beep as the program fails on its missing pictures. It is saved
+// as the run ends.
+TEST_F(WindowHost, TheSoundRecordingHoldsWhatIsHeard) {
+    test::put_korvax_object(dir_);
+    test::write_sound_files(dir_);
+    dir_.write("answers.txt", std::string("0\n"));
+    Child korvax = run({"--wav", made_wav()}, (dir_.path() / "answers.txt").string());
+    ASSERT_TRUE(display_.wait_until([&] { return !display_.korvax_title().empty(); }));
+    display_.type(XK_F6, XK_Control_L);
+    const std::string err = (dir_.path() / "err.txt").string();
+    EXPECT_TRUE(display_.wait_until([&] { return slurp(err).find("korvax: saved ") != std::string::npos; }));
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 1) << slurp(err);
+    const std::string wav = slurp(dir_.path() / "data-home" / "korvax" / "captures" / "korvax-0001.wav");
+    const size_t data = wav.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const size_t recorded = sounding_frames(raw_samples(wav.substr(data + 8)));
+    const std::string whole = slurp(made_wav());
+    const size_t made = sounding_frames(raw_samples(whole.substr(whole.find("data") + 8)));
+    EXPECT_GT(recorded, 0u);
+    EXPECT_LE(recorded, made);  // what was heard from the key on, no more
+}
+
+// Ctrl+F9 ends the run as closing the window does, the program never seeing it.
+TEST_F(WindowHost, CtrlF9EndsTheRun) {
+    test::put_korvax_object(dir_);
+    Child korvax = run({});
+    const Rgb grey{170, 170, 170};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));  // the dialog's menu
+    display_.type(XK_F9, XK_Control_L);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+    EXPECT_TRUE(slurp(dir_.path() / "out.txt").ends_with("4. Gravis Ultrasound\n>"));
 }
 
 // The emulated time the paused title tells, in seconds.
@@ -482,7 +547,7 @@ TEST_F(WindowHost, WithTheXrayF12AndF9SaveThePanelBesideThePicture) {
     display_.type(XK_F8);
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(panel) > 5000; }));
     display_.type(XK_F12);
-    ASSERT_TRUE(said("F12 saved"));
+    ASSERT_TRUE(said("saved the screenshot"));
     display_.type(XK_F9);
     ASSERT_TRUE(said("recording " + (captures / "korvax-0002.mp4").string()));
     display_.type(XK_F9);
