@@ -84,14 +84,16 @@ TEST_F(OutputFailure, AScreenshotIntoAMissingFolderMakesNoFolderAndFails) {
     EXPECT_FALSE(fs::exists(dir_.path() / "missing"));
 }
 
-// A file that was there is written over in place, not replaced by a new one.
-TEST_F(OutputFailure, AScreenshotWrittenInFullReplacesAnOldFileInPlace) {
+// A file that was there is replaced once the new one is complete, as an
+// editor saves: another name of the old file keeps the old picture.
+TEST_F(OutputFailure, AScreenshotWrittenInFullReplacesAnOldFile) {
     const fs::path shot = dir_.path() / "shot.png";
     std::ofstream(shot) << "an older picture";
     fs::create_hard_link(shot, dir_.path() / "other-name.png");
     EXPECT_EQ(run("--test-picture --keys 0.5:space --screenshot 0.2:'" + shot.string() + "'"), 0);
     EXPECT_EQ(slurp(shot).substr(1, 3), "PNG");
-    EXPECT_EQ(slurp(dir_.path() / "other-name.png"), slurp(shot));  // the same file, not a new one
+    EXPECT_EQ(slurp(dir_.path() / "other-name.png"), "an older picture");
+    EXPECT_FALSE(fs::exists(shot.string() + ".partial"));
 }
 
 }  // namespace
