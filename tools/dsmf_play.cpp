@@ -1,9 +1,6 @@
 // dsmf-play: a module played once through its order list by the intro's
 // loader and sound kit, headless, into a WAV file and a trace of its ticks,
 // both written as the song plays.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_writer.h"
 #include "common/wave_writer.h"
 #include "tools/module_render.h"
 
@@ -30,78 +28,35 @@ constexpr std::string_view help_text =
     "  --volume N      the kit's music master volume, 0-255 (default 255; the intro plays at 64)\n"
     "  --help          this text\n"
     "\n"
-    "Without --wav or --trace it only says how long the module plays.\n";
+    "Without --wav or --trace it only says how long the module plays. Each output is\n"
+    "written as OUT.partial and put in place when complete; a device, FIFO or /dev path\n"
+    "such as /dev/stdout is written through. Exit status: 0, 1 when the module cannot\n"
+    "be played, 2 for bad arguments, 74 when an output cannot be written.\n";
 
 int usage_error(const std::string& message) {
     std::cerr << "dsmf-play: " << message << "\n(dsmf-play --help shows the usage)\n";
     return 2;
 }
 
-// An output written beside its place under a name of its own and put in
-// place only when the run succeeds: a failed run leaves the file that was
-// there before as it was.
-class PendingFile {
-public:
-    explicit PendingFile(std::filesystem::path target) : target_(std::move(target)) {}
-    ~PendingFile() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    // Makes the file; false when the folder cannot hold it.
-    bool create() {
-        std::string pattern = target_.string() + ".XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) return false;
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);  // as a file made with fopen would be
-        ::close(fd);
-        path_ = pattern;
-        return true;
-    }
-    const std::filesystem::path& path() const { return path_; }
-    bool commit() {
-        if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
-        path_.clear();
-        return true;
-    }
-
-private:
-    std::filesystem::path target_;
-    std::filesystem::path path_;
-};
-
 // The song into the files asked for, as it plays.
 class FileSink final : public korvax::module_render::Sink {
 public:
     common::WaveWriter wav;
-    std::FILE* trace_file = nullptr;
-    bool trace_failed = false;
+    common::OutputWriter trace_file;
 
-    ~FileSink() override {
-        if (trace_file != nullptr) std::fclose(trace_file);
-    }
     void audio(std::span<const int16_t> samples) override {
         if (wav.is_open()) wav.write(samples);
     }
     void trace(std::string_view lines) override {
-        if (trace_file != nullptr && !trace_failed) {
-            trace_failed = std::fwrite(lines.data(), 1, lines.size(), trace_file) != lines.size();
-        }
-    }
-    bool close_trace() {
-        if (trace_file == nullptr) return !trace_failed;
-        const bool closed = std::fclose(trace_file) == 0;
-        trace_file = nullptr;
-        return closed && !trace_failed;
+        if (trace_file.is_open()) trace_file.write(lines);
     }
 };
 
-int cannot_write(const std::string& path) {
-    std::cerr << "dsmf-play: cannot write " << path << "\n";
-    return 1;
+constexpr int status_output_failed = 74;  // sysexits' EX_IOERR
+
+int cannot_write(const std::string& path, const std::string& why) {
+    std::cerr << "dsmf-play: cannot write " << path << ": " << why << "\n";
+    return status_output_failed;
 }
 }  // namespace
 
@@ -141,26 +96,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    PendingFile wav_file(wav);
-    PendingFile trace_file(trace);
+    common::set_output_program_name("dsmf-play");
+    common::remove_partials_on_signals();
     FileSink sink;
-    if (!wav.empty() && !(wav_file.create() && sink.wav.open(wav_file.path(), options.rate_hz))) {
-        return cannot_write(wav);
-    }
-    if (!trace.empty()) {
-        if (trace_file.create()) sink.trace_file = std::fopen(trace_file.path().c_str(), "w");
-        if (sink.trace_file == nullptr) return cannot_write(trace);
+    if (!wav.empty() && !sink.wav.open(wav, options.rate_hz)) return cannot_write(wav, sink.wav.error());
+    if (!trace.empty() && !sink.trace_file.open(trace, common::OutputWriter::Kind::recording)) {
+        return cannot_write(trace, sink.trace_file.error());
     }
     options.trace = !trace.empty();
     const korvax::module_render::Played played = korvax::module_render::play(bytes, options, sink);
     if (!played.ok) {
         std::cerr << "dsmf-play: " << module << ": " << played.error << "\n";
+        sink.wav.discard();
+        sink.trace_file.discard();
         return 1;
     }
     const double seconds = static_cast<double>(played.frames) / options.rate_hz;
     std::cerr << "dsmf-play: " << module << ": " << seconds << " seconds"
               << (played.came_round ? "" : ", cut off: the song does not come round") << "\n";
-    if (sink.wav.is_open() && !(sink.wav.close() && wav_file.commit())) return cannot_write(wav);
-    if (!trace.empty() && !(sink.close_trace() && trace_file.commit())) return cannot_write(trace);
+    if (sink.wav.is_open() && !sink.wav.close()) return cannot_write(wav, sink.wav.error());
+    if (sink.trace_file.is_open() && !sink.trace_file.commit()) {
+        return cannot_write(trace, sink.trace_file.error() + sink.trace_file.kept_note());
+    }
     return 0;
 }
