@@ -10,7 +10,7 @@ namespace picture_tools {
 
 namespace {
 constexpr png_uint_32 max_side = 16384;
-// 16 megapixels: a picture for a 320 x 200 screen needs far fewer, and each takes some 50 bytes on the way.
+// 16 megapixels (2^24): a picture for a 320 x 200 screen needs far fewer, and each takes some 50 bytes on the way.
 constexpr uint64_t max_pixels = 4096ull * 4096;
 }
 
@@ -29,9 +29,9 @@ bool read_png(const std::string& path, RgbImage& image, std::string& error) {
     }
     if (static_cast<uint64_t>(png.width) * png.height > max_pixels) {
         png_image_free(&png);
-        error = "the picture is " + std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels (" +
-                std::to_string(static_cast<uint64_t>(png.width) * png.height / 1000000) +
-                " megapixels); at most 16 megapixels (such as 4096 x 4096) are read: make it smaller first";
+        error = "the picture is " + std::to_string(png.width) + " x " + std::to_string(png.height) + ", " +
+                std::to_string(static_cast<uint64_t>(png.width) * png.height) +
+                " pixels; at most 16 megapixels (4096 x 4096, 16777216 pixels) are read: make it smaller first";
         return false;
     }
     png.format = PNG_FORMAT_RGB;
