@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_writer.h"
 #include "host/frame_files.h"
 #include "host/picture_shape.h"
 #include "pc/core/frame.h"
@@ -68,7 +69,8 @@ private:
 
     CaptureOptions options_;
     std::FILE* err_;
-    std::FILE* log_ = nullptr;
+    common::OutputWriter log_;
+    int64_t log_flushed_ps_ = 0;
     std::vector<bool> taken_;
     std::unique_ptr<FrameFiles> frames_;  // null without --frames
     bool failed_frames_ = false;
