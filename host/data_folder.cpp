@@ -179,6 +179,22 @@ DosFolder choose_dos_folder(const DataPlaces& places) {
     return refresh_user_folder(places.installed_data, places.user_folder);
 }
 
+int lock_written_folder(const HostOptions& options, common::FolderLock& lock, std::FILE* err) {
+    if (!options.dir_writes || options.test_picture) return 0;
+    bool busy = false;
+    std::string error;
+    if (lock.take(options.directory, busy, error)) return 0;
+    if (busy) {
+        std::fprintf(err,
+                     "korvax: another korvax is writing into %s (--dir-writes); wait for it to end, or run without "
+                     "--dir-writes, which lets any number of runs share the folder\n",
+                     options.directory.c_str());
+        return status_folder_busy;
+    }
+    std::fprintf(err, "korvax: cannot use %s: %s\n", options.directory.c_str(), error.c_str());
+    return status_no_user_folder;
+}
+
 int settle_dos_folder(HostOptions& options, std::FILE* err) {
     if (!options.directory.empty()) return 0;
     if (options.test_picture) {                   // the test card reads and writes no file

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/folder_lock.h"
 #include "host/options.h"
 
 namespace host {
@@ -15,6 +16,7 @@ inline constexpr std::array<const char*, 5> data_file_names = {"KORVAX.001", "KO
 
 constexpr int status_no_data = 1;          // as the program's own loading failures
 constexpr int status_no_user_folder = 73;  // sysexits' EX_CANTCREAT
+constexpr int status_folder_busy = 75;     // sysexits' EX_TEMPFAIL
 
 // Where korvax looks for its data, and where a run with installed data keeps its DOS folder.
 struct DataPlaces {
@@ -51,5 +53,9 @@ DosFolder choose_dos_folder(const DataPlaces& places);
 // Chooses the DOS folder of this process when --dir did not name one. Returns
 // 0, or the exit status after saying on `err` what was wrong.
 int settle_dos_folder(HostOptions& options, std::FILE* err);
+
+// With --dir-writes, takes the DOS folder's lock for this process: 0, or the
+// exit status after saying on `err` that another run writes into it.
+int lock_written_folder(const HostOptions& options, common::FolderLock& lock, std::FILE* err);
 
 }  // namespace host

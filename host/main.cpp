@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/folder_lock.h"
 #include "common/output_file.h"
 #include "driver/entry.h"
 #include "host/data_folder.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     }
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
+    common::FolderLock writing;
+    if (const int status = host::lock_written_folder(options, writing, stderr); status != 0) return status;
     host::run_stop::catch_signals();
     const pc::Program program = korvax::korvax_main;
     if (!options.headless) return host::run_window(options, program, stdout, stderr);

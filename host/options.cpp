@@ -594,6 +594,12 @@ void add_machine_options(std::vector<OptionRow>& rows) {
         "korvax)",
         [](auto& o) -> auto& { return o.directory; }));
     rows.back().help_gives_default = false;
+    rows.push_back(flag_option(
+        machine_group, "--dir-writes",
+        "write what the program writes (its SOUND.CFG) into the DOS folder itself, as on a PC; one run at a time "
+        "may, and a second is refused (default: each run keeps what it writes apart, in memory, and reads through "
+        "to the folder, so that any number of runs share a folder)",
+        &HostOptions::dir_writes));
     rows.push_back(value_option(
         machine_group, "--rtc", time,
         "what the battery-backed clock reads at power-on (default: the host's local time; "
@@ -864,6 +870,7 @@ pc::MachineSettings machine_settings(const HostOptions& o) {
     pc::MachineSettings s;
     s.far_heap_bytes = o.far_heap_kib * 1024;
     s.dos_directory = o.directory;
+    s.dos_writes_through = o.dir_writes;
     s.start_time = o.rtc.value_or(o.headless ? headless_start_time : pc::host_local_time());
     s.sound_cards = o.sound_cards;
     if (o.headless) {

@@ -13,6 +13,7 @@ namespace pc {
 struct MachineSettings {
     uint32_t far_heap_bytes = memory_map::default_far_heap_bytes;
     std::filesystem::path dos_directory = ".";  // the DOS current directory
+    bool dos_writes_through = false;            // what the program writes goes into that folder, not the run's layer
     CivilTime start_time;                       // what the battery clock reads at power-on
     int64_t idle_escape_ps = 0;                 // >0: Escape is typed after a key wait this long with no key to come
     int64_t time_limit_ps = 0;                  // >0: the run is stopped when emulated time reaches it
