@@ -59,6 +59,7 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
     console_ = std::make_unique<Console>(*this, host_, *bios_, *video_bios_);
     dos_ = std::make_unique<Dos>(memory(), *bios_, *console_, host_, settings_.dos_directory, settings_.start_time,
                                  settings_.dos_writes_through ? DosWrites::through : DosWrites::layered);
+    for (const auto& [name, bytes] : settings_.dos_files) dos_->put_file(name, bytes);
     timeline().add(audio_);
     speaker_ = std::make_unique<Speaker>(board_, pit_, *system_control_port_);
     pit_.watch_channel2(speaker_.get());

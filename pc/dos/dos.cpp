@@ -217,6 +217,10 @@ std::optional<std::vector<uint8_t>> Dos::written_file(std::string_view name) con
     return layer_.bytes_of(upper(name));
 }
 
+bool Dos::put_file(std::string_view name, std::vector<uint8_t> bytes) {
+    return valid_name(name) && layer_.put(upper(name), std::move(bytes)) != nullptr;
+}
+
 void Dos::say_once(const std::string& host_name, const std::string& kind, const std::string& text) {
     if (said_.insert(kind + '\n' + host_name).second) host_.diagnostic("korvax: " + text);
 }

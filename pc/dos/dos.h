@@ -88,6 +88,8 @@ public:
     std::optional<std::vector<uint8_t>> written_file(std::string_view name) const;
     // Drops the layer: the folder is seen as it is again (a board reused for another program).
     void drop_writes() { layer_.clear(); }
+    // A file of the run's layer from the start, as if the program had written it: false for a name DOS refuses.
+    bool put_file(std::string_view name, std::vector<uint8_t> bytes);
     DosWrites writes() const { return writes_; }
     int open_handle_count() const;
     // The files an open asked for that were not there, as the program named them, each once.

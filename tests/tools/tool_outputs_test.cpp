@@ -225,11 +225,8 @@ TEST(ToolOutputs, AFullDiskAnywhereLeavesTheOldFileAndEndsWith74) {
     for (const ToolOutput& tool : tool_outputs()) {
         const size_t full = clean_output(tool).size();
         ASSERT_GT(full, 2u) << tool.name;
-        // dsmf-play writes its module into a folder of its own first: the limit must let that through.
-        const size_t least = tool.name.starts_with("dsmf-play") || tool.name == "korvax-object-preview" ? 8192 : 0;
-        std::set<rlim_t> limits{0, 1, full / 4, full / 2, full - 1};
+        const std::set<rlim_t> limits{0, 1, full / 4, full / 2, full - 1};
         for (rlim_t limit : limits) {
-            if (limit < least || limit >= full) continue;
             test::TempDir dir;
             const std::vector<uint8_t> own{'m', 'i', 'n', 'e'};
             dir.write("out", own);
