@@ -340,7 +340,7 @@ void OutputWriter::abandon() {
     kept_ = false;
     if (through_) return;
     struct stat info {};
-    if (kind_ == Kind::recording && size_ > 0 && ::lstat(written_.c_str(), &info) == 0) {
+    if (kind_ == Kind::recording && ::lstat(written_.c_str(), &info) == 0 && info.st_size > 0) {
         kept_ = true;
     } else {
         ::unlink(written_.c_str());

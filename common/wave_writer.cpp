@@ -129,6 +129,17 @@ void WaveWriter::keep_what_was_written() {
     out_.abandon();
 }
 
+bool WaveWriter::finish() {
+    if (!out_.is_open()) return !failed_;
+    put_sizes();
+    if (!failed_ && !out_.flush()) fail(out_.error());
+    if (failed_) {
+        keep_what_was_written();
+        error_ += out_.kept_note();
+    }
+    return !failed_;
+}
+
 bool WaveWriter::close() {
     if (!out_.is_open()) return !failed_;
     put_sizes();

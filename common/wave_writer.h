@@ -35,6 +35,13 @@ public:
     void write(std::span<const int16_t> stereo_frames);
     // Puts the file in place. False when something could not be written; error() says why.
     bool close();
+    // Everything written and its sizes said, the file not yet in place: what
+    // is written may be gone over (at written_path()) before close().
+    bool finish();
+    // Whether it is written through as it is (a device, /dev/stdout), so that
+    // nothing can be gone over once written.
+    bool through() const { return out_.through(); }
+    const std::filesystem::path& written_path() const { return out_.written_path(); }
     const std::string& error() const { return error_; }
     // Gives up on a sound that is of no use: nothing is left, the file that was there stays.
     void discard() { out_.discard(); }
