@@ -178,10 +178,10 @@ TEST(ToolOutputs, AFifoIsWrittenThroughAndNothingIsMadeBesideIt) {
         EXPECT_EQ(ran.status, 0) << tool.name << ": " << ran.err;
         EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"out"})) << tool.name;
         EXPECT_TRUE(fs::is_fifo(fifo)) << tool.name;
-        if (!tool.recording) {
-            EXPECT_EQ(got, expected) << tool.name;  // a WAVE on a stream says its sizes are unknown
-        }
-        EXPECT_EQ(got.size(), expected.size()) << tool.name;
+        // A WAVE on a stream says its sizes are unknown; its sound is the same, as loud.
+        const size_t from = tool.name.ends_with("--wav") ? 44 : 0;
+        ASSERT_EQ(got.size(), expected.size()) << tool.name;
+        EXPECT_TRUE(std::equal(got.begin() + from, got.end(), expected.begin() + from)) << tool.name;
     }
 }
 
