@@ -252,11 +252,13 @@ const char* const help_footer =
     "for more.";
 
 void add_host_options(std::vector<OptionRow>& rows) {
-    const std::string range = std::string(" from 0 to ") + max_option_seconds_text;
+    const std::string range = std::string(" from 0 to ") + max_option_seconds_text + " (0, or at least " +
+                              least_option_seconds_text + ")";
     const ValueForm<double> seconds{"SECS", "a number of seconds" + range,
                                     [](const std::string& text) { return parse_seconds(text); }, show_seconds};
     const ValueForm<double> limit{"SECS",
-                                  std::string("a number of seconds above 0, at most ") + max_option_seconds_text,
+                                  std::string("a number of seconds from ") + least_option_seconds_text + " to " +
+                                      max_option_seconds_text,
                                   [](const std::string& text) { return parse_seconds(text, true); }, show_seconds};
     rows.push_back(flag_option(host_group, "--help", "show this text and exit", &HostOptions::help));
     rows.back().short_name = "-h";
@@ -546,7 +548,9 @@ void add_video_options(std::vector<OptionRow>& rows) {
     };
     rows.push_back(value_option(
         video_group, "--video-hold",
-        ValueForm<double>{"SECS", "a number of seconds from 0 to " + std::string(max_option_seconds_text),
+        ValueForm<double>{"SECS",
+                          "a number of seconds from 0 to " + std::string(max_option_seconds_text) + " (0, or at least " +
+                              least_option_seconds_text + ")",
                           [](const std::string& text) { return parse_seconds(text); }, show_seconds},
         "(headless) after the run's end, the video keeps the screen as the program left "
         "it for this long, in silence",
@@ -828,7 +832,8 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text
         }
         const auto seconds = parse_seconds(entry.substr(0, colon));
         if (!seconds) {
-            error = "entry '" + entry + "' does not start with a time in seconds from 0 to " + max_option_seconds_text;
+            error = "entry '" + entry + "' does not start with a time in seconds from 0 to " + max_option_seconds_text +
+                    " (0, or at least " + least_option_seconds_text + ")";
             return std::nullopt;
         }
         const auto word = pc::key_word_for_name(entry.substr(colon + 1));
