@@ -95,7 +95,7 @@ bool parse_screenshot(const std::string& text, ScheduledScreenshot& shot, std::s
     if (!seconds || colon + 1 >= text.size()) {
         error = "--screenshot needs TIME:FILE.png with TIME in seconds from 0 to " +
                 std::string(max_option_seconds_text) + " (0, or at least " + least_option_seconds_text + "), not '" +
-                text + "'";
+                common::shown_text(text) + "'";
         return false;
     }
     shot.at_ps = seconds_to_ps(*seconds);

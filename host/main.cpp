@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
         return out.finish(stderr) ? 0 : host::status_output_failed;
     }
     if (parsed.options.print_config) {
-        std::fputs(host::settings_text(parsed.options).c_str(), stdout);
-        return 0;
+        common::OutputStream out(stdout, "standard output");
+        out.write(host::settings_text(parsed.options));
+        return out.finish(stderr) ? 0 : host::status_output_failed;
     }
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/output_writer.h"
 #include "host/audio_mixer.h"
 #include "host/seconds.h"
 #include "host/setup_answers.h"
@@ -172,7 +173,7 @@ OptionRow value_option(std::string group, std::string name, const ValueForm<T>& 
     row.help = std::move(help);
     row.set = [name, form, field](HostOptions& o, const std::string& text) -> std::string {
         std::optional<T> value = form.read(text);
-        if (!value) return name + " needs " + form.needs + (text.empty() ? "" : ", not '" + text + "'");
+        if (!value) return name + " needs " + form.needs + (text.empty() ? "" : ", not '" + common::shown_text(text) + "'");
         field(o) = std::move(*value);
         return {};
     };
@@ -188,7 +189,7 @@ OptionRow flag_option(std::string group, std::string name, std::string help, boo
     row.help = std::move(help);
     row.set = [field, name](HostOptions& o, const std::string& value) {
         const auto on = parse_yes_no(value.empty() ? "yes" : value);
-        if (!on) return name + " takes yes or no, not '" + value + "'";
+        if (!on) return name + " takes yes or no, not '" + common::shown_text(value) + "'";
         o.*field = *on;
         return std::string();
     };
@@ -689,7 +690,7 @@ std::string separate_inline_values(const std::vector<std::string>& arguments, st
         if (row->is_flag()) {
             const auto on = parse_yes_no(argument.substr(equals + 1));
             if (!row->in_settings) return row->name + " takes no value";
-            if (!on) return row->name + " takes yes or no, not '" + argument.substr(equals + 1) + "'";
+            if (!on) return row->name + " takes yes or no, not '" + common::shown_text(argument.substr(equals + 1)) + "'";
             separated.push_back(*on ? row->name : off_name(*row));
             continue;
         }
@@ -717,7 +718,7 @@ std::string read_command_line(const std::vector<std::string>& arguments, HostOpt
         return error.what();
     }
     const std::vector<std::string> unknown = app.remaining();
-    if (!unknown.empty()) return "unknown option '" + unknown.front() + "'";
+    if (!unknown.empty()) return "unknown option '" + common::shown_text(unknown.front()) + "'";
     return {};
 }
 
@@ -827,18 +828,18 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text
     while (std::getline(entries, entry, ',')) {
         const size_t colon = entry.find(':');
         if (colon == std::string::npos) {
-            error = "entry '" + entry + "' needs the form TIME:KEY (for instance 2.5:space)";
+            error = "entry '" + common::shown_text(entry) + "' needs the form TIME:KEY (for instance 2.5:space)";
             return std::nullopt;
         }
         const auto seconds = parse_seconds(entry.substr(0, colon));
         if (!seconds) {
-            error = "entry '" + entry + "' does not start with a time in seconds from 0 to " + max_option_seconds_text +
+            error = "entry '" + common::shown_text(entry) + "' does not start with a time in seconds from 0 to " + max_option_seconds_text +
                     " (0, or at least " + least_option_seconds_text + ")";
             return std::nullopt;
         }
         const auto word = pc::key_word_for_name(entry.substr(colon + 1));
         if (!word) {
-            error = "entry '" + entry + "' names no key this host knows (see --help)";
+            error = "entry '" + common::shown_text(entry) + "' names no key this host knows (see --help)";
             return std::nullopt;
         }
         keys.push_back({seconds_to_ps(*seconds), *word});
