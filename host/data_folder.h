@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/folder_lock.h"
 #include "host/options.h"
@@ -41,11 +42,13 @@ struct DosFolder {
     std::filesystem::path path;  // empty when there is none; then `error` says why
     int status = 0;
     std::string error;
+    std::vector<std::string> notes;  // what was left as it is, to be said
 };
 
 // The DOS folder of a run without --dir: the start folder when it holds any
 // of the data files; otherwise the per-user folder, made on first use and
-// given a copy of every installed data file that it lacks or holds otherwise.
+// given a copy of every installed data file that it lacks or holds otherwise
+// (only regular files: anything else of a data file's name is left and noted).
 // Nothing is written anywhere else, and never into the installed data: started
 // there, the run uses the per-user folder too.
 DosFolder choose_dos_folder(const DataPlaces& places);
