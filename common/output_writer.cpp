@@ -71,8 +71,19 @@ bool first_parts_are(const fs::path& path, const char* top) {
     return part != path.end() && *part == top;
 }
 
+// /dev/shm is the one folder under /dev that is a file system for files (a RAM disk): written as any other.
+bool in_dev_shm(const fs::path& lexical) {
+    auto part = lexical.begin();
+    for (const char* name : {"/", "dev", "shm"}) {
+        if (part == lexical.end() || *part != name) return false;
+        ++part;
+    }
+    return part != lexical.end();
+}
+
 bool in_dev_or_proc(const fs::path& absolute) {
     const fs::path lexical = absolute.lexically_normal();
+    if (in_dev_shm(lexical)) return false;
     return first_parts_are(lexical, "dev") || first_parts_are(lexical, "proc");
 }
 
@@ -81,7 +92,7 @@ bool folder_in_dev_or_proc(const fs::path& absolute) {
     char resolved[PATH_MAX];
     const fs::path folder = absolute.parent_path();
     if (::realpath(folder.c_str(), resolved) == nullptr) return false;
-    return in_dev_or_proc(resolved);
+    return in_dev_or_proc(fs::path(resolved) / "x");
 }
 
 // The descriptor a path stands for when it names one of this process's own

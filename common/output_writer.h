@@ -17,7 +17,8 @@ namespace common {
 //    content (a symbolic link is followed to the file it names, and stays);
 //  - a device, a FIFO, a terminal, or any path through /dev or /proc (such
 //    as /dev/stdout, whatever it leads to): written through as it is, from
-//    where it stands, and nothing is ever created beside it;
+//    where it stands, and nothing is ever created beside it (/dev/shm, a
+//    folder for files, is written as any folder is);
 //  - a folder, a link that leads nowhere it can follow, a NAME.partial in
 //    the way: refused, and nothing is touched.
 // Nothing the writer did not make is ever removed, renamed over or truncated
