@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_board.h"
-#include "host/settings_file.h"
+#include "host/base/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzz::Folder folder;
