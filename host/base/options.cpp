@@ -247,8 +247,12 @@ const char* const help_footer =
     "no data files are found, 2 for bad options or settings, 3 when a headless run reaches its time limit, 69 when "
     "no window can be opened, 70 when the emulated PC stops on a fault, 73 when the per-user folder cannot be made "
     "or written, 74 when an output asked for (--wav, --screenshot, --frames, --frame-log, --video, the console's "
-    "text on standard output) could not be written completely, 130 and 143 after SIGINT and SIGTERM. See korvax(6) "
-    "for more.";
+    "text on standard output) could not be written completely, or a second SIGINT or SIGTERM cut outputs short as "
+    "they were finished, 75 when --dir-writes finds another run writing into the folder, 130 and 143 after SIGINT "
+    "and SIGTERM.\n"
+    "Outputs: a file is written as NAME.partial and put in place when complete (a run cut short leaves NAME as it "
+    "was); a device, a FIFO, a terminal or a /dev path such as /dev/stdout is written through. See korvax(6) for "
+    "more.";
 
 void add_host_options(std::vector<OptionRow>& rows) {
     const std::string range = std::string(" from 0 to ") + max_option_seconds_text + " (0, or at least " +
