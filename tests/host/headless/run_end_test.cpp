@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct Korvax {
     Korvax(const std::vector<std::string>& arguments, const fs::path& err) {
         pid = ::fork();
         if (pid != 0) return;
+        // In the sanitizer build, freed memory kept aside for checking would count as the run's own.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0").c_str(), 1);
         ::dup2(::open("/dev/null", O_RDONLY), 0);
         ::dup2(::open("/dev/null", O_WRONLY), 1);
         ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
