@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/input_file.h"
+#include "common/output_writer.h"
 #include "common/version.h"
 #include "tools/object/obj_convert.h"
 
@@ -37,8 +39,8 @@ constexpr const char* help =
     "  --help               this text\n"
     "  --version            the version\n"
     "\n"
-    "Exit status: 0 when written, 1 when the mesh is refused or a file cannot be\n"
-    "read or written, 2 for bad arguments.\n";
+    "Exit status: 0 when written, 1 when the mesh is refused or cannot be read,\n"
+    "2 for bad arguments, 74 when OUTPUT cannot be written.\n";
 
 int usage_error(const std::string& problem) {
     std::fprintf(stderr, "korvax-obj2object: %s\nTry --help.\n", problem.c_str());
@@ -105,14 +107,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (files[1] == "-") {
-        std::fputs(result.object_text.c_str(), stdout);
+        if (std::fputs(result.object_text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "korvax-obj2object: cannot write to standard output\n");
+            return 74;  // sysexits' EX_IOERR
+        }
     } else {
-        std::ofstream out(files[1], std::ios::binary);
-        out << result.object_text;
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "korvax-obj2object: cannot write %s\n", files[1].c_str());
-            return 1;
+        common::set_output_program_name("korvax-obj2object");
+        common::remove_partials_on_signals();
+        const std::string& text = result.object_text;
+        std::string error;
+        if (!common::write_output_file(
+                files[1], std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error)) {
+            std::fprintf(stderr, "korvax-obj2object: cannot write %s: %s\n", files[1].c_str(), error.c_str());
+            return 74;  // sysexits' EX_IOERR
         }
     }
     if (!quiet) {
