@@ -13,6 +13,7 @@ namespace {
 // cannot be written is a failure.
 TEST(Programs, EachSaysItsVersion) {
     const std::pair<const char*, const char*> programs[] = {
+        {"korvax", KORVAX_BINARY},
         {"mod2dsmf", MOD2DSMF_BINARY},
         {"dsmf-play", DSMF_PLAY_BINARY},
         {"png2pcx", PNG2PCX_BINARY},
