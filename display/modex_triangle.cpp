@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "display/masked_stores.h"
 #include "display/modex_fill.h"
 #include "display/span_row.h"
 
@@ -75,6 +76,41 @@ struct RowSpan {
 // rows past it are not recorded, and so not drawn.
 constexpr int span_rows = 1024;
 std::array<RowSpan, span_rows> recorded_spans;
+
+// The bytes that rows' partial edges fall in, gathered while the whole bytes are drawn.
+video_window::MaskedStores edge_bytes;
+
+// A row's whole bytes (all four planes) as one run; its partial edge bytes
+// into `edges`, to be drawn by their masks after every row's run. A triangle
+// reaches each plane of each byte once, so nothing shows the order.
+void fill_row_runs(pc::Cpu& m, video_window::MapMask& mask, int left, int right, int y, uint8_t colour,
+                   uint16_t page) {
+    if (!clip_span_row(left, right, y)) return;
+    const uint16_t first = video_window::pixel_offset(page, left, y);
+    uint8_t first_mask = left_edge_masks[static_cast<size_t>(left & 3)];
+    const uint8_t last_mask = right_edge_masks[static_cast<size_t>(right & 3)];
+    const int extra = (right - 1 - (left & ~3)) >> 2;  // byte offsets after the first
+    if (extra == 0) first_mask &= last_mask;
+    auto run_first = first;
+    uint32_t run = 0;
+    if (first_mask == 0x0F) {
+        run = 1;
+    } else {
+        edge_bytes.add(first, first_mask);
+        run_first = static_cast<uint16_t>(first + 1);
+    }
+    if (extra > 0) {
+        run += static_cast<uint32_t>(extra - 1);
+        if (last_mask == 0x0F) {
+            ++run;
+        } else {
+            edge_bytes.add(static_cast<uint16_t>(first + extra), last_mask);
+        }
+    }
+    if (run == 0) return;
+    mask.set(0x0F);
+    video_window::store_run(m, run_first, colour, run);
+}
 }  // namespace
 
 void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
@@ -121,8 +157,9 @@ void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t
 
     for (int y = last_row; y >= first_row; --y) {
         const RowSpan& row = recorded_spans[static_cast<size_t>(y - first_row)];
-        if (row.left <= row.right) fill_span_row(m, mask, row.left, row.right + 2, y, colour, page);
+        if (row.left <= row.right) fill_row_runs(m, mask, row.left, row.right + 2, y, colour, page);
     }
+    edge_bytes.flush(m, colour, [&mask](uint8_t planes) { mask.set(planes); });
 }
 
 }  // namespace korvax

@@ -65,7 +65,16 @@ public:
 
     void read_block(FarPtr p, std::span<uint8_t> out);
     void write_block(FarPtr p, std::span<const uint8_t> bytes);
-    void fill(FarPtr p, uint8_t value, uint32_t count);
+    // rep stosb: a run inside the video window goes to the device whole, in one call.
+    void fill(FarPtr p, uint8_t value, uint32_t count) {
+        const uint32_t linear = p.linear();
+        if (count != 0 && p.offset() + count <= 0x10000u && in_video_window(linear) &&
+            in_video_window(linear + count - 1)) [[likely]] {
+            video_->fill(linear, value, count);
+            return;
+        }
+        fill_runs(p, value, count);
+    }
 
     uint8_t read_linear(uint32_t linear) {
         linear &= size_bytes - 1;
@@ -102,6 +111,7 @@ private:
     // Calls run(linear, count) for each piece of [p, p + total) that does not wrap its segment.
     template <typename Run>
     void for_each_run(FarPtr p, uint32_t total, Run run);
+    void fill_runs(FarPtr p, uint8_t value, uint32_t count);
 
     std::vector<uint8_t> bytes_;
     MemoryMappedDevice* video_ = nullptr;

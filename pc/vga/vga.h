@@ -90,6 +90,10 @@ private:
         int64_t time_ps = 0;
     };
 
+    void route_register_writes();
+    void write_sequencer_data(uint8_t value);
+    void write_crtc_data(uint8_t value);
+    void write_dac_data(uint8_t value);
     void note(uint16_t port);
     void react(VgaEffect effect);
     void retime();

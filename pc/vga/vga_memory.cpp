@@ -26,6 +26,7 @@ void VgaMemory::update_addressing() {
     plain_writes_ = graphics_.write_mode() == 0 && graphics_.reg(VgaGraphics::data_rotate) == 0 &&
                     (graphics_.reg(VgaGraphics::enable_set_reset) & 0x0F) == 0 &&
                     graphics_.reg(VgaGraphics::bit_mask) == 0xFF;
+    update_plain_planar();
 }
 
 uint32_t VgaMemory::load_cell(uint32_t offset) const {
@@ -37,6 +38,11 @@ uint32_t VgaMemory::load_cell(uint32_t offset) const {
 void VgaMemory::guarded_change() {
     guard_count_ = 0;
     if (before_change_) before_change_();
+}
+
+void VgaMemory::store_guarded(uint32_t offset, uint32_t cell) {
+    guarded_change();
+    std::memcpy(&cells_[offset * 4], &cell, 4);
 }
 
 void VgaMemory::store_watched(uint32_t a, uint8_t value) {
@@ -175,9 +181,10 @@ void VgaMemory::check_guard_fill(uint32_t a, uint32_t count, uint8_t value) {
     if (std::any_of(cells, cells + (end - first) * 4, [value](uint8_t b) { return b != value; })) guarded_change();
 }
 
+// A run of plain unchained writes inside one plane's 64 KiB reaches the
+// planes in one pass: whole cells under the map mask, the guard looked at once.
 void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
     const uint32_t a = linear - window_first_;
-    // A run of plain unchained writes inside one plane's 64 KiB: whole cells, masked once.
     if (plain_writes_ && addressing_ == Addressing::planar && a < window_size_ && count <= window_size_ - a &&
         a + count <= plane_bytes) {
         if (count == 0) return;
@@ -186,13 +193,24 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
             const auto mark = static_cast<uint8_t>(value == 0 ? planes | planes << VgaWatch::zero_shift : planes);
             for (uint32_t offset = a; offset < a + count; ++offset) watch_[offset] |= mark;
         }
+        const bool guarded = a < guard_first_ + guard_count_ && guard_first_ < a + count;
         if (byte_mask_ == 0xFFFFFFFFu) {
-            if (guard_count_ != 0) check_guard_fill(a, count, value);
+            if (guarded) check_guard_fill(a, count, value);
             std::memset(&cells_[a * 4], value, count * 4);
             return;
         }
         const uint32_t data = value * 0x01010101u;
-        for (uint32_t offset = a; offset < a + count; ++offset) store_cell(offset, data, byte_mask_);
+        if (guarded) {
+            for (uint32_t offset = a; offset < a + count; ++offset) store_cell(offset, data, byte_mask_);
+            return;
+        }
+        uint8_t* cells = &cells_[a * 4];
+        for (uint32_t i = 0; i < count; ++i, cells += 4) {
+            uint32_t cell;
+            std::memcpy(&cell, cells, 4);
+            cell = (cell & ~byte_mask_) | (data & byte_mask_);
+            std::memcpy(cells, &cell, 4);
+        }
         return;
     }
     for (uint32_t i = 0; i < count; ++i) store(linear + i, value);

@@ -33,7 +33,14 @@ public:
     }
 
     uint8_t read8(uint32_t linear) override;
-    void write8(uint32_t linear, uint8_t value) override { store(linear, value); }
+    void write8(uint32_t linear, uint8_t value) override {
+        const uint32_t a = linear - window_first_;
+        if (plain_planar_ && a < window_size_) [[likely]] {  // the unchained modes' drawing
+            store_cell(a & 0xFFFF, value * 0x01010101u, byte_mask_);
+            return;
+        }
+        store(linear, value);
+    }
     void write_block(uint32_t linear, std::span<const uint8_t> bytes) override;
     void fill(uint32_t linear, uint8_t value, uint32_t count) override;
 
@@ -46,7 +53,10 @@ public:
         std::memcpy(&cells_[first * 4], &from.cells_[first * 4], static_cast<size_t>(count) * 4);
     }
     // Where each write's planes are noted (VgaWatch::planes); null for nowhere.
-    void set_watch(uint8_t* planes) { watch_ = planes; }
+    void set_watch(uint8_t* planes) {
+        watch_ = planes;
+        update_plain_planar();
+    }
     // Calls before_change once, just before the first host write that changes
     // a cell at an offset in [first, first + count): whoever still needs those
     // cells as they are (a picture not yet built) takes them then.
@@ -109,7 +119,10 @@ private:
         std::memcpy(&cell, p, 4);
         const uint32_t next = (cell & ~mask) | (data & mask);
         if (next == cell) return;
-        check_guard(offset);
+        if (offset - guard_first_ < guard_count_) [[unlikely]] {
+            store_guarded(offset, next);  // out of line, so that the common store keeps no frame
+            return;
+        }
         std::memcpy(p, &next, 4);
     }
     // One unsigned comparison: an offset below the first wraps to a huge distance.
@@ -118,10 +131,12 @@ private:
             guarded_change();
     }
     void guarded_change();
+    [[gnu::noinline]] void store_guarded(uint32_t offset, uint32_t cell);
     void check_guard_fill(uint32_t a, uint32_t count, uint8_t value);
     void store_watched(uint32_t a, uint8_t value);
     void note(uint32_t offset, uint32_t mask);
     void store_general(uint32_t a, uint8_t value);
+    void update_plain_planar() { plain_planar_ = plain_writes_ && addressing_ == Addressing::planar && watch_ == nullptr; }
     uint32_t load_cell(uint32_t offset) const;
     static uint32_t odd_even_mask(uint32_t a) { return (a & 1) != 0 ? 0xFF00FF00u : 0x00FF00FFu; }
     uint32_t host_offset(uint32_t a) const;
@@ -135,6 +150,7 @@ private:
     uint32_t window_size_ = 0x8000;
     Addressing addressing_ = Addressing::odd_even;
     bool plain_writes_ = true;  // write mode 0 with nothing on but the map mask
+    bool plain_planar_ = false;  // and unchained, unwatched: a byte goes to the map mask's planes, nothing else
     uint8_t plane_mask_ = 0x0F;
     uint32_t byte_mask_ = 0xFFFFFFFFu;  // the map mask as bytes of a cell
     uint32_t guard_first_ = 0;
