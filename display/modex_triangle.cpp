@@ -57,13 +57,12 @@ struct EdgeWalk {
         step = dx / dy - (dx < 0 ? 1 : 0);
         remainder = dx - step * dy;  // 0 <= remainder < dy, or 0 < remainder <= dy when dx < 0
     }
+    // Without a branch on the error, which goes either way from row to row.
     void next_row() {
         error += remainder;
-        if (error > 0) {
-            ++x;
-            error -= dy;
-        }
-        x += step;
+        const int carry = error > 0 ? 1 : 0;
+        x += step + carry;
+        error -= carry * dy;
     }
 };
 
@@ -87,29 +86,19 @@ void fill_row_runs(pc::Cpu& m, video_window::MapMask& mask, int left, int right,
                    uint16_t page) {
     if (!clip_span_row(left, right, y)) return;
     const uint16_t first = video_window::pixel_offset(page, left, y);
-    uint8_t first_mask = left_edge_masks[static_cast<size_t>(left & 3)];
-    const uint8_t last_mask = right_edge_masks[static_cast<size_t>(right & 3)];
     const int extra = (right - 1 - (left & ~3)) >> 2;  // byte offsets after the first
-    if (extra == 0) first_mask &= last_mask;
-    auto run_first = first;
-    uint32_t run = 0;
-    if (first_mask == 0x0F) {
-        run = 1;
-    } else {
-        edge_bytes.add(first, first_mask);
-        run_first = static_cast<uint16_t>(first + 1);
-    }
-    if (extra > 0) {
-        run += static_cast<uint32_t>(extra - 1);
-        if (last_mask == 0x0F) {
-            ++run;
-        } else {
-            edge_bytes.add(static_cast<uint16_t>(first + extra), last_mask);
-        }
-    }
+    const uint8_t last_mask = right_edge_masks[static_cast<size_t>(right & 3)];
+    const auto first_mask =
+        static_cast<uint8_t>(left_edge_masks[static_cast<size_t>(left & 3)] & (extra == 0 ? last_mask : 0x0F));
+    // Without branches on the edges' masks, which change from row to row as the edges' x do.
+    const bool first_whole = first_mask == 0x0F;
+    const bool last_part = extra > 0 && last_mask != 0x0F;
+    edge_bytes.add_if(!first_whole, first, first_mask);
+    edge_bytes.add_if(last_part, static_cast<uint16_t>(first + extra), last_mask);
+    const auto run = static_cast<uint32_t>(extra + 1 - (first_whole ? 0 : 1) - (last_part ? 1 : 0));
     if (run == 0) return;
     mask.set(0x0F);
-    video_window::store_run(m, run_first, colour, run);
+    video_window::store_run(m, static_cast<uint16_t>(first + (first_whole ? 0 : 1)), colour, run);
 }
 }  // namespace
 

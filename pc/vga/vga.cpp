@@ -280,11 +280,7 @@ void Vga::before_shown_cells_change() {
 void Vga::build(const VgaView& v, uint16_t start, uint64_t number, int64_t time_ps) {
     const bool first = frame_.rgb.empty();
     if (first || changed_ || start != frame_.start_address || !same_blink_phase(number, frame_.number)) {
-        scan_out(v, start, number, scratch_);
-        if (first || scratch_.rgb != frame_.rgb || scratch_.width != frame_.width) {
-            std::swap(frame_.rgb, scratch_.rgb);
-            frame_.width = scratch_.width;
-            frame_.height = scratch_.height;
+        if (scan_out_over(v, start, number, frame_, reuse_, scratch_) || first) {
             hashed_ = false;
             ++frame_.revision;
         }

@@ -133,7 +133,8 @@ private:
     Frame frame_;
     bool hashed_ = false;  // frame_.pixel_hash is its pixels'
     Frame asked_;          // the registers' picture, for a request that came without a retrace to show
-    Frame scratch_;        // the next picture, built beside the last one to see whether it changed
+    ScanReuse reuse_;      // what frame_ was built from, so that the next picture redraws only what changed
+    Frame scratch_;        // the next picture where it is built whole, beside the last one to see whether it changed
     std::unique_ptr<VgaWatch> watch_;
 };
 
