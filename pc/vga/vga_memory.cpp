@@ -36,7 +36,7 @@ uint32_t VgaMemory::load_cell(uint32_t offset) const {
 }
 
 void VgaMemory::guarded_change() {
-    guard_count_ = 0;
+    direct_.guard_count = 0;
     if (before_change_) before_change_();
 }
 
@@ -158,9 +158,9 @@ void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
         a < window_size_ && count <= window_size_ - a && a + count <= plane_bytes) {
         if (count == 0) return;
         const auto at = [](uint32_t b) { return (b & 0xFFFC) * 4 + (b & 3); };
-        if (guard_count_ != 0) {
+        if (direct_.guard_count != 0) {
             for (uint32_t i = 0; i < count; ++i) {
-                if (((a + i) & 0xFFFC) - guard_first_ < guard_count_ && cells_[at(a + i)] != bytes[i]) {
+                if (((a + i) & 0xFFFC) - direct_.guard_first < direct_.guard_count && cells_[at(a + i)] != bytes[i]) {
                     guarded_change();
                     break;
                 }
@@ -174,8 +174,8 @@ void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
 
 // A fill of whole cells [a, a + count) with one byte: does it change a guarded cell?
 void VgaMemory::check_guard_fill(uint32_t a, uint32_t count, uint8_t value) {
-    const uint32_t first = std::max(a, guard_first_);
-    const uint32_t end = std::min(a + count, guard_first_ + guard_count_);
+    const uint32_t first = std::max(a, direct_.guard_first);
+    const uint32_t end = std::min(a + count, direct_.guard_first + direct_.guard_count);
     if (first >= end) return;
     const uint8_t* cells = &cells_[first * 4];
     if (std::any_of(cells, cells + (end - first) * 4, [value](uint8_t b) { return b != value; })) guarded_change();
@@ -193,7 +193,7 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
             const auto mark = static_cast<uint8_t>(value == 0 ? planes | planes << VgaWatch::zero_shift : planes);
             for (uint32_t offset = a; offset < a + count; ++offset) watch_[offset] |= mark;
         }
-        const bool guarded = a < guard_first_ + guard_count_ && guard_first_ < a + count;
+        const bool guarded = a < direct_.guard_first + direct_.guard_count && direct_.guard_first < a + count;
         if (byte_mask_ == 0xFFFFFFFFu) {
             if (guarded) check_guard_fill(a, count, value);
             std::memset(&cells_[a * 4], value, count * 4);
