@@ -29,14 +29,18 @@ void PortBus::attach(uint16_t first, uint16_t last, PortDevice& device) {
         }
     }
     for (uint32_t port = first; port <= last; ++port) owners_[port] = &device;
+    attached_.push_back({first, last, &device});
 }
 
 void PortBus::detach(PortDevice& device) {
-    for (uint32_t port = 0; port < owners_.size(); ++port) {
-        if (owners_[port] != &device) continue;
-        owners_[port] = nullptr;
-        route_of_[port] = 0;
+    for (const Attached& range : attached_) {
+        if (range.device != &device) continue;
+        for (uint32_t port = range.first; port <= range.last; ++port) {
+            owners_[port] = nullptr;
+            route_of_[port] = 0;
+        }
     }
+    std::erase_if(attached_, [&device](const Attached& range) { return range.device == &device; });
     for (Route& route : routes_) {
         if (route.device == &device) route = Route{};
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "pc/core/clock.h"
 
@@ -86,8 +87,15 @@ private:
     };
     static constexpr int max_routes = 64;
 
+    struct Attached {
+        uint16_t first;
+        uint16_t last;
+        PortDevice* device;
+    };
+
     std::array<PortDevice*, 0x10000> owners_;
     std::array<uint8_t, 0x10000> route_of_;  // 0: the owner's own write8
+    std::vector<Attached> attached_;         // so that a device leaves without a look at every port
     std::array<Route, max_routes> routes_{};  // slot 0 stays empty
 };
 
