@@ -1,14 +1,19 @@
 // The executable's stand-ins for the PNG writer, the video writer and the
 // window: each loads its module on the first call and hands the call on, so
 // that a run which needs none of them never loads their libraries.
-#include "host/host_modules.h"
-
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <string>
 #include <system_error>
 
-#include "host/png_file.h"
-#include "host/window.h"
+#include "host/base/exit_status.h"
+#include "host/capture/png_file.h"
+#include "host/capture/png_module.h"
+#include "host/video/video_module.h"
+#include "host/video/video_recorder.h"
+#include "host/window/window.h"
+#include "host/window/window_module.h"
 
 #ifndef KORVAX_MODULES_FROM_BIN
 #define KORVAX_MODULES_FROM_BIN "../lib/korvax/modules"
@@ -48,18 +53,18 @@ const Table* find(const char* file, const char* table_name, const char* what, st
     return static_cast<const Table*>(loaded.table);
 }
 
-const modules::PngModule* png_module(std::string& error) {
-    return find<modules::PngModule>("korvax-png.so", "korvax_png_module", "the PNG writer", error);
+const PngModule* png_module(std::string& error) {
+    return find<PngModule>("korvax-png.so", "korvax_png_module", "the PNG writer", error);
 }
 }  // namespace
 
 bool write_png(const std::filesystem::path& path, const pc::Frame& frame, std::string& error) {
-    const modules::PngModule* png = png_module(error);
+    const PngModule* png = png_module(error);
     return png != nullptr && png->write_png(path, frame, error);
 }
 
 bool encode_png_fast(const pc::Frame& frame, std::vector<uint8_t>& png, std::string& error) {
-    const modules::PngModule* module = png_module(error);
+    const PngModule* module = png_module(error);
     return module != nullptr && module->encode_png_fast(frame, png, error);
 }
 
@@ -67,14 +72,14 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const VideoSettings& settings
                                                    int64_t start_ps, const pc::Frame& on_screen, Pace pace,
                                                    std::string& error) {
     const auto* video =
-        find<modules::VideoModule>("korvax-video.so", "korvax_video_module", "the video writer", error);
+        find<VideoModule>("korvax-video.so", "korvax_video_module", "the video writer", error);
     if (video == nullptr) return nullptr;
     return video->open(settings, format, start_ps, on_screen, pace, error);
 }
 
 int run_window(const HostOptions& options, const pc::Program& program, std::FILE* out, std::FILE* err) {
     std::string error;
-    const auto* window = find<modules::WindowModule>("korvax-window.so", "korvax_window_module", "the window", error);
+    const auto* window = find<WindowModule>("korvax-window.so", "korvax_window_module", "the window", error);
     if (window == nullptr) {
         std::fprintf(err, "korvax: %s; run it with --headless instead.\n", error.c_str());
         return status_no_display;
