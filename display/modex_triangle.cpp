@@ -78,16 +78,18 @@ std::array<RowSpan, span_rows> recorded_spans;
 
 // A side's partial edge bytes, one list per lane: a row's left byte is cut
 // where its first pixel's plane (1, 2 or 3) says, its right byte where its
-// last pixel's does, and each cut has its mask. The lists' lengths are ten
-// bits each of one word held in a register from row to row, so that no row
+// last pixel's does, and each cut has its mask. A side's list lengths are
+// fields of one word held in a register from row to row, so that no row
 // waits on the one before; lane 0 (a whole byte) writes a list never read.
 using EdgeLists = std::array<std::array<uint16_t, span_rows>, 4>;
 EdgeLists left_edges;
 EdgeLists right_edges;
-constexpr int count_bits = 10;  // span_rows entries at most
-static_assert(span_rows <= 1 << count_bits);
+constexpr int count_bits = 11;  // room for span_rows itself, every row's edge in one lane
+static_assert(span_rows < 1 << count_bits && 4 * count_bits <= 64);
 
-int edge_count(uint64_t counts, int lane) { return static_cast<int>((counts >> (count_bits * lane)) & (span_rows - 1)); }
+int edge_count(uint64_t counts, int lane) {
+    return static_cast<int>((counts >> (count_bits * lane)) & ((1u << count_bits) - 1));
+}
 
 uint64_t add_edge(EdgeLists& lists, uint64_t counts, int lane, uint16_t offset) {
     lists[static_cast<size_t>(lane)][static_cast<size_t>(edge_count(counts, lane))] = offset;
@@ -97,7 +99,7 @@ uint64_t add_edge(EdgeLists& lists, uint64_t counts, int lane, uint16_t offset) 
 // Rows within one byte whose mask is neither side's alone, gathered by mask.
 video_window::MaskedStores narrow_rows;
 
-// The edges' counts, left in the low half.
+// Both sides' list lengths.
 struct EdgeCounts {
     uint64_t left = 0;
     uint64_t right = 0;

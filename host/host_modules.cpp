@@ -71,8 +71,7 @@ bool encode_png_fast(const pc::Frame& frame, std::vector<uint8_t>& png, std::str
 std::unique_ptr<VideoRecorder> VideoRecorder::open(const VideoSettings& settings, const VideoFormat& format,
                                                    int64_t start_ps, const pc::Frame& on_screen, Pace pace,
                                                    std::string& error) {
-    const auto* video =
-        find<VideoModule>("korvax-video.so", "korvax_video_module", "the video writer", error);
+    const auto* video = find<VideoModule>("korvax-video.so", "korvax_video_module", "the video writer", error);
     if (video == nullptr) return nullptr;
     return video->open(settings, format, start_ps, on_screen, pace, error);
 }

@@ -94,8 +94,8 @@ private:
     };
 
     std::array<PortDevice*, 0x10000> owners_;
-    std::array<uint8_t, 0x10000> route_of_;  // 0: the owner's own write8
-    std::vector<Attached> attached_;         // so that a device leaves without a look at every port
+    std::array<uint8_t, 0x10000> route_of_;   // 0: the owner's own write8
+    std::vector<Attached> attached_;          // so that a device leaves without a look at every port
     std::array<Route, max_routes> routes_{};  // slot 0 stays empty
 };
 

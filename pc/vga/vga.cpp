@@ -73,19 +73,22 @@ void Vga::route_register_writes() {
     const auto route = [this](uint16_t port, PortBus::WriteByte byte, PortBus::WriteWord word = nullptr) {
         bus_.route_writes(port, *this, this, byte, word);
     };
-    route(ports::vga_sequencer_index, [](void* v, uint8_t value) { static_cast<Vga*>(v)->sequencer_.set_index(value); },
-          [](void* v, uint16_t value) {
-              static_cast<Vga*>(v)->sequencer_.set_index(static_cast<uint8_t>(value));
-              static_cast<Vga*>(v)->write_sequencer_data(static_cast<uint8_t>(value >> 8));
-          });
+    route(
+        ports::vga_sequencer_index, [](void* v, uint8_t value) { static_cast<Vga*>(v)->sequencer_.set_index(value); },
+        [](void* v, uint16_t value) {
+            static_cast<Vga*>(v)->sequencer_.set_index(static_cast<uint8_t>(value));
+            static_cast<Vga*>(v)->write_sequencer_data(static_cast<uint8_t>(value >> 8));
+        });
     route(ports::vga_sequencer_data, [](void* v, uint8_t value) { static_cast<Vga*>(v)->write_sequencer_data(value); });
-    route(ports::vga_crtc_index, [](void* v, uint8_t value) { static_cast<Vga*>(v)->crtc_.set_index(value); },
-          [](void* v, uint16_t value) {
-              static_cast<Vga*>(v)->crtc_.set_index(static_cast<uint8_t>(value));
-              static_cast<Vga*>(v)->write_crtc_data(static_cast<uint8_t>(value >> 8));
-          });
+    route(
+        ports::vga_crtc_index, [](void* v, uint8_t value) { static_cast<Vga*>(v)->crtc_.set_index(value); },
+        [](void* v, uint16_t value) {
+            static_cast<Vga*>(v)->crtc_.set_index(static_cast<uint8_t>(value));
+            static_cast<Vga*>(v)->write_crtc_data(static_cast<uint8_t>(value >> 8));
+        });
     route(ports::vga_crtc_data, [](void* v, uint8_t value) { static_cast<Vga*>(v)->write_crtc_data(value); });
-    route(ports::vga_dac_write_index, [](void* v, uint8_t value) { static_cast<Vga*>(v)->dac_.set_write_index(value); });
+    route(ports::vga_dac_write_index,
+          [](void* v, uint8_t value) { static_cast<Vga*>(v)->dac_.set_write_index(value); });
     route(ports::vga_dac_data, [](void* v, uint8_t value) { static_cast<Vga*>(v)->write_dac_data(value); });
 }
 

@@ -161,11 +161,11 @@ private:
     uint32_t window_first_ = 0xB8000;
     uint32_t window_size_ = 0x8000;
     Addressing addressing_ = Addressing::odd_even;
-    bool plain_writes_ = true;  // write mode 0 with nothing on but the map mask
+    bool plain_writes_ = true;   // write mode 0 with nothing on but the map mask
     bool plain_planar_ = false;  // and unchained, unwatched: a byte goes to the map mask's planes, nothing else
     uint8_t plane_mask_ = 0x0F;
     uint32_t byte_mask_ = 0xFFFFFFFFu;  // the map mask as bytes of a cell
-    DirectLanes direct_;  // the plain writes Memory makes itself, and the guarded cells
+    DirectLanes direct_;                // the plain writes Memory makes itself, and the guarded cells
     std::function<void()> before_change_;
     uint8_t* watch_ = nullptr;
 };

@@ -240,7 +240,8 @@ bool scan_256_over(const VgaView& v, const RowWalk& rows, const std::array<uint3
             indices = cells + row_offset * 4u;
         } else if (spaced) {
             const uint8_t* cell = cells + row_offset * 4u;
-            for (int c = 0; c < cells_per_row; ++c, cell += stride) std::memcpy(&row_indices[static_cast<size_t>(c) * 4], cell, 4);
+            for (int c = 0; c < cells_per_row; ++c, cell += stride)
+                std::memcpy(&row_indices[static_cast<size_t>(c) * 4], cell, 4);
         } else {
             for (int c = 0; c < cells_per_row; ++c) {  // a cell is four pixels, plane 0 first
                 std::memcpy(&row_indices[static_cast<size_t>(c) * 4],
@@ -417,7 +418,8 @@ bool scan_out_over(const VgaView& v, uint16_t start_address, uint64_t frame_numb
         std::array<uint32_t, 256> colors{};  // through the pel mask and the DAC
         for (int i = 0; i < 256; ++i) colors[i] = packed(v.dac.rgb888(static_cast<uint8_t>(i)));
         const int stride = fetch.doubleword ? 16 : fetch.byte ? 4 : 0;
-        return scan_256_over(v, rows, colors, frame, reuse, [&fetch](uint32_t a) { return fetch.offset(a); }, stride);
+        return scan_256_over(
+            v, rows, colors, frame, reuse, [&fetch](uint32_t a) { return fetch.offset(a); }, stride);
     }
     reuse.valid = false;
     scan_out(v, start_address, frame_number, scratch);

@@ -45,8 +45,8 @@ struct ScanReuse {
 // describes where it can: only the pixels whose colour index or colour
 // changed are drawn again. `scratch` is room for the other pictures, which
 // are built whole and compared. True when the frame's pixels may have changed.
-bool scan_out_over(const VgaView& view, uint16_t start_address, uint64_t frame_number, Frame& frame,
-                   ScanReuse& reuse, Frame& scratch);
+bool scan_out_over(const VgaView& view, uint16_t start_address, uint64_t frame_number, Frame& frame, ScanReuse& reuse,
+                   Frame& scratch);
 
 // The size of the picture scan_out builds from these registers.
 struct PictureSize {
