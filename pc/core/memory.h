@@ -16,16 +16,16 @@ namespace pc {
 // The device keeps it up to date: the unchained VGA's planes under its map
 // mask, a write there being all the device would do with it.
 struct DirectLanes {
-    uint8_t* cells = nullptr;  // cell i at cells + 4 * i; null while writes need the device
+    uint8_t* cells = nullptr;  // cell i at cells + 4 * i
     uint32_t first_linear = 0;
-    uint32_t count = 0;
+    uint32_t count = 0;  // 0 while every write needs the device
     uint32_t lanes = 0;  // the mask, as bytes of a cell
     uint32_t guard_first = 0;
     uint32_t guard_count = 0;
 
+    // Whether window addresses [a, a + n) are all here and none is guarded; an address below the window wraps past it.
     bool takes(uint32_t a, uint32_t n) const {
-        return cells != nullptr && a < count && n <= count - a &&
-               (a >= guard_first + guard_count || a + n <= guard_first);
+        return a < count && n <= count - a && (a >= guard_first + guard_count || a + n <= guard_first);
     }
 };
 
@@ -90,13 +90,13 @@ public:
     // rep stosb: a run inside the video window reaches it in one pass, or goes to the device whole.
     void fill(FarPtr p, uint8_t value, uint32_t count) {
         const uint32_t linear = p.linear();
+        const uint32_t a = linear - direct_->first_linear;
+        if (direct_->takes(a, count) && direct_->lanes == 0xFFFFFFFFu && p.offset() + count <= 0x10000u) [[likely]] {
+            fill_cells(direct_->cells + a * 4, value, count);
+            return;
+        }
         if (count != 0 && p.offset() + count <= 0x10000u && in_video_window(linear) &&
-            in_video_window(linear + count - 1)) [[likely]] {
-            const uint32_t a = linear - direct_->first_linear;
-            if (direct_->lanes == 0xFFFFFFFFu && direct_->takes(a, count)) [[likely]] {
-                fill_cells(direct_->cells + a * 4, value, count);
-                return;
-            }
+            in_video_window(linear + count - 1)) {
             video_->fill(linear, value, count);
             return;
         }
@@ -110,16 +110,16 @@ public:
     }
     void write_linear(uint32_t linear, uint8_t value) {
         linear &= size_bytes - 1;
+        if (const uint32_t a = linear - direct_->first_linear;
+            a < direct_->count && a - direct_->guard_first >= direct_->guard_count) {
+            uint8_t* cell = direct_->cells + a * 4;
+            uint32_t lanes;
+            std::memcpy(&lanes, cell, 4);
+            lanes = (lanes & ~direct_->lanes) | (value * 0x01010101u & direct_->lanes);
+            std::memcpy(cell, &lanes, 4);
+            return;
+        }
         if (in_video_window(linear)) {
-            const uint32_t a = linear - direct_->first_linear;
-            if (direct_->takes(a, 1)) [[likely]] {
-                uint8_t* cell = direct_->cells + a * 4;
-                uint32_t lanes;
-                std::memcpy(&lanes, cell, 4);
-                lanes = (lanes & ~direct_->lanes) | (value * 0x01010101u & direct_->lanes);
-                std::memcpy(cell, &lanes, 4);
-                return;
-            }
             video_->write8(linear, value);
             return;
         }

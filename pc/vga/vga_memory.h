@@ -144,9 +144,9 @@ private:
     void store_general(uint32_t a, uint8_t value);
     void update_plain_planar() {
         plain_planar_ = plain_writes_ && addressing_ == Addressing::planar && watch_ == nullptr;
-        direct_.cells = plain_planar_ ? cells_.data() : nullptr;
+        direct_.cells = cells_.data();
         direct_.first_linear = window_first_;
-        direct_.count = std::min(window_size_, plane_bytes);
+        direct_.count = plain_planar_ ? std::min(window_size_, plane_bytes) : 0;
         direct_.lanes = byte_mask_;
     }
     uint32_t load_cell(uint32_t offset) const;
