@@ -32,6 +32,11 @@ struct Loaded {
 // From beside the executable (the build folder), or else from the folder
 // installed with it; found from the executable's own path, never from the
 // environment, so that a moved prefix still works and nothing else is loaded.
+std::string last_load_error() {
+    const char* why = ::dlerror();
+    return why != nullptr ? why : "no reason given";
+}
+
 Loaded load(const char* file, const char* table_name) {
     std::error_code ec;
     const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
@@ -40,9 +45,9 @@ Loaded load(const char* file, const char* table_name) {
     const fs::path installed = (executable.parent_path() / KORVAX_MODULES_FROM_BIN / file).lexically_normal();
     const fs::path& path = fs::exists(beside, ec) ? beside : installed;
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return {nullptr, ::dlerror()};
+    if (handle == nullptr) return {nullptr, last_load_error()};
     const void* table = ::dlsym(handle, table_name);
-    if (table == nullptr) return {nullptr, ::dlerror()};
+    if (table == nullptr) return {nullptr, last_load_error()};
     return {table, {}};  // loaded for the rest of the process
 }
 

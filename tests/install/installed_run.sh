@@ -91,4 +91,11 @@ run_korvax "$work/bare/bin/korvax" "$work/start2" "$work/home4" '0\n'
 expect_run 1
 grep -qF "nor installed in $work/bare/share/korvax" "$work/run.err" || fail "no word of where it looked: $(cat "$work/run.err")"
 [ -z "$(ls -A "$work/home4")" ] || fail "a run without data wrote into the home"
+
+# A korvax without its modules runs without pictures, and fails a screenshot asked for, saying why.
+mkdir -p "$work/bare/share" && cp -r "$work/moved/share/korvax" "$work/bare/share/"
+run_korvax "$work/bare/bin/korvax" "$work/start2" "$work/home4" '0\n' --keys 5:esc,7:esc --screenshot "3:$work/bare.png"
+expect_run 74
+grep -qF "the PNG writer cannot be loaded" "$work/run.err" || fail "no word of the missing module: $(cat "$work/run.err")"
+[ ! -e "$work/bare.png" ] || fail "a screenshot was saved without the PNG writer"
 echo "the installed korvax runs from any folder and writes only its per-user folder"
