@@ -156,17 +156,22 @@ void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
     // A run of plain chain-4 writes to all planes inside 64 KiB, unwatched: byte i lands in plane (a + i) & 3.
     if (watch_ == nullptr && plain_writes_ && addressing_ == Addressing::chain4 && plane_mask_ == 0x0F &&
         a < window_size_ && count <= window_size_ - a && a + count <= plane_bytes) {
-        if (count == 0) return;
-        const auto at = [](uint32_t b) { return (b & 0xFFFC) * 4 + (b & 3); };
-        if (direct_.guard_count != 0) {
-            for (uint32_t i = 0; i < count; ++i) {
-                if (((a + i) & 0xFFFC) - direct_.guard_first < direct_.guard_count && cells_[at(a + i)] != bytes[i]) {
-                    guarded_change();
-                    break;
-                }
+        // Four bytes a cell: whole cells at a time, the guard looked at once for each.
+        const auto put = [this](uint32_t b, uint8_t value) {
+            uint8_t& at = cells_[(b & 0xFFFC) * 4 + (b & 3)];
+            if ((b & 0xFFFC) - direct_.guard_first < direct_.guard_count && at != value) guarded_change();
+            at = value;
+        };
+        uint32_t i = 0;
+        for (; i < count && ((a + i) & 3) != 0; ++i) put(a + i, bytes[i]);
+        for (; i + 4 <= count; i += 4) {
+            uint8_t* cell = &cells_[(a + i) * 4];
+            if ((a + i) - direct_.guard_first < direct_.guard_count && std::memcmp(cell, &bytes[i], 4) != 0) {
+                guarded_change();
             }
+            std::memcpy(cell, &bytes[i], 4);
         }
-        for (uint32_t i = 0; i < count; ++i) cells_[at(a + i)] = bytes[i];
+        for (; i < count; ++i) put(a + i, bytes[i]);
         return;
     }
     for (uint8_t b : bytes) store(linear++, b);
