@@ -16,7 +16,8 @@ make -s -C "$source_dir" install BUILD="$build" PREFIX="$prefix" >/dev/null
 programs=(korvax mod2dsmf dsmf-play png2pcx korvax-obj2object korvax-object-preview)
 expected=(share/man/man6/korvax.6.gz share/applications/korvax.desktop share/metainfo/org.example.korvax.metainfo.xml
   share/doc/korvax/LICENSE share/doc/korvax/copyright share/doc/korvax/clean-8x8.txt
-  share/doc/korvax/terminus-font.txt share/doc/korvax/cli11.txt share/doc/korvax/changelog.gz)
+  share/doc/korvax/terminus-font.txt share/doc/korvax/cli11.txt share/doc/korvax/changelog.gz
+  lib/korvax/modules/korvax-png.so lib/korvax/modules/korvax-video.so lib/korvax/modules/korvax-window.so)
 for program in "${programs[@]}"; do
   expected+=("bin/$program")
   [ "$program" = korvax ] || expected+=("share/man/man1/$program.1.gz")
@@ -35,8 +36,9 @@ done
 cmp -s "$prefix/share/doc/korvax/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "the licence is not the project's"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$prefix/share/applications/korvax.desktop"; fi
 # The programs installed stripped; the build keeps its own copies whole, debug information and all.
-for program in "${programs[@]}"; do
-  file -b "$prefix/bin/$program" | grep -q ', stripped$' || fail "$program is installed unstripped: $(file -b "$prefix/bin/$program")"
+for installed in "${programs[@]/#/bin/}" lib/korvax/modules/korvax-{png,video,window}.so; do
+  file -b "$prefix/$installed" | grep -q ', stripped$' ||
+    fail "$installed is installed unstripped: $(file -b "$prefix/$installed")"
 done
 file -b "$build/korvax" | grep -q 'not stripped' || fail "the build's korvax was stripped"
 for page in "$prefix"/share/man/man*/*.gz "$prefix/share/doc/korvax/changelog.gz"; do
@@ -102,10 +104,12 @@ done
 mv "$prefix" "$work/moved"
 mkdir "$work/start2" "$work/home2"
 tree_state "$work/moved" >"$work/moved.state"
-KORVAX_DEFAULT_XDG=1 run_korvax "$work/moved/bin/korvax" "$work/start2" "$work/home2" '3\n1\n2\n1\n7\n' --keys 20:space,30:esc
+KORVAX_DEFAULT_XDG=1 run_korvax "$work/moved/bin/korvax" "$work/start2" "$work/home2" '3\n1\n2\n1\n7\n' --keys 20:space,30:esc \
+  --screenshot "10:$work/moved.png"
 expect_run 0
 [ "$(tail -n 1 "$work/run.out")" = "$end_text_line" ] || fail "the run from the moved prefix did not reach the end text"
 same_tree "the moved prefix" "$work/moved.state" "$work/moved"
+file -b "$work/moved.png" | grep -q "PNG image data" || fail "the moved prefix's PNG writer saved no screenshot"
 [ -z "$(ls -A "$work/start2")" ] || fail "the start folder was written: $(ls -A "$work/start2")"
 for n in 1 2 3 4 5; do
   cmp -s "$work/moved/share/korvax/KORVAX.00$n" "$work/home2/.local/share/korvax/KORVAX.00$n" ||
@@ -126,4 +130,11 @@ run_korvax "$work/bare/bin/korvax" "$work/start2" "$work/home4" '0\n'
 expect_run 1
 grep -qF "nor installed in $work/bare/share/korvax" "$work/run.err" || fail "no word of where it looked: $(cat "$work/run.err")"
 [ -z "$(ls -A "$work/home4")" ] || fail "a run without data wrote into the home"
+
+# A korvax without its modules runs without pictures, and fails a screenshot asked for, saying why.
+mkdir -p "$work/bare/share" && cp -r "$work/moved/share/korvax" "$work/bare/share/"
+run_korvax "$work/bare/bin/korvax" "$work/start2" "$work/home4" '0\n' --keys 5:esc,7:esc --screenshot "3:$work/bare.png"
+expect_run 74
+grep -qF "the PNG writer cannot be loaded" "$work/run.err" || fail "no word of the missing module: $(cat "$work/run.err")"
+[ ! -e "$work/bare.png" ] || fail "a screenshot was saved without the PNG writer"
 echo "the installed korvax runs from any folder and writes only its per-user folder"

@@ -35,7 +35,8 @@ for file in ./usr/bin/korvax ./usr/bin/mod2dsmf ./usr/bin/dsmf-play ./usr/bin/pn
   ./usr/share/man/man1/{mod2dsmf,dsmf-play,png2pcx,korvax-obj2object,korvax-object-preview}.1.gz \
   ./usr/share/applications/korvax.desktop ./usr/share/icons/hicolor/48x48/apps/korvax.png \
   ./usr/share/metainfo/org.example.korvax.metainfo.xml \
-  ./usr/share/doc/korvax/LICENSE ./usr/share/doc/korvax/copyright ./usr/share/doc/korvax/changelog.gz; do
+  ./usr/share/doc/korvax/LICENSE ./usr/share/doc/korvax/copyright ./usr/share/doc/korvax/changelog.gz \
+  ./usr/lib/korvax/modules/korvax-{png,video,window}.so; do
   grep -qxF "$file" "$work/contents" || fail "the package lacks $file"
 done
 
