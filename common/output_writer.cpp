@@ -197,7 +197,8 @@ bool OutputWriter::open(const fs::path& path, Kind kind, Durability durability, 
     if (resolved.what == Resolved::What::refused) return fail(resolved.reason);
     target_ = resolved.path;
     struct stat there {};
-    if (replace == Replace::never && resolved.what == Resolved::What::replace && ::lstat(target_.c_str(), &there) == 0) {
+    if (replace == Replace::never && resolved.what == Resolved::What::replace &&
+        ::lstat(target_.c_str(), &there) == 0) {
         return fail(std::string(already_there));
     }
     if (resolved.what == Resolved::What::through) {

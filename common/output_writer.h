@@ -42,8 +42,8 @@ public:
     OutputWriter& operator=(const OutputWriter&) = delete;
 
     // False with the reason when the output cannot be written at all.
-    bool open(const std::filesystem::path& path, Kind kind = Kind::whole,
-              Durability durability = Durability::synced, Replace replace = Replace::allowed);
+    bool open(const std::filesystem::path& path, Kind kind = Kind::whole, Durability durability = Durability::synced,
+              Replace replace = Replace::allowed);
     bool is_open() const { return fd_ >= 0; }
 
     // Appends; false once anything could not be written (error() says why),

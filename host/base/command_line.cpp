@@ -205,11 +205,14 @@ std::vector<std::string> mode_notes(const HostOptions& options, const std::vecto
         const std::string& argument = separated[i];
         const OptionRow* row = find_option(argument.starts_with("--no-") ? "--" + argument.substr(5) : argument);
         if (row == nullptr) continue;
-        if (!row->form.empty() && !(row->value_optional && (i + 1 == separated.size() ||
-                                                            separated[i + 1].starts_with("-")))) {
+        if (!row->form.empty() &&
+            !(row->value_optional && (i + 1 == separated.size() || separated[i + 1].starts_with("-")))) {
             ++i;  // its value
         }
-        if (row->mode == OptionRow::Mode::any || row->mode == run || std::ranges::count(said, row) != 0) continue;
+        if (row->mode == OptionRow::Mode::any || row->mode == run ||
+            std::find(said.begin(), said.end(), row) != said.end()) {
+            continue;
+        }
         said.push_back(row);
         notes.push_back(row->name + (run == OptionRow::Mode::window
                                          ? " does nothing in the window: it is for a run with --headless"

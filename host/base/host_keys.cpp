@@ -20,7 +20,8 @@ const std::vector<HostKeyRow>& host_keys() {
          "saves a screenshot of what is shown into $XDG_DATA_HOME/korvax/captures (~/.local/share/korvax/captures "
          "by default)"},
         {HostKey::record, {{held_none, "F9", true}}, "starts and stops a recording, into the same folder"},
-        {HostKey::record_sound, {{held_ctrl, "F6", true}},
+        {HostKey::record_sound,
+         {{held_ctrl, "F6", true}},
          "starts and stops a recording of the sound alone, as a WAVE file into the same folder"},
         {HostKey::quit, {{held_ctrl, "F9", true}}, "ends the run, as closing the window does"},
         {HostKey::pause, {{held_none, "Pause"}}, "stops the emulated PC until it is pressed again"},

@@ -236,8 +236,7 @@ std::vector<OptionRow> make_option_table() {
     return {
         flag(host_group, "--help", "show this text and exit", &HostOptions::help,
              {.short_name = "-h", .command_line_only = true}),
-        flag(host_group, "--version", "show the version and exit", &HostOptions::version,
-             {.command_line_only = true}),
+        flag(host_group, "--version", "show the version and exit", &HostOptions::version, {.command_line_only = true}),
         value(host_group, "--config", f.file,
               "read the settings from FILE, not from $XDG_CONFIG_HOME/korvax/korvax.conf "
               "(~/.config/korvax/korvax.conf by default); the command line overrides them",
@@ -393,11 +392,10 @@ std::vector<OptionRow> make_option_table() {
                   show_video_size(VideoSettings{}.size) + ", and 2560x960 with --xray)",
               [](auto& o) -> auto& { return o.video.size; },
               {.help_says_default = false, .marks = [](HostOptions& o) -> bool& { return o.video.size_given; }}),
-        value(
-            video_group, "--video-hold", f.seconds,
-            "(headless) after the run's end, the video keeps the screen as the program left it for this long, in "
-            "silence",
-            [](auto& o) -> auto& { return o.video.hold_seconds; }, {.mode = OptionRow::Mode::headless}),
+        value(video_group, "--video-hold", f.seconds,
+              "(headless) after the run's end, the video keeps the screen as the program left it for this long, in "
+              "silence",
+              [](auto& o) -> auto& { return o.video.hold_seconds; }, {.mode = OptionRow::Mode::headless}),
 
         value(machine_group, "--far-heap", range_form<uint32_t>("KIB", "a size in KiB", 0, max_kib),
               "free conventional memory for the far heap, in KiB, from 0 to " + std::to_string(max_kib),

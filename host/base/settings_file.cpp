@@ -297,7 +297,8 @@ std::string settings_text(const HostOptions& options, SettingsLines lines) {
             group = row.group;
             text += "\n" + comment_lines(row.help, "# ");
         }
-        for (const std::string& value : values) text += name + " = " + (needs_quotes(value) ? quoted(value) : value) + "\n";
+        for (const std::string& value : values)
+            text += name + " = " + (needs_quotes(value) ? quoted(value) : value) + "\n";
         if (values.empty()) text += "# " + name + " = " + row.form + "\n";
     }
     return text;
@@ -327,16 +328,16 @@ int write_default_settings(const std::filesystem::path& file, const std::filesys
             return status_no_user_folder;
         }
     }
-    const std::string text = "# korvax's settings, as korvax --write-config writes them: the defaults. A line\n"
-                             "# name = value sets the long option of that name, which the command line\n"
-                             "# overrides; a line that starts with # says nothing (take the # away to set one).\n"
-                             "\n" +
-                             settings_text(HostOptions{}, SettingsLines::described);
+    const std::string text =
+        "# korvax's settings, as korvax --write-config writes them: the defaults. A line\n"
+        "# name = value sets the long option of that name, which the command line\n"
+        "# overrides; a line that starts with # says nothing (take the # away to set one).\n"
+        "\n" +
+        settings_text(HostOptions{}, SettingsLines::described);
     std::string error;
     if (!common::write_new_output_file(target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                                        error)) {
-        std::fprintf(err, "korvax: cannot write %s: %s\n", common::shown_text(target.string()).c_str(),
-                     error.c_str());
+        std::fprintf(err, "korvax: cannot write %s: %s\n", common::shown_text(target.string()).c_str(), error.c_str());
         return error.starts_with("a file is there already") ? status_no_user_folder : status_output_failed;
     }
     std::fprintf(err, "korvax: wrote the default settings into %s\n", common::shown_text(target.string()).c_str());

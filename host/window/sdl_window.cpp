@@ -196,9 +196,9 @@ void SdlWindow::settle_in_frame(const WindowLook& look) {
 
 // The desktop entry's icon, for desktops that show a window's own (_NET_WM_ICON) where no entry is installed.
 void SdlWindow::set_icon() {
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(window_icon_rgba), window_icon_size,
-                                                           window_icon_size, 32, window_icon_size * 4,
-                                                           SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(window_icon_rgba), window_icon_size, window_icon_size,
+                                           32, window_icon_size * 4, SDL_PIXELFORMAT_RGBA32);
     if (icon == nullptr) return;
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
@@ -226,6 +226,7 @@ void SdlWindow::place(const WindowRect& r) {
 }
 
 FrameBorders SdlWindow::borders() const {
+    if (fullscreen_) return windowed_borders_;  // the frame the window will have again
     FrameBorders b;
     if (SDL_GetWindowBordersSize(window_, &b.top, &b.left, &b.bottom, &b.right) != 0) return {};
     return b;
@@ -439,6 +440,7 @@ void SdlWindow::toggle_fullscreen() {
     surface_whole_ = false;
     if (!fullscreen_) {
         windowed_ = rect();
+        windowed_borders_ = borders();
         if (x11_has_window_manager(window_)) {
             if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
         } else {

@@ -106,7 +106,8 @@ private:
     bool closed_ = false;
     bool key_pressed_ = false;
     bool fullscreen_ = false;
-    WindowRect windowed_;       // where the window was before it went fullscreen
+    WindowRect windowed_;  // where the window was before it went fullscreen
+    FrameBorders windowed_borders_;
     int scale_ = 1;
     bool before_panel_known_ = false;
     WindowRect before_panel_;  // the window as it was before the panel showed

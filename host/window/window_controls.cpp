@@ -129,8 +129,8 @@ void WindowControls::update_title() {
     std::string recordings;
     if (!recording_.empty()) recordings = "recording " + recording_ + " (F9 stops)";
     if (!sound_recording_.empty()) {
-        recordings += (recordings.empty() ? "recording " : ", ") + std::string("the sound into ") +
-                      sound_recording_ + " (Ctrl+F6 stops)";
+        recordings += (recordings.empty() ? "recording " : ", ") + std::string("the sound into ") + sound_recording_ +
+                      " (Ctrl+F6 stops)";
     }
     const std::string title = !passing_.empty()        ? "Korvax - " + passing_
                               : !paused_title_.empty() ? paused_title_

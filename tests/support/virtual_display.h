@@ -86,10 +86,11 @@ public:
     // A window manager on the display, its files in the folder; true once it manages the screen.
     bool start_window_manager(const std::string& manager, const TempDir& dir) {
         const std::string home = (dir.path() / "manager").string();
-        manager_ = Child::spawn({manager}, {"DISPLAY=" + name_, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                           "XDG_CACHE_HOME=" + home + "/cache", "XDG_DATA_HOME=" + home + "/data"},
-                                "/dev/null", (dir.path() / "manager.log").string(),
-                                (dir.path() / "manager.log").string());
+        manager_ =
+            Child::spawn({manager},
+                         {"DISPLAY=" + name_, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                          "XDG_CACHE_HOME=" + home + "/cache", "XDG_DATA_HOME=" + home + "/data"},
+                         "/dev/null", (dir.path() / "manager.log").string(), (dir.path() / "manager.log").string());
         return wait_until([&] { return has_window_manager(); });
     }
 
@@ -210,8 +211,8 @@ public:
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, window, atom, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
+        if (XGetWindowProperty(display_, window, atom, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
             data != nullptr) {
             const auto* longs = reinterpret_cast<const long*>(data);
             values.assign(longs, longs + items);

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/output_writer.h"
 #include "common/version.h"
 #include "indexed_image.h"
 #include "pcx_writer.h"
 #include "picture_fit.h"
-#include "common/output_writer.h"
 #include "png_file.h"
 
 namespace {

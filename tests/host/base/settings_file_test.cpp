@@ -230,9 +230,7 @@ TEST(SettingsFile, TheWrittenDefaultsReadBackAndReplaceNothing) {
     const std::string text = test::slurp(file.string());
     EXPECT_TRUE(text.starts_with("# korvax's settings")) << text;
     EXPECT_NE(text.find("\n## Sound cards"), std::string::npos);
-    EXPECT_NE(text.find("\n# the level of everything heard, in percent"),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find("\n# the level of everything heard, in percent"), std::string::npos) << text;
     EXPECT_NE(text.find("\nvolume = 100\n"), std::string::npos);
     EXPECT_NE(text.find("\n# rtc = \"YYYY-MM-DD HH:MM:SS\"\n"), std::string::npos);
     const host::ParseResult read = host::parse_options_and_settings({}, file);

@@ -23,9 +23,9 @@ TEST(WindowGeometry, TheScaleAskedForOrTheLargestThatFitsWithItsFrame) {
         {0, full_hd, none, 4, {320, 60, 1280, 960}},
         {2, full_hd, none, 2, {640, 300, 640, 480}},
         {16, full_hd, none, 4, {320, 60, 1280, 960}},
-        {5, full_hd, titled, 4, {320, 72, 1280, 960}},        // 1200 lines do not fit, with or without the title
+        {5, full_hd, titled, 4, {320, 72, 1280, 960}},            // 1200 lines do not fit, with or without the title
         {4, {0, 0, 1920, 980}, titled, 3, {480, 142, 960, 720}},  // 960 lines do, but not with the title bar
-        {0, {0, 40, 1024, 728}, none, 3, {32, 44, 960, 720}},    // a panel at the top of the screen
+        {0, {0, 40, 1024, 728}, none, 3, {32, 44, 960, 720}},     // a panel at the top of the screen
         {3, {0, 0, 200, 100}, none, 1, {0, 0, 320, 240}},         // none fits: the smallest, from the corner
     };
     for (const Case& c : cases) {
@@ -44,11 +44,11 @@ TEST(WindowGeometry, ThePanelKeepsThePictureItsSizeOrDropsItsScaleToFit) {
     };
     const Case cases[] = {
         {{100, 100, 640, 480}, none, {100, 100, 1280, 480}},
-        {{900, 100, 640, 480}, none, {640, 100, 1280, 480}},      // moved back onto the screen
-        {{320, 60, 1280, 960}, none, {0, 60, 1920, 720}},         // 2560 wide does not fit: scale 3
-        {{320, 60, 1280, 960}, titled, {320, 60, 1280, 480}},     // nor 1920 with a frame: scale 2
-        {{100, 100, 800, 700}, none, {100, 100, 1600, 700}},      // a window resized by hand: the picture is 800 x 600
-        {{100, 100, 1000, 600}, none, {100, 100, 1800, 600}},     // bars beside the picture stay
+        {{900, 100, 640, 480}, none, {640, 100, 1280, 480}},   // moved back onto the screen
+        {{320, 60, 1280, 960}, none, {0, 60, 1920, 720}},      // 2560 wide does not fit: scale 3
+        {{320, 60, 1280, 960}, titled, {320, 60, 1280, 480}},  // nor 1920 with a frame: scale 2
+        {{100, 100, 800, 700}, none, {100, 100, 1600, 700}},   // a window resized by hand: the picture is 800 x 600
+        {{100, 100, 1000, 600}, none, {100, 100, 1800, 600}},  // bars beside the picture stay
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window.x << "," << c.window.y << " " << c.window.w << "x" << c.window.h);

@@ -34,12 +34,12 @@ protected:
     Child run(const std::vector<std::string>& options) {
         std::vector<std::string> argv{KORVAX_BINARY, "--dir", dir_.path().string(), "--test-picture"};
         argv.insert(argv.end(), options.begin(), options.end());
-        return Child::spawn(argv,
-                            {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
-                             "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER",
-                             "XDG_CONFIG_HOME=" + (dir_.path() / "config").string(),
-                             "XDG_DATA_HOME=" + (dir_.path() / "data-home").string()},
-                            "/dev/null", (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
+        return Child::spawn(
+            argv,
+            {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "SDL_AUDIODRIVER=dummy",
+             "SDL_VIDEODRIVER", "XDG_CONFIG_HOME=" + (dir_.path() / "config").string(),
+             "XDG_DATA_HOME=" + (dir_.path() / "data-home").string()},
+            "/dev/null", (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
     }
 
     // The window once the test card shows in it and its frame is in place.
@@ -143,7 +143,8 @@ TEST_P(WindowPlace, AScaleTooLargeForTheScreenOpensAtTheLargestThatFits) {
         end(korvax);
         const std::string err = test::slurp((dir_.path() / "err.txt").string());
         if (asked > fits) {
-            EXPECT_NE(err.find("korvax: a window " + std::to_string(asked) + " times 320 x 240 does not fit the "
+            EXPECT_NE(err.find("korvax: a window " + std::to_string(asked) +
+                               " times 320 x 240 does not fit the "
                                "screen's usable 1024 x 740: it opens " +
                                std::to_string(fits) + " times as large"),
                       std::string::npos)
@@ -154,9 +155,8 @@ TEST_P(WindowPlace, AScaleTooLargeForTheScreenOpensAtTheLargestThatFits) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, WindowPlace, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "WithAWindowManager" : "WithoutAWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(, WindowPlace, testing::Values(false, true), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "WithAWindowManager" : "WithoutAWindowManager";
+});
 
 }  // namespace

@@ -211,7 +211,8 @@ TEST_F(WindowHost, TheTerminalShowsTheDialogAsTypedInTheWindow) {
     const std::string prompt = "4. Gravis Ultrasound\n>";
     ASSERT_TRUE(display_.wait_until([&] { return terminal.shown().ends_with(prompt); })) << terminal.shown();
     display_.type(XK_F12);
-    ASSERT_TRUE(display_.wait_until([&] { return terminal.shown().find("saved the screenshot") != std::string::npos; }));
+    ASSERT_TRUE(
+        display_.wait_until([&] { return terminal.shown().find("saved the screenshot") != std::string::npos; }));
     for (const KeySym key : {XK_3, XK_BackSpace, XK_0, XK_Return}) display_.type(key);
     EXPECT_TRUE(display_.wait_until([&] { return terminal.shown().find("File not found.") != std::string::npos; }));
     const std::string shown = terminal.shown();
@@ -276,8 +277,8 @@ TEST_F(WindowHost, F12SavesWhatIsShownIntoTheCapturesFolder) {
     Child korvax = run({"--test-picture"});
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
     display_.type(XK_F12);
-    EXPECT_TRUE(
-        display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find("saved the screenshot") != std::string::npos; }));
+    EXPECT_TRUE(display_.wait_until(
+        [&] { return slurp(dir_.path() / "err.txt").find("saved the screenshot") != std::string::npos; }));
     display_.type(XK_F12);
     EXPECT_TRUE(
         display_.wait_until([&] { return display_.korvax_title().find("korvax-0003.png") != std::string::npos; }));
