@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "display/video_window.h"
 #include "pc/pc.h"
@@ -35,7 +36,8 @@ public:
             const int count = counts_[planes];
             if (count == 0) continue;
             set_mask(static_cast<uint8_t>(planes));
-            for (int i = 0; i < count; ++i) store(m, buckets_[planes][static_cast<size_t>(i)], colour);
+            m.memory().store_each(video_segment, std::span(buckets_[planes].data(), static_cast<size_t>(count)),
+                                  colour);
             counts_[planes] = 0;
         }
         counts_[0] = 0;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "display/masked_stores.h"
@@ -66,15 +67,9 @@ struct EdgeWalk {
     }
 };
 
-struct RowSpan {
-    int left;
-    int right;  // the last pixel less one: the row is empty when left > right
-};
-
 // Room for every row a clip rectangle can hold (at most 65535 / 64 lines);
-// rows past it are not recorded, and so not drawn.
+// rows past it are not drawn.
 constexpr int span_rows = 1024;
-std::array<RowSpan, span_rows> recorded_spans;
 
 // A side's partial edge bytes, one list per lane: a row's left byte is cut
 // where its first pixel's plane (1, 2 or 3) says, its right byte where its
@@ -82,8 +77,6 @@ std::array<RowSpan, span_rows> recorded_spans;
 // fields of one word held in a register from row to row, so that no row
 // waits on the one before; lane 0 (a whole byte) writes a list never read.
 using EdgeLists = std::array<std::array<uint16_t, span_rows>, 4>;
-EdgeLists left_edges;
-EdgeLists right_edges;
 constexpr int count_bits = 11;  // room for span_rows itself, every row's edge in one lane
 static_assert(span_rows < 1 << count_bits && 4 * count_bits <= 64);
 
@@ -98,50 +91,71 @@ uint64_t add_edge(EdgeLists& lists, uint64_t counts, int lane, uint16_t offset) 
 
 // Rows within one byte whose mask is neither side's alone, gathered by mask.
 video_window::MaskedStores narrow_rows;
+// Each row's whole bytes (all four planes) as one run.
+std::array<pc::Memory::Run, span_rows> whole_runs;
+EdgeLists left_edges;
+EdgeLists right_edges;
 
-// Both sides' list lengths.
-struct EdgeCounts {
-    uint64_t left = 0;
-    uint64_t right = 0;
+// What a triangle's rows have gathered so far: small enough to stay in
+// registers through the walk.
+struct Gathered {
+    int runs = 0;
+    uint64_t left_counts = 0;
+    uint64_t right_counts = 0;
 };
 
-// A row's whole bytes (all four planes) as one run, its partial edge bytes
-// into their lists, to be drawn by mask once every row's run is: a triangle
-// reaches each plane of each byte once, so nothing shows the order.
-[[gnu::always_inline]] inline EdgeCounts fill_row_runs(pc::Cpu& m, video_window::MapMask& mask, int left, int right,
-                                                       int y, uint8_t colour, uint16_t page, EdgeCounts counts) {
-    if (!clip_span_row(left, right, y)) return counts;
-    const uint16_t first = video_window::pixel_offset(page, left, y);
+// The span filler's cut of a row to the clip rectangle's columns, in pixels; the rows are the walk's.
+struct ColumnClip {
+    int left;
+    int right;  // exclusive
+};
+
+// A row from `left` to the last pixel `last` less one (empty when left >
+// last), its first byte offset at row_base: its whole bytes as a run, its
+// partial edge bytes into their lists, or the row by its mask when it lies
+// within one byte. A triangle reaches each plane of each byte once, so
+// nothing shows the order of the stores.
+[[gnu::always_inline]] inline Gathered gather_row(Gathered g, uint32_t row_base, int left, int last, ColumnClip clip) {
+    if (left > last) return g;
+    left = std::max(left, clip.left);
+    const int right = std::min(last + 2, clip.right);
+    if (right <= left) return g;
+    const auto first = static_cast<uint16_t>(row_base + (left >> 2));
     const int extra = (right - 1 - (left & ~3)) >> 2;  // byte offsets after the first
     const int left_lane = left & 3;
     const int right_lane = right & 3;
     if (extra == 0 && right_lane != 0) {
-        const auto planes = static_cast<uint8_t>(left_edge_masks[static_cast<size_t>(left_lane)] &
-                                                 right_edge_masks[static_cast<size_t>(right_lane)]);
-        narrow_rows.add(first, planes);
-        return counts;
+        narrow_rows.add(first, static_cast<uint8_t>(left_edge_masks[static_cast<size_t>(left_lane)] &
+                                                    right_edge_masks[static_cast<size_t>(right_lane)]));
+        return g;
     }
     // Without branches on the lanes, which change from row to row as the edges' x do.
-    counts.left = add_edge(left_edges, counts.left, left_lane, first);
-    counts.right = add_edge(right_edges, counts.right, right_lane, static_cast<uint16_t>(first + extra));
-    const auto run = static_cast<uint32_t>(extra + 1 - (left_lane != 0 ? 1 : 0) - (right_lane != 0 ? 1 : 0));
-    if (run == 0) return counts;
-    mask.set(0x0F);
-    video_window::store_run(m, static_cast<uint16_t>(first + (left_lane != 0 ? 1 : 0)), colour, run);
-    return counts;
+    g.left_counts = add_edge(left_edges, g.left_counts, left_lane, first);
+    g.right_counts = add_edge(right_edges, g.right_counts, right_lane, static_cast<uint16_t>(first + extra));
+    const int inner_first = left_lane != 0 ? 1 : 0;
+    const int run = extra + 1 - inner_first - (right_lane != 0 ? 1 : 0);
+    whole_runs[static_cast<size_t>(g.runs)] = {static_cast<uint16_t>(first + inner_first), static_cast<uint16_t>(run)};
+    g.runs += run != 0 ? 1 : 0;
+    return g;
 }
 
-void draw_edges(pc::Cpu& m, video_window::MapMask& mask, uint8_t colour, EdgeCounts counts) {
-    const auto draw = [&](const EdgeLists& lists, uint64_t side, int lane, uint8_t planes) {
-        const int count = edge_count(side, lane);
+// The whole bytes under all four planes, then each lane's edge bytes and the narrow rows under their masks.
+void draw_gathered(pc::Cpu& m, video_window::MapMask& mask, uint8_t colour, Gathered g) {
+    pc::Memory& memory = m.memory();
+    if (g.runs != 0) {
+        mask.set(0x0F);
+        memory.fill_each(video_segment, std::span(whole_runs.data(), static_cast<size_t>(g.runs)), colour);
+    }
+    const auto draw_lane = [&](const EdgeLists& lists, uint64_t counts, int lane, uint8_t planes) {
+        const int count = edge_count(counts, lane);
         if (count == 0) return;
         mask.set(planes);
-        const auto& list = lists[static_cast<size_t>(lane)];
-        for (int i = 0; i < count; ++i) video_window::store(m, list[static_cast<size_t>(i)], colour);
+        memory.store_each(video_segment, std::span(lists[static_cast<size_t>(lane)].data(), static_cast<size_t>(count)),
+                          colour);
     };
     for (int lane = 1; lane < 4; ++lane) {
-        draw(left_edges, counts.left, lane, left_edge_masks[static_cast<size_t>(lane)]);
-        draw(right_edges, counts.right, lane, right_edge_masks[static_cast<size_t>(lane)]);
+        draw_lane(left_edges, g.left_counts, lane, left_edge_masks[static_cast<size_t>(lane)]);
+        draw_lane(right_edges, g.right_counts, lane, right_edge_masks[static_cast<size_t>(lane)]);
     }
     narrow_rows.flush(m, colour, [&mask](uint8_t planes) { mask.set(planes); });
 }
@@ -179,22 +193,34 @@ void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t
 
     const int first_row = std::max(t.v1.y + 1, static_cast<int>(s.clip_top));
     const int last_row = std::min({t.v3.y, static_cast<int>(s.clip_bottom), first_row + span_rows - 1});
-    for (int y = t.v1.y + 1; y <= last_row; ++y) {
-        if (y == t.v2.y + 1 && !t.flat_top) {
+    if (first_row > last_row) return;
+    const int bend_row = t.v2.y + 1;  // the first row on the edge v2 -> v3 (a flat top has none)
+    int y = t.v1.y + 1;
+    for (; y < first_row; ++y) {  // rows above the clip rectangle: walked, not drawn
+        if (y == bend_row && !t.flat_top) {
             if (left_bends) left.follow(t.v2, t.v3);
             if (right_bends) right.follow(t.v2, t.v3);
         }
         left.next_row();
         right.next_row();
-        if (y >= first_row) recorded_spans[static_cast<size_t>(y - first_row)] = {left.x, right.x};
     }
-
-    EdgeCounts counts;
-    for (int y = last_row; y >= first_row; --y) {
-        const RowSpan& row = recorded_spans[static_cast<size_t>(y - first_row)];
-        if (row.left <= row.right) counts = fill_row_runs(m, mask, row.left, row.right + 2, y, colour, page, counts);
+    const ColumnClip clip{s.clip_left * 4, s.clip_right * 4};
+    const uint32_t bytes_per_line = s.bytes_per_line;
+    auto row_base = static_cast<uint32_t>(page + first_row * s.bytes_per_line);  // its low 16 bits are the window's
+    Gathered g;
+    // Down to v2 on the first edges, then on to the end past the bend.
+    for (int last : {std::min(last_row, t.v2.y), last_row}) {
+        if (y == bend_row && y <= last && !t.flat_top) {
+            if (left_bends) left.follow(t.v2, t.v3);
+            if (right_bends) right.follow(t.v2, t.v3);
+        }
+        for (; y <= last; ++y, row_base += bytes_per_line) {
+            left.next_row();
+            right.next_row();
+            g = gather_row(g, row_base, left.x, right.x, clip);
+        }
     }
-    draw_edges(m, mask, colour, counts);
+    draw_gathered(m, mask, colour, g);
 }
 
 }  // namespace korvax

@@ -22,8 +22,8 @@ Memory::Memory() : bytes_(size_bytes, 0) {
     std::fill(bytes_.begin() + memory_map::rom_first, bytes_.end(), 0xFF);
 }
 
-template <typename Run>
-void Memory::for_each_run(FarPtr p, uint32_t total, Run run) {
+template <typename Each>
+void Memory::for_each_run(FarPtr p, uint32_t total, Each run) {
     uint32_t done = 0;
     while (done < total) {
         const uint32_t room = 0x10000u - p.offset();
@@ -69,6 +69,55 @@ void Memory::fill_runs(FarPtr p, uint8_t value, uint32_t count) {
             for (uint32_t i = 0; i < run; ++i) write_linear(linear + i, value);
         }
     });
+}
+
+void Memory::fill_each(uint16_t segment, std::span<const Run> runs, uint8_t value) {
+    const uint32_t base = static_cast<uint32_t>(segment) << 4;
+    const Sixteen bytes = sixteen_of(value);
+    const Run* run = runs.data();
+    const Run* const end = run + runs.size();
+    // A segment that wraps past 1 MiB goes run by run.
+    while (run != end && base + 0xFFFFu < size_bytes) {
+        // Read again after a run the device took, which may have moved the guard.
+        const DirectLanes direct = *direct_;
+        if (direct.lanes == 0xFFFFFFFFu) {
+            const uint32_t to_window = base - direct.first_linear;
+            for (; run != end; ++run) {
+                const uint32_t a = to_window + run->offset;
+                if (!direct.takes(a, run->count) || run->offset + run->count > 0x10000u) break;
+                fill_cells(direct.cells + a * 4, bytes, run->count);
+            }
+            if (run == end) return;
+        }
+        fill(FarPtr(segment, run->offset), value, run->count);
+        ++run;
+    }
+    for (; run != end; ++run) fill(FarPtr(segment, run->offset), value, run->count);
+}
+
+void Memory::store_each(uint16_t segment, std::span<const uint16_t> offsets, uint8_t value) {
+    const uint32_t base = static_cast<uint32_t>(segment) << 4;
+    const uint16_t* offset = offsets.data();
+    const uint16_t* const end = offset + offsets.size();
+    while (offset != end && base + 0xFFFFu < size_bytes) {
+        const DirectLanes direct = *direct_;
+        const uint32_t to_window = base - direct.first_linear;
+        const uint32_t kept = ~direct.lanes;
+        const uint32_t put = value * 0x01010101u & direct.lanes;
+        for (; offset != end; ++offset) {
+            const uint32_t a = to_window + *offset;
+            if (a >= direct.count || a - direct.guard_first < direct.guard_count) break;
+            uint8_t* cell = direct.cells + a * 4;
+            uint32_t lanes;
+            std::memcpy(&lanes, cell, 4);
+            lanes = (lanes & kept) | put;
+            std::memcpy(cell, &lanes, 4);
+        }
+        if (offset == end) return;
+        write8(FarPtr(segment, *offset), value);
+        ++offset;
+    }
+    for (; offset != end; ++offset) write8(FarPtr(segment, *offset), value);
 }
 
 std::span<uint8_t> Memory::ram(FarPtr p, uint32_t count) {

@@ -92,7 +92,7 @@ public:
         const uint32_t linear = p.linear();
         const uint32_t a = linear - direct_->first_linear;
         if (direct_->takes(a, count) && direct_->lanes == 0xFFFFFFFFu && p.offset() + count <= 0x10000u) [[likely]] {
-            fill_cells(direct_->cells + a * 4, value, count);
+            fill_cells(direct_->cells + a * 4, sixteen_of(value), count);
             return;
         }
         if (count != 0 && p.offset() + count <= 0x10000u && in_video_window(linear) &&
@@ -102,6 +102,18 @@ public:
         }
         fill_runs(p, value, count);
     }
+
+    // One string store of a batch: `count` bytes from `offset` on.
+    struct Run {
+        uint16_t offset;
+        uint16_t count;
+    };
+    // fill(FarPtr(segment, run.offset), value, run.count) for each run in
+    // turn, and write8(FarPtr(segment, offset), value) for each offset in
+    // turn: a drawing routine's loops of stores, with what the window takes
+    // read once for the batch rather than once a store.
+    void fill_each(uint16_t segment, std::span<const Run> runs, uint8_t value);
+    void store_each(uint16_t segment, std::span<const uint16_t> offsets, uint8_t value);
 
     uint8_t read_linear(uint32_t linear) {
         linear &= size_bytes - 1;
@@ -149,19 +161,32 @@ private:
         return p.offset() <= 0x10000u - count && p.linear() + count <= memory_map::video_window_first;
     }
     // Calls run(linear, count) for each piece of [p, p + total) that does not wrap its segment.
-    template <typename Run>
-    void for_each_run(FarPtr p, uint32_t total, Run run);
+    template <typename Each>
+    void for_each_run(FarPtr p, uint32_t total, Each run);
     void fill_runs(FarPtr p, uint8_t value, uint32_t count);
 
-    // A span's few cells stored in place, a page's with memset.
-    static void fill_cells(uint8_t* cells, uint8_t value, uint32_t count) {
-        if (count > 16) {
-            std::memset(cells, value, static_cast<size_t>(count) * 4);
+    // Sixteen bytes of one value, held in a register.
+    using Sixteen = uint8_t __attribute__((vector_size(16)));
+    static Sixteen sixteen_of(uint8_t value) { return Sixteen{} + value; }
+
+    // A span's cells sixteen bytes at a time, the last sixteen stored again where they overlap; a page's with memset.
+    static void fill_cells(uint8_t* cells, Sixteen bytes, uint32_t count) {
+        if (count >= 4) {
+            if (count > 64) {
+                std::memset(cells, bytes[0], static_cast<size_t>(count) * 4);
+                return;
+            }
+            uint8_t* const last = cells + static_cast<size_t>(count) * 4 - 16;
+            for (; cells < last; cells += 16) std::memcpy(cells, &bytes, 16);
+            std::memcpy(last, &bytes, 16);
             return;
         }
-        const uint64_t eight = value * 0x0101010101010101ull;
-        for (; count >= 2; count -= 2, cells += 8) std::memcpy(cells, &eight, 8);
-        if (count != 0) std::memcpy(cells, &eight, 4);
+        if (count >= 2) {
+            std::memcpy(cells, &bytes, 8);
+            std::memcpy(cells + static_cast<size_t>(count) * 4 - 8, &bytes, 8);
+            return;
+        }
+        if (count != 0) std::memcpy(cells, &bytes, 4);
     }
 
     static constexpr DirectLanes no_direct_lanes{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "pc/core/fault.h"
 
@@ -76,6 +77,39 @@ TEST(Memory, BlocksWrapAtTheEndOfTheirSegment) {
     EXPECT_EQ(back, bytes);
     memory.fill(FarPtr(0x4000, 0xFFFF), 9, 2);
     EXPECT_EQ(memory.read8(FarPtr(0x4000, 0x0000)), 9);
+}
+
+// Stores of one value in a batch land where the same stores one at a time do:
+// in RAM, across a segment's end, in a window without lanes of its own, and
+// past the end of the first megabyte.
+TEST(Memory, BatchesOfStoresAreTheStoresOneAtATime) {
+    struct Batch {
+        uint16_t segment;
+        std::vector<uint16_t> offsets;
+        std::vector<pc::Memory::Run> runs;
+    };
+    const std::vector<Batch> batches{
+        {0x2000, {0x10, 0x11, 0x0F, 0xFFFF}, {{0x20, 16}, {0x40, 0}, {0xFFF8, 12}}},
+        {0x9FFF, {0x0E, 0x0F, 0x10, 0x11}, {{0x08, 24}}},
+        {0xA000, {0x0000, 0x1234, 0xFFFF}, {{0x10, 100}, {0xFFFC, 8}}},
+        {0xFFFF, {0x0000, 0x000F, 0x0010, 0x0020}, {{0x0008, 32}}},
+    };
+    for (const Batch& b : batches) {
+        pc::Memory batched;
+        pc::Memory one_by_one;
+        RecordingWindow batched_window;
+        RecordingWindow single_window;
+        batched.map_video_window(&batched_window);
+        one_by_one.map_video_window(&single_window);
+        batched.store_each(b.segment, b.offsets, 0x5A);
+        batched.fill_each(b.segment, b.runs, 0xC3);
+        for (uint16_t offset : b.offsets) one_by_one.write8(FarPtr(b.segment, offset), 0x5A);
+        for (const pc::Memory::Run& run : b.runs) one_by_one.fill(FarPtr(b.segment, run.offset), 0xC3, run.count);
+        for (uint32_t linear = 0; linear < pc::Memory::size_bytes; ++linear) {
+            ASSERT_EQ(batched.read_linear(linear), one_by_one.read_linear(linear))
+                << "segment " << b.segment << ", linear address " << linear;
+        }
+    }
 }
 
 TEST(Memory, RomKeepsItsBytesAndRamViewsStayInsidePlainRam) {

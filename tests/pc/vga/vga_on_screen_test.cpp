@@ -117,6 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         AfterRetrace{"ShownCellsReachedByAFillFromBeforeThem", unchained_with(0, -1, 0x4000),
                      [](pc::Machine& m) { m.memory().fill(pc::FarPtr(0xA000, 0x3F00), 0x21, 0x200); }},
+        // Batches that begin on hidden cells and reach shown ones part of the way through.
+        AfterRetrace{"ShownCellsStoredInABatch", unchained_with(0, -1, 0x4000),
+                     [](pc::Machine& m) {
+                         test::sequencer(m, 0x02, 0x06);
+                         const std::vector<uint16_t> offsets{0x100, 0x3FFF, 0x4000 + 80 * 7 + 3, 0x4000 + 80 * 90};
+                         m.memory().store_each(0xA000, offsets, 0x21);
+                     }},
+        AfterRetrace{"ShownCellsFilledInABatch", unchained_with(0, -1, 0x4000),
+                     [](pc::Machine& m) {
+                         const std::vector<pc::Memory::Run> runs{{0x100, 30}, {0x3FF0, 0x20}, {0x4000 + 80 * 60, 80}};
+                         m.memory().fill_each(0xA000, runs, 0x21);
+                     }},
         AfterRetrace{"ShownCellsWrittenInWriteMode2", unchained_pages,
                      [](pc::Machine& m) {
                          m.outpw(0x3CE, 0x0205);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -422,6 +423,41 @@ INSTANTIATE_TEST_SUITE_P(Addressing, VgaHostWrites,
                                          WriteCase{"odd_even_attribute", 0x02, 0x03, 0xB800, 0x0011, 0x0010, 0x02},
                                          WriteCase{"odd_even_character", 0x02, 0x03, 0xB800, 0x0010, 0x0010, 0x01}),
                          [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+// A batch of stores reaches the planes as its stores one at a time do, in
+// the unchained mode under a part of the planes and all four, in mode 13h,
+// and while the x-ray watches.
+TEST(VgaHostWrites, BatchesLandAsTheirStoresOneAtATime) {
+    struct Setting {
+        uint8_t memory_mode;
+        uint8_t map_mask;
+        bool watched;
+    };
+    const std::vector<uint16_t> offsets{3, 4, 0x1000, 0xFFFF, 2};
+    const std::vector<pc::Memory::Run> runs{{10, 1}, {20, 3}, {40, 7}, {100, 66}, {0xFFF0, 16}, {300, 0}};
+    for (const Setting& setting : {Setting{0x06, 0x06, false}, Setting{0x06, 0x0F, false}, Setting{0x0E, 0x0F, false},
+                                   Setting{0x06, 0x0F, true}}) {
+        std::array<test::TestMachine, 2> machines;
+        for (test::TestMachine& t : machines) {
+            pc::bios_set_video_mode(t.machine, 0x13);
+            test::sequencer(t.machine, 0x04, setting.memory_mode);
+            test::sequencer(t.machine, 0x02, setting.map_mask);
+            t.machine.vga().set_watched(setting.watched);
+        }
+        machines[0].machine.memory().store_each(0xA000, offsets, 0x5A);
+        machines[0].machine.memory().fill_each(0xA000, runs, 0xC3);
+        pc::Memory& one_by_one = machines[1].machine.memory();
+        for (uint16_t offset : offsets) one_by_one.write8(pc::FarPtr(0xA000, offset), 0x5A);
+        for (const pc::Memory::Run& run : runs) one_by_one.fill(pc::FarPtr(0xA000, run.offset), 0xC3, run.count);
+        EXPECT_TRUE(machines[0].machine.vga().memory().cells() == machines[1].machine.vga().memory().cells())
+            << "memory mode " << int{setting.memory_mode} << ", map mask " << int{setting.map_mask};
+        if (setting.watched) {
+            std::array<pc::VgaWatch, 2> watches;
+            for (size_t i = 0; i < 2; ++i) machines[i].machine.vga().take_watch(watches[i]);
+            EXPECT_TRUE(watches[0].planes == watches[1].planes);
+        }
+    }
+}
 
 TEST(VgaHostWrites, WriteMode1CopiesTheLatchesAndTheBitMaskKeepsUnmaskedBits) {
     test::TestMachine t;
