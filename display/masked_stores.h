@@ -3,11 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "display/video_window.h"
 #include "pc/pc.h"
 
 namespace korvax::video_window {
+
+class StoresByMask;
 
 // Stores of one colour, each to a byte offset under a map mask of its own,
 // where no two reach the same plane of the same offset: their order shows
@@ -43,9 +46,44 @@ public:
         counts_[0] = 0;
     }
 
+    // The batch kept to be made again, leaving this one empty.
+    void take(StoresByMask& into);
+
 private:
     std::array<int, 16> counts_{};
     std::array<std::array<uint16_t, capacity>, 16> buckets_;
 };
+
+// A batch of MaskedStores kept: its stores by mask, lowest first, each mask's in the order they came.
+class StoresByMask {
+public:
+    // set_mask(planes) for each mask in turn, then its stores, as MaskedStores::flush makes them.
+    template <class SetMask>
+    void make(pc::Cpu& m, uint8_t colour, SetMask&& set_mask) const {
+        size_t at = 0;
+        for (size_t planes = 1; planes < 16; ++planes) {
+            const size_t count = counts_[planes];
+            if (count == 0) continue;
+            set_mask(static_cast<uint8_t>(planes));
+            m.memory().store_each(video_segment, std::span(offsets_.data() + at, count), colour);
+            at += count;
+        }
+    }
+
+private:
+    friend class MaskedStores;
+    std::array<uint16_t, 16> counts_{};
+    std::vector<uint16_t> offsets_;
+};
+
+inline void MaskedStores::take(StoresByMask& into) {
+    into.offsets_.clear();
+    for (size_t planes = 0; planes < 16; ++planes) {
+        const int count = planes == 0 ? 0 : counts_[planes];
+        into.counts_[planes] = static_cast<uint16_t>(count);
+        into.offsets_.insert(into.offsets_.end(), buckets_[planes].begin(), buckets_[planes].begin() + count);
+        counts_[planes] = 0;
+    }
+}
 
 }  // namespace korvax::video_window

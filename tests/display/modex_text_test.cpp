@@ -150,6 +150,45 @@ TEST(ModexText, FortyGlyphsFromX1EndOnTheFirstPixelOfTheNextRow) {
     }
 }
 
+// A line drawn again and again, as the show draws its lines every frame,
+// makes the same writes each time, and follows what it is drawn from: its
+// glyphs' bytes, its place, the font.
+TEST(ModexText, ALineDrawnAgainFollowsItsGlyphsItsPlaceAndTheFont) {
+    TextPage page;
+    pc::Machine& m = page.t.machine;
+    const auto draw = [&](int16_t x, int16_t y, const std::string& text) {
+        korvax::modex_fill_rect(m, 0, 0, 320, 240, 0, 0);
+        m.set_io_trace(true);
+        m.clear_io_trace();
+        korvax::modex_printf(m, x, y, 0, 9, "%s", text.c_str());
+        m.set_io_trace(false);
+        return std::pair(page.drawn(), m.io_trace());
+    };
+    const std::string text{static_cast<char>(one_left_pixel), static_cast<char>(full_row)};
+    const auto first = draw(3, 2, text);
+    EXPECT_EQ(first.first, (PixelSet{{3, 2}, {11, 2}, {12, 2}, {13, 2}, {14, 2}, {15, 2}, {16, 2}, {17, 2}, {18, 2}}));
+    EXPECT_EQ(draw(3, 2, text), first);
+    PixelSet reversed;
+    for (int x = 3; x <= 11; ++x) reversed.insert({x, 2});
+    EXPECT_EQ(draw(3, 2, std::string(text.rbegin(), text.rend())).first, reversed);
+
+    const pc::FarPtr font = modex_text_state.current_font;
+    m.memory().write8(font + one_left_pixel * 14 + 1, 0x01);  // its rightmost pixel on row 1 too
+    const PixelSet changed = draw(3, 2, text).first;
+    EXPECT_TRUE(changed.contains({10, 3}));
+    EXPECT_EQ(changed.size(), first.first.size() + 1);
+
+    for (const auto& [x, y] : {std::pair<int16_t, int16_t>{7, 2}, {7, 9}}) {
+        const PixelSet moved = draw(x, y, text).first;
+        EXPECT_EQ(moved.size(), changed.size());
+        EXPECT_TRUE(moved.contains({14, y + 1})) << x << "," << y;
+    }
+
+    // Glyphs of one row: character 14 is glyph 1's first row, 15 its second.
+    modex_text_state.cell_height = 1;
+    EXPECT_EQ(draw(0, 0, "\x0E\x0F").first, (PixelSet{{0, 0}, {15, 0}}));
+}
+
 TEST(ModexText, TextLongerThanTheBufferIsCutTo99Glyphs) {
     TextPage page(1024);  // 256 bytes a line: 128 glyphs fit
     korvax::modex_printf(page.t.machine, 0, 5, 0, 9, "%s", std::string(120, static_cast<char>(one_left_pixel)).c_str());
