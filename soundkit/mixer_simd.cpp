@@ -110,6 +110,67 @@ __attribute__((target("avx2"))) uint32_t mix8(const int8_t* data, uint32_t end, 
     return done;
 }
 
+// While a step stays below one byte, eight frames span at most ten bytes:
+// one 16-byte window serves them all, and their positions relative to it
+// come from 32-bit sums of the position's fraction and k x step, a carry
+// out of which moves a frame one byte on. The lanes hold frames 0, 1, 4, 5
+// and 2, 3, 6, 7, so that the two halves of the output come out in order.
+__attribute__((target("avx2"))) uint32_t mix8_one_window(const int8_t* data, uint32_t end, uint64_t& position,
+                                                         uint64_t step, int32_t* out, uint32_t frames, int32_t left,
+                                                         int32_t right) {
+    if (step >= uint64_t{1} << 32) return 0;
+    const auto l = static_cast<int16_t>(left);
+    const auto r = static_cast<int16_t>(right);
+    const __m256i gains = _mm256_setr_epi16(l, 0, r, 0, l, 0, r, 0, l, 0, r, 0, l, 0, r, 0);
+    alignas(32) uint32_t fraction_steps[8];
+    alignas(32) int32_t byte_steps[8];  // whole bytes of k x step, plus one
+    constexpr int frame_of_lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    for (int lane = 0; lane < 8; ++lane) {
+        const uint64_t k_steps = static_cast<uint64_t>(frame_of_lane[lane]) * step;
+        fraction_steps[lane] = static_cast<uint32_t>(k_steps);
+        byte_steps[lane] = static_cast<int32_t>(k_steps >> 32) + 1;
+    }
+    const __m256i k_fractions = _mm256_load_si256(reinterpret_cast<const __m256i*>(fraction_steps));
+    const __m256i k_bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(byte_steps));
+    // A lane's byte offset into its bytes 1 and 3, one more into byte 3: the window's a and b land in the
+    // high bytes of the lane's two words (what bytes 0 and 2 pick, the shift drops).
+    const __m256i spread = _mm256_setr_epi8(-128, 0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128, 12, -128, 12,
+                                            -128, 0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128, 12, -128, 12);
+    const __m256i next_byte = _mm256_set1_epi32(0x01000000);
+    const __m256i weight_256 = _mm256_set1_epi32(256);
+    uint64_t p = position;
+    const uint64_t eight_steps = 8 * step;
+    int32_t* o = out;
+    for (uint32_t left_over = frames; left_over >= 8; left_over -= 8, o += 16, p += eight_steps) {
+        const auto index = static_cast<uint32_t>(p >> 32);
+        if (index + 16 > end) break;
+        const __m256i fraction = _mm256_set1_epi32(static_cast<int32_t>(p & 0xFFFFFFFFu));
+        const __m256i sums = _mm256_add_epi32(fraction, k_fractions);
+        // -1 where the sum did not carry: the lane's whole bytes less one.
+        const __m256i no_carry = _mm256_cmpeq_epi32(_mm256_max_epu32(sums, fraction), sums);
+        const __m256i offsets = _mm256_add_epi32(k_bytes, no_carry);
+        const __m256i select = _mm256_add_epi8(_mm256_shuffle_epi8(offsets, spread), next_byte);
+        const __m256i window =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index)));
+        // a and b of each frame as signed words.
+        const __m256i ab = _mm256_srai_epi16(_mm256_shuffle_epi8(window, select), 8);
+        // a x (256 - fraction) + b x fraction, which is a x 256 + (b - a) x fraction.
+        const __m256i fractions = _mm256_srli_epi32(sums, 24);
+        const __m256i weights =
+            _mm256_or_si256(_mm256_sub_epi32(weight_256, fractions), _mm256_slli_epi32(fractions, 16));
+        const __m256i samples = _mm256_madd_epi16(ab, weights);
+        const __m256i frames_0_3 =
+            _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi32(samples, samples), gains), 5);
+        const __m256i frames_4_7 =
+            _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi32(samples, samples), gains), 5);
+        __m256i* to = reinterpret_cast<__m256i*>(o);
+        _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_loadu_si256(to), frames_0_3));
+        _mm256_storeu_si256(to + 1, _mm256_add_epi32(_mm256_loadu_si256(to + 1), frames_4_7));
+    }
+    position = p;
+    return static_cast<uint32_t>(o - out) / 2;
+}
+
 }  // namespace
 
 uint32_t mix_stereo_ssse3(const int8_t* data, uint32_t end, uint64_t& position, uint64_t step, int32_t* out,
@@ -121,7 +182,9 @@ uint32_t mix_stereo_ssse3(const int8_t* data, uint32_t end, uint64_t& position, 
 uint32_t mix_stereo_avx2(const int8_t* data, uint32_t end, uint64_t& position, uint64_t step, int32_t* out,
                          uint32_t frames, int32_t left, int32_t right) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? mix8(data, end, position, step, out, frames, left, right) : 0;
+    if (!avx2) return 0;
+    if (step < uint64_t{1} << 32) return mix8_one_window(data, end, position, step, out, frames, left, right);
+    return mix8(data, end, position, step, out, frames, left, right);
 }
 
 uint32_t mix_stereo(const int8_t* data, uint32_t end, uint64_t& position, uint64_t step, int32_t* out, uint32_t frames,

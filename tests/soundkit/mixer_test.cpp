@@ -239,10 +239,19 @@ TEST(Mixer, FramesMixedAtATimeMatchTheFormula) {
     for (int8_t& b : data) b = static_cast<int8_t>(random());
     for (const Way& way : ways) {
         if (!way.supported) continue;
-        for (double step_bytes : {0.05, 0.3, 0.999, 1.7, 3.99, 4.5}) {
+        struct Case {
+            uint64_t step;
+            uint32_t fraction;  // of the first frame's position
+        };
+        const auto bytes = [](double b) { return static_cast<uint64_t>(b * 4294967296.0) + 977; };
+        const uint32_t some = 0x9E3779B9u;
+        // Below a byte a frame, eight frames share one window: well below, just below from a fraction that carries.
+        for (const auto& [step, fraction] : {Case{bytes(0.05), some}, Case{bytes(0.3), some}, Case{bytes(0.999), some},
+                                             Case{(uint64_t{1} << 32) - 1, 0xFFFFFFFFu}, Case{uint64_t{1} << 32, 1},
+                                             Case{bytes(1.7), some}, Case{bytes(3.99), some}, Case{bytes(4.5), some}}) {
+            const double step_bytes = static_cast<double>(step) / 4294967296.0;
             SCOPED_TRACE(std::string(way.name) + " at " + std::to_string(step_bytes) + " bytes a frame");
-            const uint64_t step = static_cast<uint64_t>(step_bytes * 4294967296.0) + 977;
-            const uint64_t start = (uint64_t{17} << 32) + 0x9E3779B9u;
+            const uint64_t start = (uint64_t{17} << 32) + fraction;
             std::vector<int32_t> fast(2 * 700, 0);
             uint64_t position = start;
             const uint32_t done = way.mix(data.data(), 2000, position, step, fast.data(), 700, 16256, -9000);
