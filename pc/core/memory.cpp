@@ -71,9 +71,42 @@ void Memory::fill_runs(FarPtr p, uint8_t value, uint32_t count) {
     });
 }
 
+template <bool whole>
+const uint16_t* Memory::store_in_place(const DirectLanes& direct, uint32_t to_window, const uint16_t* offset,
+                                       const uint16_t* end, uint8_t value) {
+    const uint32_t kept = ~direct.lanes;
+    const uint32_t put = value * 0x01010101u & direct.lanes;
+    for (; offset != end; ++offset) {
+        const uint32_t a = whole ? *offset : to_window + *offset;
+        if ((!whole && a >= direct.count) || a - direct.guard_first < direct.guard_count) break;
+        uint8_t* cell = direct.cells + size_t{a} * 4;
+        uint32_t lanes;
+        std::memcpy(&lanes, cell, 4);
+        lanes = (lanes & kept) | put;
+        std::memcpy(cell, &lanes, 4);
+    }
+    return offset;
+}
+
+template <bool whole>
+const Memory::Run* Memory::fill_in_place(const DirectLanes& direct, uint32_t to_window, const Run* run,
+                                         const Run* end, uint8_t value) {
+    const Sixteen bytes = sixteen_of(value);
+    for (; run != end; ++run) {
+        const uint32_t a = whole ? run->offset : to_window + run->offset;
+        if (!direct.takes(a, run->count) || run->offset + run->count > 0x10000u) break;
+        fill_cells(direct.cells + size_t{a} * 4, bytes, run->count);
+    }
+    return run;
+}
+
+namespace {
+// Whether the window is the segment's 64 KiB from its start.
+bool whole_segment(const DirectLanes& direct, uint32_t to_window) { return to_window == 0 && direct.count >= 0x10000u; }
+}  // namespace
+
 void Memory::fill_each(uint16_t segment, std::span<const Run> runs, uint8_t value) {
     const uint32_t base = static_cast<uint32_t>(segment) << 4;
-    const Sixteen bytes = sixteen_of(value);
     const Run* run = runs.data();
     const Run* const end = run + runs.size();
     // A segment that wraps past 1 MiB goes run by run.
@@ -82,11 +115,8 @@ void Memory::fill_each(uint16_t segment, std::span<const Run> runs, uint8_t valu
         const DirectLanes direct = *direct_;
         if (direct.lanes == 0xFFFFFFFFu) {
             const uint32_t to_window = base - direct.first_linear;
-            for (; run != end; ++run) {
-                const uint32_t a = to_window + run->offset;
-                if (!direct.takes(a, run->count) || run->offset + run->count > 0x10000u) break;
-                fill_cells(direct.cells + a * 4, bytes, run->count);
-            }
+            run = whole_segment(direct, to_window) ? fill_in_place<true>(direct, to_window, run, end, value)
+                                                   : fill_in_place<false>(direct, to_window, run, end, value);
             if (run == end) return;
         }
         fill(FarPtr(segment, run->offset), value, run->count);
@@ -102,17 +132,8 @@ void Memory::store_each(uint16_t segment, std::span<const uint16_t> offsets, uin
     while (offset != end && base + 0xFFFFu < size_bytes) {
         const DirectLanes direct = *direct_;
         const uint32_t to_window = base - direct.first_linear;
-        const uint32_t kept = ~direct.lanes;
-        const uint32_t put = value * 0x01010101u & direct.lanes;
-        for (; offset != end; ++offset) {
-            const uint32_t a = to_window + *offset;
-            if (a >= direct.count || a - direct.guard_first < direct.guard_count) break;
-            uint8_t* cell = direct.cells + a * 4;
-            uint32_t lanes;
-            std::memcpy(&lanes, cell, 4);
-            lanes = (lanes & kept) | put;
-            std::memcpy(cell, &lanes, 4);
-        }
+        offset = whole_segment(direct, to_window) ? store_in_place<true>(direct, to_window, offset, end, value)
+                                                  : store_in_place<false>(direct, to_window, offset, end, value);
         if (offset == end) return;
         write8(FarPtr(segment, *offset), value);
         ++offset;

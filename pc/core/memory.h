@@ -92,7 +92,7 @@ public:
         const uint32_t linear = p.linear();
         const uint32_t a = linear - direct_->first_linear;
         if (direct_->takes(a, count) && direct_->lanes == 0xFFFFFFFFu && p.offset() + count <= 0x10000u) [[likely]] {
-            fill_cells(direct_->cells + a * 4, sixteen_of(value), count);
+            fill_cells(direct_->cells + size_t{a} * 4, sixteen_of(value), count);
             return;
         }
         if (count != 0 && p.offset() + count <= 0x10000u && in_video_window(linear) &&
@@ -124,7 +124,7 @@ public:
         linear &= size_bytes - 1;
         if (const uint32_t a = linear - direct_->first_linear;
             a < direct_->count && a - direct_->guard_first >= direct_->guard_count) {
-            uint8_t* cell = direct_->cells + a * 4;
+            uint8_t* cell = direct_->cells + size_t{a} * 4;
             uint32_t lanes;
             std::memcpy(&lanes, cell, 4);
             lanes = (lanes & ~direct_->lanes) | (value * 0x01010101u & direct_->lanes);
@@ -188,6 +188,16 @@ private:
         }
         if (count != 0) std::memcpy(cells, &bytes, 4);
     }
+
+    // A batch's stores or runs made in place from the first on, up to the
+    // first one the device must take; with `whole` the window is the
+    // segment's 64 KiB from its start, so that every offset is inside it.
+    template <bool whole>
+    static const uint16_t* store_in_place(const DirectLanes& direct, uint32_t to_window, const uint16_t* offset,
+                                          const uint16_t* end, uint8_t value);
+    template <bool whole>
+    static const Run* fill_in_place(const DirectLanes& direct, uint32_t to_window, const Run* run, const Run* end,
+                                    uint8_t value);
 
     static constexpr DirectLanes no_direct_lanes{};
     std::vector<uint8_t> bytes_;
