@@ -71,38 +71,11 @@ struct EdgeWalk {
 // rows past it are not drawn.
 constexpr int span_rows = 1024;
 
-// A side's partial edge bytes, one list per lane: a row's left byte is cut
-// where its first pixel's plane (1, 2 or 3) says, its right byte where its
-// last pixel's does, and each cut has its mask. A side's list lengths are
-// fields of one word held in a register from row to row, so that no row
-// waits on the one before; lane 0 (a whole byte) writes a list never read.
-using EdgeLists = std::array<std::array<uint16_t, span_rows>, 4>;
-constexpr int count_bits = 11;  // room for span_rows itself, every row's edge in one lane
-static_assert(span_rows < 1 << count_bits && 4 * count_bits <= 64);
-
-int edge_count(uint64_t counts, int lane) {
-    return static_cast<int>((counts >> (count_bits * lane)) & ((1u << count_bits) - 1));
-}
-
-uint64_t add_edge(EdgeLists& lists, uint64_t counts, int lane, uint16_t offset) {
-    lists[static_cast<size_t>(lane)][static_cast<size_t>(edge_count(counts, lane))] = offset;
-    return counts + (static_cast<uint64_t>(lane != 0 ? 1 : 0) << (count_bits * lane));
-}
-
-// Rows within one byte whose mask is neither side's alone, gathered by mask.
-video_window::MaskedStores narrow_rows;
-// Each row's whole bytes (all four planes) as one run.
-std::array<pc::Memory::Run, span_rows> whole_runs;
-EdgeLists left_edges;
-EdgeLists right_edges;
-
-// What a triangle's rows have gathered so far: small enough to stay in
-// registers through the walk.
-struct Gathered {
-    int runs = 0;
-    uint64_t left_counts = 0;
-    uint64_t right_counts = 0;
+struct RowSpan {
+    int left;
+    int last;  // the last pixel less one: the row is empty when left > last
 };
+std::array<RowSpan, span_rows> row_spans;
 
 // The span filler's cut of a row to the clip rectangle's columns, in pixels; the rows are the walk's.
 struct ColumnClip {
@@ -110,55 +83,85 @@ struct ColumnClip {
     int right;  // exclusive
 };
 
-// A row from `left` to the last pixel `last` less one (empty when left >
-// last), its first byte offset at row_base: its whole bytes as a run, its
-// partial edge bytes into their lists, or the row by its mask when it lies
-// within one byte. A triangle reaches each plane of each byte once, so
-// nothing shows the order of the stores.
-[[gnu::always_inline]] inline Gathered gather_row(Gathered g, uint32_t row_base, int left, int last, ColumnClip clip) {
-    if (left > last) return g;
-    left = std::max(left, clip.left);
-    const int right = std::min(last + 2, clip.right);
-    if (right <= left) return g;
-    const auto first = static_cast<uint16_t>(row_base + (left >> 2));
-    const int extra = (right - 1 - (left & ~3)) >> 2;  // byte offsets after the first
-    const int left_lane = left & 3;
-    const int right_lane = right & 3;
-    if (extra == 0 && right_lane != 0) {
-        narrow_rows.add(first, static_cast<uint8_t>(left_edge_masks[static_cast<size_t>(left_lane)] &
-                                                    right_edge_masks[static_cast<size_t>(right_lane)]));
-        return g;
+// A triangle's stores, gathered from its rows' spans and made once all are:
+// each row's whole bytes (all four planes) as one run; its partial edge
+// bytes into a list per side and lane, a left byte cut where its first
+// pixel's plane (1, 2 or 3) says, a right one where its last pixel's does,
+// each cut with its mask (lane 0, a whole byte, writes a list never read);
+// and the rows within one byte whose mask is neither side's alone, by mask.
+// A triangle reaches each plane of each byte once, so nothing shows the
+// order of the stores.
+class TriangleStores {
+public:
+    void gather(const RowSpan* row, const RowSpan* end, uint32_t row_base, uint32_t bytes_per_line, ColumnClip clip) {
+        std::array<uint16_t*, 4> left_ends{};
+        std::array<uint16_t*, 4> right_ends{};
+        for (size_t lane = 0; lane < 4; ++lane) {
+            left_ends[lane] = left_edges_[lane].data();
+            right_ends[lane] = right_edges_[lane].data();
+        }
+        pc::Memory::Run* run_end = runs_.data();
+        for (; row != end; ++row, row_base += bytes_per_line) {
+            if (row->left > row->last) continue;
+            const int left = std::max(row->left, clip.left);
+            const int right = std::min(row->last + 2, clip.right);
+            if (right <= left) continue;
+            const int left_byte = left >> 2;
+            const int last_byte = (right - 1) >> 2;
+            const auto left_lane = static_cast<size_t>(left & 3);
+            const auto right_lane = static_cast<size_t>(right & 3);
+            if (left_byte == last_byte && right_lane != 0) {
+                narrow_rows_.add(static_cast<uint16_t>(row_base + left_byte),
+                                 static_cast<uint8_t>(left_edge_masks[left_lane] & right_edge_masks[right_lane]));
+                continue;
+            }
+            // Without branches on the lanes, which change from row to row as the edges' x do.
+            *left_ends[left_lane]++ = static_cast<uint16_t>(row_base + left_byte);
+            *right_ends[right_lane]++ = static_cast<uint16_t>(row_base + last_byte);
+            const int run_first = (left + 3) >> 2;
+            const int run = (right >> 2) - run_first;
+            *run_end = {static_cast<uint16_t>(row_base + run_first), static_cast<uint16_t>(run)};
+            run_end += run != 0 ? 1 : 0;
+        }
+        runs_count_ = static_cast<size_t>(run_end - runs_.data());
+        for (size_t lane = 0; lane < 4; ++lane) {
+            left_counts_[lane] = static_cast<size_t>(left_ends[lane] - left_edges_[lane].data());
+            right_counts_[lane] = static_cast<size_t>(right_ends[lane] - right_edges_[lane].data());
+        }
     }
-    // Without branches on the lanes, which change from row to row as the edges' x do.
-    g.left_counts = add_edge(left_edges, g.left_counts, left_lane, first);
-    g.right_counts = add_edge(right_edges, g.right_counts, right_lane, static_cast<uint16_t>(first + extra));
-    const int inner_first = left_lane != 0 ? 1 : 0;
-    const int run = extra + 1 - inner_first - (right_lane != 0 ? 1 : 0);
-    whole_runs[static_cast<size_t>(g.runs)] = {static_cast<uint16_t>(first + inner_first), static_cast<uint16_t>(run)};
-    g.runs += run != 0 ? 1 : 0;
-    return g;
-}
 
-// The whole bytes under all four planes, then each lane's edge bytes and the narrow rows under their masks.
-void draw_gathered(pc::Cpu& m, video_window::MapMask& mask, uint8_t colour, Gathered g) {
-    pc::Memory& memory = m.memory();
-    if (g.runs != 0) {
-        mask.set(0x0F);
-        memory.fill_each(video_segment, std::span(whole_runs.data(), static_cast<size_t>(g.runs)), colour);
+    // The whole bytes under all four planes, then each lane's edge bytes and the narrow rows under their masks.
+    void draw(pc::Cpu& m, video_window::MapMask& mask, uint8_t colour) {
+        pc::Memory& memory = m.memory();
+        if (runs_count_ != 0) {
+            mask.set(0x0F);
+            memory.fill_each(video_segment, std::span(runs_.data(), runs_count_), colour);
+        }
+        const auto draw_lane = [&](const uint16_t* offsets, size_t count, uint8_t planes) {
+            if (count == 0) return;
+            mask.set(planes);
+            memory.store_each(video_segment, std::span(offsets, count), colour);
+        };
+        for (size_t lane = 1; lane < 4; ++lane) {
+            draw_lane(left_edges_[lane].data(), left_counts_[lane], left_edge_masks[lane]);
+            draw_lane(right_edges_[lane].data(), right_counts_[lane], right_edge_masks[lane]);
+        }
+        narrow_rows_.flush(m, colour, [&mask](uint8_t planes) { mask.set(planes); });
     }
-    const auto draw_lane = [&](const EdgeLists& lists, uint64_t counts, int lane, uint8_t planes) {
-        const int count = edge_count(counts, lane);
-        if (count == 0) return;
-        mask.set(planes);
-        memory.store_each(video_segment, std::span(lists[static_cast<size_t>(lane)].data(), static_cast<size_t>(count)),
-                          colour);
-    };
-    for (int lane = 1; lane < 4; ++lane) {
-        draw_lane(left_edges, g.left_counts, lane, left_edge_masks[static_cast<size_t>(lane)]);
-        draw_lane(right_edges, g.right_counts, lane, right_edge_masks[static_cast<size_t>(lane)]);
-    }
-    narrow_rows.flush(m, colour, [&mask](uint8_t planes) { mask.set(planes); });
-}
+
+private:
+    using EdgeLists = std::array<std::array<uint16_t, span_rows>, 4>;
+
+    std::array<pc::Memory::Run, span_rows> runs_;
+    EdgeLists left_edges_;
+    EdgeLists right_edges_;
+    video_window::MaskedStores narrow_rows_;
+    size_t runs_count_ = 0;
+    std::array<size_t, 4> left_counts_{};
+    std::array<size_t, 4> right_counts_{};
+};
+
+TriangleStores triangle_stores;
 }  // namespace
 
 void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
@@ -204,23 +207,24 @@ void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t
         left.next_row();
         right.next_row();
     }
-    const ColumnClip clip{s.clip_left * 4, s.clip_right * 4};
-    const uint32_t bytes_per_line = s.bytes_per_line;
-    auto row_base = static_cast<uint32_t>(page + first_row * s.bytes_per_line);  // its low 16 bits are the window's
-    Gathered g;
-    // Down to v2 on the first edges, then on to the end past the bend.
-    for (int last : {std::min(last_row, t.v2.y), last_row}) {
+    // The rows' spans first, then their stores: each loop keeps what it needs in registers.
+    RowSpan* span = row_spans.data();
+    for (int last : {std::min(last_row, t.v2.y), last_row}) {  // down to v2 on the first edges, then past the bend
         if (y == bend_row && y <= last && !t.flat_top) {
             if (left_bends) left.follow(t.v2, t.v3);
             if (right_bends) right.follow(t.v2, t.v3);
         }
-        for (; y <= last; ++y, row_base += bytes_per_line) {
+        for (; y <= last; ++y, ++span) {
             left.next_row();
             right.next_row();
-            g = gather_row(g, row_base, left.x, right.x, clip);
+            *span = {left.x, right.x};
         }
     }
-    draw_gathered(m, mask, colour, g);
+    const ColumnClip clip{s.clip_left * 4, s.clip_right * 4};
+    const auto row_base =
+        static_cast<uint32_t>(page + first_row * s.bytes_per_line);  // its low 16 bits are the window's
+    triangle_stores.gather(row_spans.data(), span, row_base, s.bytes_per_line, clip);
+    triangle_stores.draw(m, mask, colour);
 }
 
 }  // namespace korvax
