@@ -1,5 +1,8 @@
 #include "vector/clip.h"
 
+#include <algorithm>
+#include <span>
+
 namespace korvax {
 
 ClipPolygon clip_polygon;
@@ -123,6 +126,17 @@ void clip_near(const Face& face) {
 }
 
 void clip_screen() {
+    // A polygon inside every line comes out of the four passes as it went in, each point copied to the other pair.
+    const std::span points(clip_polygon.points.data(),
+                           static_cast<size_t>(std::max<int16_t>(clip_polygon.point_count, 0)));
+    if (std::all_of(points.begin(), points.end(),
+                    [](const ClipPoint& p) { return p.x >= 0 && p.x <= last_column && p.y >= 0 && p.y <= last_row; })) {
+        for (ClipPoint& p : points) {
+            p.other_x = p.x;
+            p.other_y = p.y;
+        }
+        return;
+    }
     clip_pass(Edge::left, false);
     clip_pass(Edge::right, true);
     clip_pass(Edge::top, false);
