@@ -2,9 +2,11 @@
 // and sound kit, to the sound output with a line of status and keys to steer
 // it, or headless into a WAV file and a trace of its ticks, both written as
 // the song plays. A ProTracker module is converted on the way.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +60,23 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
+// A file of no name for the sound held back, in $TMPDIR (else /tmp), gone
+// once closed; null where none can be made.
+std::FILE* held_sound_file() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string folder = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {  // a file system without unnamed files
+        std::string name = folder + "/dsmf-play-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
 // The song into the files asked for, as it plays. At the default level the
 // sound is raised on its way; where the WAV cannot be gone over once written
 // (a pipe, /dev/stdout) it waits in a file of its own until its level is known.
@@ -66,6 +85,7 @@ public:
     common::WaveWriter& wav;
     common::OutputWriter* trace_file = nullptr;
     std::optional<korvax::playback_level::Raise> raise;
+    bool holding = false;  // the sound waits in `held` instead of going to the WAV
     std::FILE* held = nullptr;
     bool held_failed = false;
 
@@ -79,8 +99,10 @@ public:
     void audio(std::span<const int16_t> samples) override {
         if (!wav.is_open()) return;
         if (raise) samples = raise->next(samples);
-        if (held == nullptr) {
+        if (!holding) {
             wav.write(samples);
+        } else if (held == nullptr) {
+            held_failed = true;
         } else if (!held_failed &&
                    std::fwrite(samples.data(), sizeof(int16_t), samples.size(), held) != samples.size()) {
             held_failed = true;
@@ -94,8 +116,9 @@ public:
     // The held sound into the WAV at its level: not_held (nothing passed on) where it could not be held
     // whole, lost where it could not be read back after part of it had gone.
     Held pass_on_held() {
-        if (held == nullptr || held_failed || std::fflush(held) != 0 || std::fseek(held, 0, SEEK_SET) != 0)
+        if (held == nullptr || held_failed || std::fflush(held) != 0 || std::fseek(held, 0, SEEK_SET) != 0) {
             return Held::not_held;
+        }
         std::vector<int16_t> block(1 << 16);
         uint64_t at = 0;
         for (;;) {
@@ -225,7 +248,10 @@ int main(int argc, char** argv) {
     if (default_level && wave.is_open()) {
         sink.raise.emplace();
         // Nothing written through as it is (a pipe, /dev/stdout) can be gone over: it waits until its level is known.
-        if (wave.through()) sink.held = std::tmpfile();
+        if (wave.through()) {
+            sink.holding = true;
+            sink.held = held_sound_file();
+        }
     }
     options.trace = !trace.empty();
     const korvax::module_render::Played played = korvax::module_render::play(bytes, options, sink);
