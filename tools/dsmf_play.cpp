@@ -50,9 +50,10 @@ constexpr std::string_view help_text =
     "  --version       the version\n"
     "\n"
     "Each output is written as OUT.partial and put in place when complete; a device,\n"
-    "a FIFO or a /dev path such as /dev/stdout is written through. Exit status: 0, 1\n"
-    "when the module cannot be played, 2 for bad arguments, 74 when an output cannot\n"
-    "be written.\n";
+    "a FIFO or a /dev path such as /dev/stdout is written through (a WAV written\n"
+    "through waits for its level in a file of no name in TMPDIR, else /tmp). Exit\n"
+    "status: 0, 1 when the module cannot be played, 2 for bad arguments, 74 when an\n"
+    "output cannot be written.\n";
 
 constexpr int max_loops = 9999;
 

@@ -23,13 +23,14 @@ std::vector<int16_t> every_value() {
 }
 
 TEST(PlaybackLevel, ScalesEverySampleToItsRoundedProduct) {
+    const std::vector<int16_t> values = every_value();
     for (const double gain : {1.0, 0.5, level::default_gain, 32767.0 / 15198, 7.99}) {
-        std::vector<int16_t> samples = every_value();
+        std::vector<int16_t> samples = values;
         level::scale_samples(samples, gain);
         const double steps = std::lround(gain * 4096);
         for (size_t i = 0; i < samples.size(); ++i) {
-            const double product = std::floor(every_value()[i] * steps / 4096 + 0.5);
-            ASSERT_EQ(samples[i], std::clamp(product, -32768.0, 32767.0)) << gain << " " << every_value()[i];
+            const double product = std::floor(values[i] * steps / 4096 + 0.5);
+            ASSERT_EQ(samples[i], std::clamp(product, -32768.0, 32767.0)) << gain << " " << values[i];
         }
     }
 }
