@@ -184,6 +184,7 @@ bool settle_wave(const std::filesystem::path& path, Raise& raise, std::string& e
         if (got < 0) ok = false;
         if (got <= 0) break;
         const std::span<int16_t> samples(block.data(), static_cast<size_t>(got) / sizeof(int16_t));
+        if (samples.empty()) break;  // a last odd byte is no sample
         if constexpr (std::endian::native != std::endian::little) swap_bytes(samples);
         raise.settle(samples, at);
         if constexpr (std::endian::native != std::endian::little) swap_bytes(samples);
