@@ -60,7 +60,9 @@ bool fits(int peak, int32_t steps) {
            (-peak * steps + (1 << (gain_bits - 1))) >> gain_bits >= -32768;
 }
 
-void swap_bytes(std::span<int16_t> samples) {
+// A WAVE's little-endian samples as the host's, or back.
+void swap_if_big_endian(std::span<int16_t> samples) {
+    if constexpr (std::endian::native == std::endian::little) return;
     for (int16_t& s : samples) {
         const auto v = static_cast<uint16_t>(s);
         s = static_cast<int16_t>(static_cast<uint16_t>(v << 8 | v >> 8));
@@ -185,9 +187,9 @@ bool settle_wave(const std::filesystem::path& path, Raise& raise, std::string& e
         if (got <= 0) break;
         const std::span<int16_t> samples(block.data(), static_cast<size_t>(got) / sizeof(int16_t));
         if (samples.empty()) break;  // a last odd byte is no sample
-        if constexpr (std::endian::native != std::endian::little) swap_bytes(samples);
+        swap_if_big_endian(samples);
         raise.settle(samples, at);
-        if constexpr (std::endian::native != std::endian::little) swap_bytes(samples);
+        swap_if_big_endian(samples);
         const size_t bytes = samples.size() * sizeof(int16_t);
         if (::pwrite(fd, block.data(), bytes, offset) != static_cast<ssize_t>(bytes)) {
             ok = false;
