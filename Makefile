@@ -78,13 +78,13 @@ test-fuzz: setup
 WEB_PORT ?= 8000
 web: setup-web
 	cmake --preset release >/dev/null
-	cmake --build --preset release --target font_tables data
+	cmake --build --preset release --target font_tables data korvax
 	cmake --preset web >/dev/null
 	cmake --build --preset web
 
 web-serve: web
 	@echo "The intro is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
+	tools/web-serve --port $(WEB_PORT) build/web
 
 # The page's tests in Chromium, against the native build's headless runs.
 test-web: setup-web-test web

@@ -18,6 +18,11 @@ constexpr std::array<std::string_view, 15> settings{
     "sb-port",  "sb-irq",       "sb-dma", "ultrasound",  "gus-port",   "gus-irq",  "gus-dma",
 };
 
+// What a headless run of the page's reads: a run in real time leaves them out.
+constexpr std::array<std::string_view, 4> headless_only{"keys", "idle-escape", "time-limit", "shot"};
+// Settings whose values add up, as korvax's --keys and --screenshot do.
+constexpr std::array<std::string_view, 2> repeatable{"keys", "shot"};
+
 // korvax's row for a setting of the page's, or null.
 const host::OptionRow* option_row(std::string_view name) {
     if (std::find(settings.begin(), settings.end(), name) == settings.end()) return nullptr;
@@ -52,6 +57,17 @@ std::optional<std::string> decode(std::string_view text) {
     return out;
 }
 
+// How many bytes the UTF-8 sequence at text[at] takes, or 0 where none starts.
+size_t utf8_length(std::string_view text, size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
 std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
     std::vector<int64_t> shots;
     size_t start = 0;
@@ -69,11 +85,32 @@ std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
 
 std::span<const std::string_view> page_settings() { return settings; }
 
+std::string shown_in_message(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const size_t length = utf8_length(text, i);
+        if (length == 0 || byte < 0x20 || byte == 0x7F || byte == '%') {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+            ++i;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
 PageParse parse_page_query(std::string_view query) {
     PageParse result;
     if (query.starts_with('?')) query.remove_prefix(1);
     std::vector<std::string> arguments;
     std::optional<std::string> setup;
+    std::vector<std::string> given;
+    std::vector<std::string> left_out;
     size_t start = 0;
     while (start <= query.size() && !query.empty()) {
         const size_t end = std::min(query.find('&', start), query.size());
@@ -84,8 +121,19 @@ PageParse parse_page_query(std::string_view query) {
         const auto name = decode(item.substr(0, eq));
         const auto value = decode(eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1));
         if (!name || !value) {
-            result.error = "the address has a bad %-escape in '" + std::string(item) + "'";
+            result.error = "the address has a bad %-escape in '" + shown_in_message(item) + "'";
             return result;
+        }
+        const bool known = option_row(*name) != nullptr || *name == "setup" || *name == "shot";
+        if (known && std::find(given.begin(), given.end(), *name) != given.end() &&
+            std::find(repeatable.begin(), repeatable.end(), *name) == repeatable.end()) {
+            result.error = *name + " is given twice in the address; the page takes it once";
+            return result;
+        }
+        given.push_back(*name);
+        if (std::find(headless_only.begin(), headless_only.end(), *name) != headless_only.end() &&
+            std::find(left_out.begin(), left_out.end(), *name) == left_out.end()) {
+            left_out.push_back(*name);
         }
         if (const host::OptionRow* row = option_row(*name)) {
             const bool flag = row->form.empty();
@@ -101,24 +149,32 @@ PageParse parse_page_query(std::string_view query) {
             auto shots = parse_shots(*value);
             if (!shots) {
                 result.error = std::string("shot needs SECONDS[,SECONDS...] of emulated time, each from 0 to ") +
-                               host::max_option_seconds_text + ", not '" + *value + "'";
+                               host::max_option_seconds_text + ", not '" + shown_in_message(*value) + "'";
                 return result;
             }
             result.options.shots_ps.insert(result.options.shots_ps.end(), shots->begin(), shots->end());
         } else {
-            result.error = "the page has no setting '" + *name + "'";
+            result.error = "the page has no setting '" + shown_in_message(*name) + "'";
             return result;
         }
     }
     host::ParseResult parsed = host::parse_options(arguments);
     if (!parsed.error.empty()) {
-        result.error = parsed.error;
+        result.error = shown_in_message(parsed.error);
         return result;
     }
     result.options.host = std::move(parsed.options);
+    if (!result.options.host.headless) {
+        for (const std::string& name : left_out) {
+            result.notes.push_back(name + "= is for headless runs (with ?headless): this run in real time leaves it out");
+        }
+    }
     if (setup) {
         const auto answers = host::setup_answers(*setup, result.options.host.sound_cards, result.error);
-        if (!answers) return result;
+        if (!answers) {
+            result.error = shown_in_message(result.error);
+            return result;
+        }
         result.options.setup_answers = *answers;
     }
     return result;

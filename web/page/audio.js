@@ -16,6 +16,13 @@ class KorvaxAudio extends AudioWorkletProcessor {
     this.stats = {played: 0, heard: 0, underruns: 0, peak: 0, clipped: 0, sum_squares: 0};
     this.since_report = 0;
     this.port.onmessage = (event) => {
+      if (event.data === 'flush') {
+        this.queue = [];
+        this.offset = 0;
+        this.held = 0;
+        this.playing = false;
+        return;
+      }
       this.queue.push(event.data);
       this.held += event.data.length / 2;
     };
