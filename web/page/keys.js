@@ -62,12 +62,13 @@
     return null;
   }
 
-  // The keys of the on-screen row, by the name on each.
-  const row_keys = {
-    '1': word(0x02, '1'), '2': word(0x03, '2'), '3': word(0x04, '3'), '4': word(0x05, '4'), '5': word(0x06, '5'),
-    '6': word(0x07, '6'), '7': word(0x08, '7'), '8': word(0x09, '8'), '9': word(0x0A, '9'), '0': word(0x0B, '0'),
-    Enter: word(0x1C, '\r'), Space: word(0x39, ' '), Esc: word(0x01, '\x1b'),
-  };
+  // The keys of the on-screen row, in its order: the name on each and its key word.
+  const row_keys = [
+    ['1', word(0x02, '1')], ['2', word(0x03, '2')], ['3', word(0x04, '3')], ['4', word(0x05, '4')],
+    ['5', word(0x06, '5')], ['6', word(0x07, '6')], ['7', word(0x08, '7')], ['8', word(0x09, '8')],
+    ['9', word(0x0A, '9')], ['0', word(0x0B, '0')], ['Enter', word(0x1C, '\r')], ['Space', word(0x39, ' ')],
+    ['Esc', word(0x01, '\x1b')],
+  ];
 
   window.korvax_keys = {bios_key_word: bios_key_word, row_keys: row_keys};
 })();

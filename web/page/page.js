@@ -50,10 +50,18 @@
     device_latency_ms: null,  // and how far behind the worklet the device plays
     saved: [],         // the names of the screenshots and recordings the page saved
     drawing: null,     // 'webgl' or '2d'
+    keys_typed: 0,     // keys handed to the program
+    last_peak: 0,      // the loudest sample of the last piece of the mix
+    // The size of the run's memory (the program's and the PC's), in bytes.
+    memory_bytes: () => (run !== null && run.module ? run.module.HEAP8.buffer.byteLength : 0),
     // Headless: the frame log's lines and the 48 kHz mix since the last look, taken away.
     take_frames: () => frame_queue.splice(0),
     take_audio: take_audio,
     frame_pixels: frame_pixels,
+    picture_size: () => {
+      const picture = screen.picture();
+      return picture === null ? null : {width: picture.width, height: picture.height};
+    },
     canvas_shown: () => screen.shown(),
   };
   window.korvax = korvax;
@@ -64,9 +72,12 @@
   let base_text = '';
   let passing_timer = null;
 
+  // What is true now: a moment's message before it is over.
   function say(text) {
     base_text = text;
-    if (passing_timer === null) status_line.textContent = text;
+    if (passing_timer !== null) clearTimeout(passing_timer);
+    passing_timer = null;
+    status_line.textContent = text;
   }
 
   // Said for a moment, then the status line says what it said before.
@@ -248,6 +259,9 @@
           if (size > korvax.audio_peak) korvax.audio_peak = size;
           korvax.audio_sum_squares += sample * sample;
         }
+        let peak = 0;
+        for (let i = 0; i < frames.length; ++i) peak = Math.max(peak, Math.abs(frames[i]));
+        korvax.last_peak = peak;
         korvax.audio_frames += frames.length / 2;
         korvax.clipped = clipped;
         if (headless) audio_queue.push(frames.slice()); else sound.play(frames);
@@ -301,6 +315,7 @@
       },
     }).then((module) => {
       if (run !== this_run) return null;
+      this_run.module = module;
       module.FS.mkdir('/dos');
       for (const file of data) {
         if (file.bytes) module.FS.writeFile('/dos/' + file.name, file.bytes);
@@ -368,6 +383,7 @@
   function type_key(key) {
     if (korvax.state !== 'running' || headless) return;
     keys.push(key);
+    korvax.keys_typed += 1;
     wake();
   }
 
@@ -433,7 +449,7 @@
   // The on-screen key row of touch devices.
   if (touch && !headless) {
     const keypad = el('keypad');
-    for (const [name, key] of Object.entries(keys_of.row_keys)) {
+    for (const [name, key] of keys_of.row_keys) {
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = name;

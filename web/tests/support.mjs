@@ -1,6 +1,7 @@
-// What the page's tests and benchmark share: the page served by python3's
-// http.server on 127.0.0.1, Debian's Chromium driven headless, and korvax's
-// own native build to compare with.
+// What the page's tests and benchmark share: the page served by
+// tools/web-serve on 127.0.0.1 (its precompressed files as a browser takes
+// them), Debian's Chromium driven headless, and korvax's own native build to
+// compare with.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, readFileSync, cpSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -21,9 +22,9 @@ export function temp_dir(name) {
   return mkdtempSync(join(tmpdir(), `korvax-${name}-`));
 }
 
-// A static file server on a free port of 127.0.0.1, serving `dir`.
+// The page's server on a free port of 127.0.0.1, serving `dir`.
 export async function serve(dir) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
+  const server = spawn(join(root, 'tools/web-serve'), ['--port', '0', '--quiet', dir],
                        { stdio: ['ignore', 'pipe', 'ignore'] });
   const address = await new Promise((resolve_address, reject) => {
     let said = '';
@@ -32,7 +33,7 @@ export async function serve(dir) {
       const port = /port (\d+)/.exec(said);
       if (port) resolve_address(`http://127.0.0.1:${port[1]}/`);
     });
-    server.on('exit', (code) => reject(new Error(`http.server ended with status ${code}: ${said}`)));
+    server.on('exit', (code) => reject(new Error(`tools/web-serve ended with status ${code}: ${said}`)));
   });
   return { address, close: () => server.kill() };
 }
@@ -48,6 +49,32 @@ function chromium_args() {
 // A browser whose every context starts empty (its profile a fresh one of its own).
 export function launch_fresh() {
   return chromium.launch({ executablePath: chromium_binary, headless: true, args: chromium_args() });
+}
+
+// An X server of its own (Xvfb), for a browser with windows: {display, close}.
+export async function start_xvfb() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const display = await new Promise((resolve_display, reject) => {
+    let said = '';
+    server.stdio[3].on('data', (chunk) => {
+      said += chunk;
+      if (said.endsWith('\n')) resolve_display(':' + said.trim());
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended with status ${code}`)));
+  });
+  return { display, close: () => server.kill() };
+}
+
+// Chromium with windows on `display`, backgrounding hidden tabs as it does for a user (Playwright's
+// launch turns that off), `args` added to its own.
+export function launch_on_display(display, args = []) {
+  return chromium.launch({
+    executablePath: chromium_binary, headless: false, args: [...chromium_args(), ...args],
+    env: { ...process.env, DISPLAY: display },
+    ignoreDefaultArgs: ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+                        '--disable-backgrounding-occluded-windows'],
+  });
 }
 
 // A browser on a fresh profile of its own.
@@ -78,6 +105,37 @@ export async function open_page(context, url, before_load) {
   if (before_load) await page.addInitScript(before_load);
   await page.goto(url);
   return { page, seen };
+}
+
+// A headless run of the page to its end, with what it told on the way: the
+// frame log's lines and the 48 kHz mix, taken from the page as they come so
+// that it keeps none of them. `look` is called on the way with the page.
+export async function drain_run(page, look = async () => {}, timeout = 240000) {
+  const frames = [];
+  const audio = [];
+  const end = Date.now() + timeout;
+  for (;;) {
+    const taken = await page.evaluate(() => {
+      const bytes = new Uint8Array(korvax.take_audio().buffer);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return { frames: korvax.take_frames(), audio: btoa(text), state: korvax.state };
+    });
+    frames.push(...taken.frames);
+    const bytes = Buffer.from(taken.audio, 'base64');
+    audio.push(new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2));
+    await look(page);
+    if (!['loading', 'running'].includes(taken.state)) break;
+    if (Date.now() > end) throw new Error('the headless run did not end');
+    await page.waitForTimeout(200);
+  }
+  const samples = new Int16Array(audio.reduce((sum, chunk) => sum + chunk.length, 0));
+  let at = 0;
+  for (const chunk of audio) {
+    samples.set(chunk, at);
+    at += chunk.length;
+  }
+  return { frames, samples, ...(await until_ended(page)) };
 }
 
 export async function until_ended(page, timeout = 240000) {
