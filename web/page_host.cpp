@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_output.h"
-#include "host/frame_capture.h"
-#include "host/headless.h"
-#include "host/level_meter.h"
-#include "host/picture_shape.h"
-#include "host/setup_answers.h"
-#include "host/xray_view.h"
+#include "host/audio/audio_output.h"
+#include "host/audio/level_meter.h"
+#include "host/base/picture_shape.h"
+#include "host/base/run_program.h"
+#include "host/base/setup_answers.h"
+#include "host/capture/frame_capture.h"
+#include "host/xray/xray_view.h"
 #include "web/page_imports.h"
 
 namespace web {
@@ -268,7 +268,7 @@ void run_page(const PageOptions& page, const pc::Program& program, std::FILE* er
         });
     }
 
-    const int status = host::run_program(pc, host::program_to_run(options, program), err);
+    const int status = host::run_program(pc, program, err);
     // The screen stays as the program left it, as the PC's did: later shots show that picture.
     const pc::Frame last = pc.picture();
     for (size_t i = 0; i < shot_taken.size(); ++i) {

@@ -8,8 +8,7 @@
 
 namespace web {
 
-// Runs the program (or the test card, when the options ask for it) in the
-// page; `ended` is told the exit status. In real time frames are drawn on the
+// Runs the program in the page; `ended` is told the exit status. In real time frames are drawn on the
 // canvas at their retraces, the keys typed in the page reach the BIOS, the
 // sound goes to the page's audio, and the page's controls (volume, x-ray,
 // screenshot, pause) are taken in the program's waits; after the end the

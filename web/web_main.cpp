@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "driver/entry.h"
+#include "driver/test_picture.h"
+#include "host/base/exit_status.h"
 #include "web/page_host.h"
 #include "web/page_imports.h"
 #include "web/page_options.h"
@@ -25,11 +27,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void korvax_web_run(const char* query, const cha
     web::PageParse parsed = web::parse_page_query(query);
     if (!parsed.error.empty()) {
         std::fprintf(report, "korvax: %s\n", parsed.error.c_str());
-        ended(2);
+        ended(host::status_bad_options);
     } else {
         for (const std::string& note : parsed.notes) korvax_page_note(note.data(), static_cast<int>(note.size()));
         if (answers != nullptr) parsed.options.setup_answers = answers;
-        web::run_page(parsed.options, korvax::korvax_main, report, ended);
+        const pc::Program program =
+            parsed.options.host.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
+        web::run_page(parsed.options, program, report, ended);
     }
     std::fclose(report);
     std::free(text);

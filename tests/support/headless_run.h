@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "host/headless.h"
-#include "host/options.h"
+#include "host/base/options.h"
+#include "host/headless/headless.h"
 
 namespace test {
 
