@@ -244,13 +244,18 @@ void run_page(const PageOptions& page, const pc::Program& program, std::FILE* er
         }
         real_time->held_for(std::chrono::steady_clock::now() - from);
     };
-    pc::RealTimeClock real_clock([&](std::chrono::steady_clock::time_point deadline) {
-        page_wait(deadline);
-        if (running == nullptr) return;
-        link.tend(*running);
-        if (korvax_page_paused() != 0) hold_while_paused(*running);
-        take_page_keys(*running);
-    });
+    // The PC may run a refresh ahead of the page before it sleeps, as the window's does: a sleep or so per
+    // frame rather than one every few milliseconds, well inside the worklet's lead. Keys wake it at once.
+    constexpr int64_t clock_lead_ps = 16 * pc::ps_per_ms;
+    pc::RealTimeClock real_clock(
+        [&](std::chrono::steady_clock::time_point deadline) {
+            page_wait(deadline);
+            if (running == nullptr) return;
+            link.tend(*running);
+            if (korvax_page_paused() != 0) hold_while_paused(*running);
+            take_page_keys(*running);
+        },
+        clock_lead_ps);
     real_time = &real_clock;
     pc::Pc pc(host::machine_settings(options), headless ? static_cast<pc::Clock&>(virtual_clock) : real_clock, link);
     running = &pc;

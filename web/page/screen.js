@@ -38,8 +38,15 @@
     return gl.getShaderParameter(shader, gl.COMPILE_STATUS) ? shader : null;
   }
 
-  // The WebGL painter, or null where the browser has none.
+  // The WebGL painter, or null where the browser has none, or draws it on the processor (SwiftShader,
+  // llvmpipe): there the 2D canvas costs less.
   function gl_painter(canvas) {
+    const probe = document.createElement('canvas').getContext('webgl');
+    if (!probe) return null;
+    const info = probe.getExtension('WEBGL_debug_renderer_info');
+    const renderer = info ? String(probe.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+    probe.getExtension('WEBGL_lose_context')?.loseContext();
+    if (/SwiftShader|llvmpipe|softpipe|software/i.test(renderer)) return null;
     const gl = canvas.getContext('webgl', {alpha: false, antialias: false, depth: false, stencil: false,
                                            preserveDrawingBuffer: false, powerPreference: 'low-power'});
     if (!gl) return null;
@@ -111,6 +118,7 @@
     const enlarged = document.createElement('canvas');
     const enlarged_context = enlarged.getContext('2d');
     let image = null;
+    let band = null;  // the rows uploaded since the last paint: [first, end)
     return {
       kind: '2d',
       upload(rgb, width, height, first, end) {
@@ -121,6 +129,7 @@
           first = 0;
           end = height;
         }
+        band = band === null ? [first, end] : [Math.min(band[0], first), Math.max(band[1], end)];
         const rgba = image.data;
         for (let i = first * width * 3, j = first * width * 4, stop = end * width * 3; i < stop; i += 3, j += 4) {
           rgba[j] = rgb[i];
@@ -130,12 +139,23 @@
         }
         if (end > first) own_context.putImageData(image, 0, 0, 0, first, width, end - first);
       },
-      paint(width, height) {
-        context.fillStyle = '#000';
-        context.fillRect(0, 0, canvas.width, canvas.height);
-        if (image === null) return;
+      paint(width, height, whole) {
+        const changed = band;
+        band = null;
+        if (image === null) {
+          context.fillStyle = '#000';
+          context.fillRect(0, 0, canvas.width, canvas.height);
+          return;
+        }
         const kx = Math.max(1, Math.ceil(canvas.width / width));
         const ky = Math.max(1, Math.ceil(canvas.height / height));
+        // A canvas that is a whole multiple of the picture takes it in one pass, and only the rows that changed.
+        if (kx * width === canvas.width && ky * height === canvas.height) {
+          const [first, end] = whole || changed === null ? [0, height] : changed;
+          context.imageSmoothingEnabled = false;
+          context.drawImage(own, 0, first, width, end - first, 0, first * ky, canvas.width, (end - first) * ky);
+          return;
+        }
         if (enlarged.width !== width * kx || enlarged.height !== height * ky) {
           enlarged.width = width * kx;
           enlarged.height = height * ky;
@@ -147,7 +167,7 @@
         context.drawImage(enlarged, 0, 0, canvas.width, canvas.height);
       },
       read(width, height) {
-        this.paint(width, height);
+        this.paint(width, height, true);
         return context.getImageData(0, 0, canvas.width, canvas.height).data;
       },
     };
@@ -182,14 +202,15 @@
       const ratio = window.devicePixelRatio || 1;
       canvas.width = Math.max(1, Math.round(w * ratio));
       canvas.height = Math.max(1, Math.round(h * ratio));
-      paint();
+      paint(true);
     }
 
-    function paint() {
+    // `whole`: the canvas was cleared (a new size), not only the rows that changed are to be drawn.
+    function paint(whole = false) {
       paint_pending = false;
       if (rgb !== null && dirty_end > dirty_first) painter.upload(rgb, width, height, dirty_first, dirty_end);
       dirty_first = dirty_end = 0;
-      painter.paint(width, height);
+      painter.paint(width, height, whole === true);
       if (rgb !== null && !first_shown) {
         first_shown = true;
         on_first_picture();

@@ -39,8 +39,8 @@ export async function serve(dir) {
 }
 
 // Chromium with nothing that reaches beyond this machine; as root it cannot use its sandbox.
-function chromium_args() {
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+function chromium_args(gpu = false) {
+  const args = [...(gpu ? [] : ['--disable-gpu']), '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return args;
@@ -67,10 +67,10 @@ export async function start_xvfb() {
 }
 
 // Chromium with windows on `display`, backgrounding hidden tabs as it does for a user (Playwright's
-// launch turns that off), `args` added to its own.
-export function launch_on_display(display, args = []) {
+// launch turns that off), with its GPU process when `gpu` says so.
+export function launch_on_display(display, gpu = false) {
   return chromium.launch({
-    executablePath: chromium_binary, headless: false, args: [...chromium_args(), ...args],
+    executablePath: chromium_binary, headless: false, args: chromium_args(gpu),
     env: { ...process.env, DISPLAY: display },
     ignoreDefaultArgs: ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
                         '--disable-backgrounding-occluded-windows'],
