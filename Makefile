@@ -92,9 +92,12 @@ test-web: setup-web-test web
 	tools/web-test-setup
 	cd web/tests && node --test
 
+# The page's first picture, weight and sound's lead; then its cost against the window's under Xvfb.
 bench-web: setup-web-test web
+	cmake --build --preset release --target korvax
 	tools/web-test-setup
 	node bench/web_first_picture.mjs
+	node bench/web_cost.mjs
 
 # Compares the headless outputs of this tree's build with those of commit BASE.
 BASE ?= HEAD

@@ -368,7 +368,9 @@
     say(touch ? 'Tap Play to start.' : 'Play (or a click, or any key) starts the intro with its sound.');
   }
 
-  el('still').addEventListener('load', () => { korvax.still_ms = performance.now(); });
+  // The still may be up before this script runs.
+  if (el('still').complete && el('still').naturalWidth > 0) korvax.still_ms = performance.now();
+  else el('still').addEventListener('load', () => { korvax.still_ms = performance.now(); });
   el('play').addEventListener('click', (event) => {
     event.stopPropagation();
     begin();
