@@ -410,8 +410,14 @@
     const form_field = event.target instanceof Element && event.target.closest('input, select') !== null;
     if (form_field && !event.ctrlKey) return;
     if (!started) {
+      // A key that would type starts it; the function keys stay the browser's (F11 the page's) until then.
       if (is_control(event.target) && event.target.id !== 'play') return;
-      if (event.ctrlKey || event.altKey || event.metaKey) return;
+      if (event.code === 'F11') {
+        event.preventDefault();
+        toggle_fullscreen();
+        return;
+      }
+      if (/^F\d+$/.test(event.code) || keys_of.bios_key_word(event) === null) return;
       event.preventDefault();
       gesture_key = event.code;
       begin();

@@ -457,14 +457,19 @@ test('headless, the page keeps nothing the tests have taken: a 30-minute run sta
   const cdp = await browser.context.newCDPSession(page);
   await page.waitForFunction(() => korvax.state === 'running' && korvax.memory_bytes() > 0, null,
                              { timeout: broken_after_ms });
-  const memory = async () => (await cdp.send('Runtime.getHeapUsage')).usedSize +
-                             await page.evaluate(() => korvax.memory_bytes());
+  // What the page keeps: its live objects once the garbage is collected, and the program's memory.
+  const memory = async () => {
+    await cdp.send('HeapProfiler.collectGarbage');
+    return (await cdp.send('Runtime.getHeapUsage')).usedSize + await page.evaluate(() => korvax.memory_bytes());
+  };
   const start = await memory();
   let most = start;
   const run = await drain_run(page, async () => { most = Math.max(most, await memory()); }, 540000);
   assert.equal(run.status, 3, run.report);  // the time limit, 1800 s
   assert.equal(run.frames.length > 100000, true, `${run.frames.length} frames`);
   assert.equal(run.samples.length, 1800 * 48000 * 2);
+  t.diagnostic(`the page's memory rose by at most ${((most - start) / 1048576).toFixed(1)} MB from ` +
+               `${(start / 1048576).toFixed(1)} MB`);
   assert.ok(most - start < 64 * 1024 * 1024, `${((most - start) / 1048576).toFixed(1)} MB more than at the start`);
   assert.deepEqual(errors_of(seen), []);
 });
