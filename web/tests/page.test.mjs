@@ -7,7 +7,7 @@ import { readFileSync, readdirSync, symlinkSync, rmSync } from 'node:fs';
 import { get as http_get } from 'node:http';
 import { join } from 'node:path';
 import { gzipSync, gunzipSync, brotliDecompressSync } from 'node:zlib';
-import { page_dir, serve, launch, launch_fresh, open_page, until_ended, drain_run, native_run, wave_samples, have_page, temp_dir,
+import { page_dir, serve, launch, launch_fresh, launch_plain, open_page, until_ended, drain_run, native_run, wave_samples, have_page, temp_dir,
          broken_after_ms } from './support.mjs';
 
 const sb16_answers = '3\n1\n2\n1\n7\n';
@@ -407,6 +407,45 @@ test('the settings menu\'s sound card is remembered and written into the address
   await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
   assert.equal(await page.inputValue('#card'), 'gus');
   assert.equal(await page.evaluate(() => localStorage.getItem('korvax.setup')), 'sb16,22000');
+});
+
+test('a hidden tab plays on, on its own time, where the page\'s own timers are held back', { timeout: 120000 }, async (t) => {
+  if (skip_without_page(t)) return;
+  const browser_of_a_user = await launch_plain(`${server.address}?setup=none`);
+  t.after(() => browser_of_a_user.close());
+  const { evaluate, send, browser_send } = browser_of_a_user;
+  const until = async (expression) => {
+    for (const end = Date.now() + broken_after_ms; !(await evaluate(expression));) {
+      if (Date.now() > end) throw new Error(`never: ${expression}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  };
+  await until("window.korvax && korvax.state === 'ready'");
+  for (const type of ['keyDown', 'keyUp']) {
+    await send('Input.dispatchKeyEvent', { type, key: ' ', code: 'Space', windowsVirtualKeyCode: 32,
+                                           ...(type === 'keyDown' ? { text: ' ' } : {}) });
+  }
+  await until('korvax.played && korvax.played.heard > 48000 * 2');
+  // Another tab in front of it, in the same window.
+  const { targetId } = await browser_send('Target.createTarget', { url: 'about:blank', newWindow: false });
+  await browser_send('Target.activateTarget', { targetId });
+  await until("document.visibilityState === 'hidden'");
+  const held_back_ms = await evaluate(`new Promise((resolve) => {
+    const start = performance.now();
+    let left = 3;
+    const next = () => (--left > 0 ? setTimeout(next, 5) : resolve(performance.now() - start));
+    next();
+  })`);
+  t.diagnostic(`two 5 ms timeouts of the hidden page took ${held_back_ms.toFixed(0)} ms`);
+  const taken = 'JSON.stringify([korvax.wakes, korvax.played.heard, korvax.audio_frames, performance.now()])';
+  const before = JSON.parse(await evaluate(taken));
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const after = JSON.parse(await evaluate(taken));
+  const seconds = (after[3] - before[3]) / 1000;
+  // The page's own timers may be held back to one a second here; the PC's sleeps, on a worker's timer, are not.
+  assert.ok(after[0] - before[0] > 50 * seconds, `${after[0] - before[0]} turns in ${seconds.toFixed(1)} s hidden`);
+  assert.ok(after[1] - before[1] > 24000 * seconds, 'the worklet plays on');
+  assert.ok(after[2] - before[2] > 24000 * seconds, 'the PC mixes on');
 });
 
 // A GET whose body comes as the server sent it (fetch would undo its encoding).

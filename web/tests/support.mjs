@@ -77,6 +77,61 @@ export function launch_on_display(display, gpu = false) {
   });
 }
 
+// Chromium driven over its DevTools protocol alone, opened on `url`, with a profile of its own: a tab
+// behind another is hidden, and its page's timers held back, as for a user (a browser that
+// Playwright drives keeps every page visible). {evaluate(expression), send(method, params), close()}.
+export async function launch_plain(url) {
+  const profile = temp_dir('chromium');
+  const args = [...chromium_args(), '--headless=new', `--user-data-dir=${profile}`, '--remote-debugging-pipe', url];
+  // The protocol on a pipe: Chromium reads its fd 3 and writes its fd 4, each message ended by a NUL.
+  const browser = spawn(chromium_binary, args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+  let last_id = 0;
+  const answers = new Map();
+  let heard = '';
+  browser.stdio[4].setEncoding('utf8');
+  browser.stdio[4].on('data', (chunk) => {
+    heard += chunk;
+    for (let end = heard.indexOf('\0'); end >= 0; end = heard.indexOf('\0')) {
+      const message = JSON.parse(heard.slice(0, end));
+      heard = heard.slice(end + 1);
+      if (message.id && answers.has(message.id)) {
+        answers.get(message.id)(message);
+        answers.delete(message.id);
+      }
+    }
+  });
+  const send = (method, params = {}, sessionId = undefined) => new Promise((resolve_answer, reject) => {
+    const id = ++last_id;
+    answers.set(id, (message) => (message.error ? reject(new Error(`${method}: ${message.error.message}`))
+                                                : resolve_answer(message.result)));
+    browser.stdio[3].write(JSON.stringify({ id, method, params, sessionId }) + '\0');
+  });
+  let page = null;
+  for (const end = Date.now() + broken_after_ms; page === null && Date.now() < end;) {
+    page = (await send('Target.getTargets')).targetInfos.find((target) => target.type === 'page' &&
+                                                                         target.url.startsWith(url.split('?')[0])) ?? null;
+    if (!page) await new Promise((resolve_wait) => setTimeout(resolve_wait, 100));
+  }
+  const { sessionId } = await send('Target.attachToTarget', { targetId: page.targetId, flatten: true });
+  return {
+    send: (method, params) => send(method, params, sessionId),
+    browser_send: send,
+    async evaluate(expression) {
+      const { result, exceptionDetails } = await send('Runtime.evaluate',
+                                                      { expression, awaitPromise: true, returnByValue: true },
+                                                      sessionId);
+      if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.text}`);
+      return result.value;
+    },
+    async close() {
+      const ended = new Promise((resolve_end) => browser.on('exit', resolve_end));
+      browser.kill();
+      await ended;
+      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    },
+  };
+}
+
 // A browser on a fresh profile of its own.
 export async function launch() {
   const profile = temp_dir('chromium');
