@@ -39,14 +39,15 @@
   }
 
   // The WebGL painter, or null where the browser has none, or draws it on the processor (SwiftShader,
-  // llvmpipe): there the 2D canvas costs less.
-  function gl_painter(canvas) {
+  // llvmpipe): there the 2D canvas costs less. `even_in_software` takes it there too (the tests' way
+  // to look at it on a machine without a GPU).
+  function gl_painter(canvas, even_in_software) {
     const probe = document.createElement('canvas').getContext('webgl');
     if (!probe) return null;
     const info = probe.getExtension('WEBGL_debug_renderer_info');
     const renderer = info ? String(probe.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
     probe.getExtension('WEBGL_lose_context')?.loseContext();
-    if (/SwiftShader|llvmpipe|softpipe|software/i.test(renderer)) return null;
+    if (!even_in_software && /SwiftShader|llvmpipe|softpipe|software/i.test(renderer)) return null;
     const gl = canvas.getContext('webgl', {alpha: false, antialias: false, depth: false, stencil: false,
                                            preserveDrawingBuffer: false, powerPreference: 'low-power'});
     if (!gl) return null;
@@ -175,7 +176,7 @@
 
   // The screen: `box` is the element whose size it fills, `canvas` the one it draws on.
   function create_screen(box, canvas, on_first_picture) {
-    const painter = gl_painter(canvas) || canvas_painter(canvas);
+    const painter = gl_painter(canvas, window.korvax_webgl_even_in_software === true) || canvas_painter(canvas);
     let rgb = null;  // the whole picture as last told
     let width = 0;
     let height = 0;

@@ -533,23 +533,37 @@ test('what the page says is true: odd bytes shown in full, a setting given twice
                'keys= is for headless runs (with ?headless): this run in real time leaves it out');
 });
 
-test('without WebGL the page draws on the 2D canvas, sharp and 4:3', { timeout: 120000 }, async (t) => {
+test('through WebGL and on the 2D canvas the page draws the picture 4:3, the x-ray\'s beside it at its own shape',
+     { timeout: 180000 }, async (t) => {
   if (skip_without_page(t)) return;
-  const { page, seen } = await open_page(browser.context, `${server.address}?setup=none`, () => {
-    const get = HTMLCanvasElement.prototype.getContext;
-    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-      return kind === 'webgl' ? null : get.call(this, kind, ...rest);
-    };
-  });
-  t.after(() => page.close());
-  await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
-  assert.equal(await page.evaluate(() => korvax.drawing), '2d');
-  await page.click('#play');
-  await page.waitForFunction(() => korvax.first_picture_ms !== null, null, { timeout: broken_after_ms });
-  await page.waitForFunction(() => korvax.canvas_shown().lit > 1000, null, { timeout: broken_after_ms });
-  const shown = await page.evaluate(() => korvax.canvas_shown());
-  assert.ok(Math.abs(shown.width / shown.height - 4 / 3) < 0.01, `${shown.width}x${shown.height}`);
-  assert.deepEqual(errors_of(seen), []);
+  const ways = [
+    ['webgl', () => { window.korvax_webgl_even_in_software = true; }],
+    ['2d', () => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl' ? null : get.call(this, kind, ...rest);
+      };
+    }],
+  ];
+  for (const [way, before_load] of ways) {
+    const { page, seen } = await open_page(browser.context, server.address, before_load);
+    await clear_storage(page);
+    await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
+    assert.equal(await page.evaluate(() => korvax.drawing), way);
+    await page.click('#play');
+    await until_showing(page, dialog_size);
+    await page.waitForFunction(() => korvax.canvas_shown().lit > 1000, null, { timeout: broken_after_ms });
+    const shown = await page.evaluate(() => korvax.canvas_shown());
+    assert.ok(Math.abs(shown.width / shown.height - 4 / 3) < 0.01, `${way}: ${shown.width}x${shown.height}`);
+    await page.keyboard.press('F8');
+    await page.waitForFunction(() => korvax.picture_size().width > 640, null, { timeout: broken_after_ms });
+    await page.waitForFunction(() => {
+      const wide = korvax.canvas_shown();
+      return wide.width / wide.height > 1.5 && wide.lit > 1000;
+    }, null, { timeout: broken_after_ms });
+    assert.deepEqual(errors_of(seen), [], way);
+    await page.close();
+  }
 });
 
 test('the program is under 2 MB compressed', (t) => {
