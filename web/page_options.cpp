@@ -1,9 +1,9 @@
 #include "web/page_options.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "host/base/seconds.h"
 #include "host/base/setup_answers.h"
@@ -12,22 +12,13 @@
 namespace web {
 
 namespace {
-// Options that write or read files of the host, or speak of a terminal or a window, have no meaning here.
-constexpr std::array<std::string_view, 15> settings{
-    "headless", "test-picture", "keys",   "idle-escape", "time-limit", "far-heap", "rtc",     "sound-blaster",
-    "sb-port",  "sb-irq",       "sb-dma", "ultrasound",  "gus-port",   "gus-irq",  "gus-dma",
-};
-
-// What a headless run of the page's reads: a run in real time leaves them out.
-constexpr std::array<std::string_view, 4> headless_only{"keys", "idle-escape", "time-limit", "shot"};
-// Settings whose values add up, as korvax's --keys and --screenshot do.
-constexpr std::array<std::string_view, 2> repeatable{"keys", "shot"};
+// The page's own settings: `shot` is a headless run's, and its values add up, as --screenshot's do.
+constexpr std::string_view shot_name = "shot";
 
 // korvax's row for a setting of the page's, or null.
 const host::OptionRow* option_row(std::string_view name) {
-    if (std::find(settings.begin(), settings.end(), name) == settings.end()) return nullptr;
     for (const host::OptionRow& row : host::option_table()) {
-        if (row.name == "--" + std::string(name)) return &row;
+        if (row.in_page && row.name == "--" + std::string(name)) return &row;
     }
     return nullptr;
 }
@@ -57,6 +48,15 @@ std::optional<std::string> decode(std::string_view text) {
     return out;
 }
 
+// Whether values given again add up (--keys, shot), rather than being given twice.
+bool adds_up(std::string_view name, const host::OptionRow* row) {
+    return name == shot_name || (row != nullptr && row->show_each != nullptr);
+}
+
+bool headless_only(std::string_view name, const host::OptionRow* row) {
+    return name == shot_name || (row != nullptr && row->headless_only);
+}
+
 // How many bytes the UTF-8 sequence at text[at] takes, or 0 where none starts.
 size_t utf8_length(std::string_view text, size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
@@ -83,7 +83,16 @@ std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
 }
 }  // namespace
 
-std::span<const std::string_view> page_settings() { return settings; }
+std::span<const std::string_view> page_settings() {
+    static const std::vector<std::string_view> settings = [] {
+        std::vector<std::string_view> names;
+        for (const host::OptionRow& row : host::option_table()) {
+            if (row.in_page) names.push_back(std::string_view(row.name).substr(2));
+        }
+        return names;
+    }();
+    return settings;
+}
 
 std::string shown_in_message(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
@@ -124,19 +133,23 @@ PageParse parse_page_query(std::string_view query) {
             result.error = "the address has a bad %-escape in '" + shown_in_message(item) + "'";
             return result;
         }
-        const bool known = option_row(*name) != nullptr || *name == "setup" || *name == "shot";
-        if (known && std::find(given.begin(), given.end(), *name) != given.end() &&
-            std::find(repeatable.begin(), repeatable.end(), *name) == repeatable.end()) {
+        const host::OptionRow* const row = option_row(*name);
+        const bool known = row != nullptr || *name == "setup" || *name == shot_name;
+        if (known && !adds_up(*name, row) && std::find(given.begin(), given.end(), *name) != given.end()) {
             result.error = *name + " is given twice in the address; the page takes it once";
             return result;
         }
         given.push_back(*name);
-        if (std::find(headless_only.begin(), headless_only.end(), *name) != headless_only.end() &&
-            std::find(left_out.begin(), left_out.end(), *name) == left_out.end()) {
+        if (headless_only(*name, row) && std::find(left_out.begin(), left_out.end(), *name) == left_out.end()) {
             left_out.push_back(*name);
         }
-        if (const host::OptionRow* row = option_row(*name)) {
-            const bool flag = row->form.empty();
+        if (row != nullptr) {
+            const bool flag = row->is_flag();
+            // A flag that once took yes or no takes it here too.
+            if (flag && row->yes_no_after && !value->empty()) {
+                arguments.push_back(row->name + "=" + *value);
+                continue;
+            }
             if (flag && eq != std::string_view::npos && !value->empty()) {
                 result.error = *name + " takes no value";
                 return result;
@@ -145,7 +158,7 @@ PageParse parse_page_query(std::string_view query) {
             if (!flag) arguments.push_back(*value);
         } else if (*name == "setup") {
             setup = *value;
-        } else if (*name == "shot") {
+        } else if (*name == shot_name) {
             auto shots = parse_shots(*value);
             if (!shots) {
                 result.error = std::string("shot needs SECONDS[,SECONDS...] of emulated time, each from 0 to ") +

@@ -174,9 +174,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     tend = [&controls, &pc] { controls.tend(pc); };
     link.set_tend(tend);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
-    window.set_host_key_sink([&controls](HostKey key) { controls.press(key); });
     if (!video.start_at_power_on(pc)) return status_output_failed;
-    window.set_record_key([&video, &pc] { video.toggle(pc); });
     std::unique_ptr<XrayView> xray;
     const auto show_xray = [&](bool on) {
         if (on == (xray != nullptr)) return;
@@ -191,12 +189,21 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         }
         window.set_panel_shown(on);
     };
-    window.set_panel_key([&] { show_xray(xray == nullptr); });
+    bool running = true;  // a recording starts only while the program runs
+    window.set_host_key_sink([&](HostKey key) {
+        if (key == HostKey::xray) {
+            show_xray(xray == nullptr);
+        } else if (key == HostKey::record) {
+            if (running) video.toggle(pc);
+        } else {
+            controls.press(key);
+        }
+    });
     show_xray(options.xray);
     capture.schedule(pc);
 
     int status = run_program(pc, program, err);
-    window.set_record_key(nullptr);
+    running = false;
     const uint64_t keys_at_end = window.keys_typed();
     capture.finish(pc);
     pc.finish_audio();
