@@ -123,11 +123,23 @@ export async function launch_plain(url) {
       if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.text}`);
       return result.value;
     },
+    // Closed as a user closes it, so that it has finished with its profile before that goes.
     async close() {
       const ended = new Promise((resolve_end) => browser.on('exit', resolve_end));
-      browser.kill();
+      await Promise.race([send('Browser.close').catch(() => {}), ended]);
+      const killer = setTimeout(() => browser.kill('SIGKILL'), 10000);
       await ended;
-      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      clearTimeout(killer);
+      for (let tries = 1; ; ++tries) {
+        try {
+          rmSync(profile, { recursive: true, force: true });
+          return;
+        } catch (error) {
+          // Its last helper processes may still be writing there for a moment.
+          if (tries === 50) throw error;
+          await new Promise((resolve_wait) => setTimeout(resolve_wait, 100));
+        }
+      }
     },
   };
 }
