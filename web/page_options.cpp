@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/output_writer.h"
 #include "host/base/seconds.h"
 #include "host/base/setup_answers.h"
 #include "pc/core/clock.h"
@@ -57,17 +58,6 @@ bool headless_only(std::string_view name, const host::OptionRow* row) {
     return name == shot_name || (row != nullptr && row->headless_only);
 }
 
-// How many bytes the UTF-8 sequence at text[at] takes, or 0 where none starts.
-size_t utf8_length(std::string_view text, size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
 std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
     std::vector<int64_t> shots;
     size_t start = 0;
@@ -94,25 +84,6 @@ std::span<const std::string_view> page_settings() {
     return settings;
 }
 
-std::string shown_in_message(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const size_t length = utf8_length(text, i);
-        if (length == 0 || byte < 0x20 || byte == 0x7F || byte == '%') {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
-            ++i;
-        } else {
-            out.append(text.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
-
 PageParse parse_page_query(std::string_view query) {
     PageParse result;
     if (query.starts_with('?')) query.remove_prefix(1);
@@ -130,7 +101,7 @@ PageParse parse_page_query(std::string_view query) {
         const auto name = decode(item.substr(0, eq));
         const auto value = decode(eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1));
         if (!name || !value) {
-            result.error = "the address has a bad %-escape in '" + shown_in_message(item) + "'";
+            result.error = "the address has a bad %-escape in '" + common::shown_text(item, 0) + "'";
             return result;
         }
         const host::OptionRow* const row = option_row(*name);
@@ -162,18 +133,18 @@ PageParse parse_page_query(std::string_view query) {
             auto shots = parse_shots(*value);
             if (!shots) {
                 result.error = std::string("shot needs SECONDS[,SECONDS...] of emulated time, each from 0 to ") +
-                               host::max_option_seconds_text + ", not '" + shown_in_message(*value) + "'";
+                               host::max_option_seconds_text + ", not '" + common::shown_text(*value, 0) + "'";
                 return result;
             }
             result.options.shots_ps.insert(result.options.shots_ps.end(), shots->begin(), shots->end());
         } else {
-            result.error = "the page has no setting '" + shown_in_message(*name) + "'";
+            result.error = "the page has no setting '" + common::shown_text(*name, 0) + "'";
             return result;
         }
     }
     host::ParseResult parsed = host::parse_options(arguments);
     if (!parsed.error.empty()) {
-        result.error = shown_in_message(parsed.error);
+        result.error = parsed.error;
         return result;
     }
     result.options.host = std::move(parsed.options);
@@ -184,10 +155,7 @@ PageParse parse_page_query(std::string_view query) {
     }
     if (setup) {
         const auto answers = host::setup_answers(*setup, result.options.host.sound_cards, result.error);
-        if (!answers) {
-            result.error = shown_in_message(result.error);
-            return result;
-        }
+        if (!answers) return result;
         result.options.setup_answers = *answers;
     }
     return result;

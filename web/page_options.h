@@ -28,13 +28,9 @@ struct PageParse {
 // name is a long option of korvax's that makes sense in a page (a flag takes
 // no value), and `setup=CARD[,RATE]` and `shot=SECONDS[,SECONDS...]` are the
 // page's own. Values are percent-encoded, '+' standing for a space. Each
-// setting is given once, but for those whose values add up (keys, shot).
+// setting is given once, but for those whose values add up (keys, shot). A
+// name or value a message quotes is shown whole, its odd bytes escaped.
 PageParse parse_page_query(std::string_view query);
-
-// A name or value of the address as a message quotes it: what is not
-// printable (control bytes, bytes outside UTF-8's sequences) and '%' itself
-// percent-encoded, as the address would spell them, so nothing is cut or hidden.
-std::string shown_in_message(std::string_view text);
 
 // The long options of korvax's that the address takes, without their "--".
 std::span<const std::string_view> page_settings();

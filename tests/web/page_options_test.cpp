@@ -79,9 +79,9 @@ TEST(PageQuery, RefusesWhatThePageCannotDoWithAReason) {
         {"?setup=sb&setup=gus", "setup is given twice"},
         {"?sb-irq=5&sb-irq=7", "sb-irq is given twice"},
         {"?headless&headless", "headless is given twice"},
-        // Odd bytes are shown in full, escaped as the address spells them.
-        {"?a%00b%0A%C3%A9%FF%25=1", "no setting 'a%00b%0A\xC3\xA9%FF%25'"},
-        {"?setup=sb16,%07", "not '%07'"},
+        // Odd bytes are shown in full, escaped.
+        {"?a%00b%0A%C3%A9%FF%25=1", "no setting 'a\\x00b\\n\xC3\xA9\\xFF%'"},
+        {"?setup=sb16,%07", "not '\\x07'"},
     };
     for (const auto& c : cases) {
         const std::string error = web::parse_page_query(c.query).error;

@@ -516,7 +516,7 @@ test('headless, the page keeps nothing the tests have taken: a 30-minute run sta
 test('what the page says is true: odd bytes shown in full, a setting given twice refused, one left out said',
      { timeout: 120000 }, async (t) => {
   if (skip_without_page(t)) return;
-  for (const [query, said] of [['?headless&a%00b%1B=1', /the page has no setting 'a%00b%1B' \(status 2\)/],
+  for (const [query, said] of [['?headless&a%00b%1B=1', /the page has no setting 'a\\x00b\\x1B' \(status 2\)/],
                                ['?headless&setup=sb&setup=gus', /setup is given twice in the address/]]) {
     const { page } = await open_page(browser.context, server.address + query);
     const run = await until_ended(page);

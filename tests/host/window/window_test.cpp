@@ -323,7 +323,7 @@ TEST_F(WindowHost, TheNumberPadAnswersTheDialogWithNumLockOn) {
     test::put_korvax_object(dir_);
     test::put_korvax_pictures(dir_);
     test::write_sound_files(dir_);
-    Child korvax = run({});
+    Child korvax = run({"--dir-writes"});  // so that the program's SOUND.CFG shows in the folder
     const Rgb grey{170, 170, 170};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));
     display_.type(XK_Num_Lock);
