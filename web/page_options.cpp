@@ -55,7 +55,7 @@ bool adds_up(std::string_view name, const host::OptionRow* row) {
 }
 
 bool headless_only(std::string_view name, const host::OptionRow* row) {
-    return name == shot_name || (row != nullptr && row->headless_only);
+    return name == shot_name || (row != nullptr && row->mode == host::OptionRow::Mode::headless);
 }
 
 std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {

@@ -15,10 +15,12 @@
 #include "host/base/run_program.h"
 #include "host/base/run_stop.h"
 #include "host/base/setup_answers.h"
+#include "host/base/terminal_copy.h"
 #include "host/capture/frame_capture.h"
 #include "host/video/video_window.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_window.h"
+#include "host/window/sound_recording.h"
 #include "host/window/window_controls.h"
 #include "host/xray/xray_view.h"
 #include "pc/core/fault.h"
@@ -43,7 +45,8 @@ public:
           wants_audio_(audio.wanted()),
           answers_(std::move(answers)),
           out_(out, "standard output"),
-          err_(err) {}
+          err_(err),
+          input_echoed_(echoes_answers() && ::isatty(STDIN_FILENO) != 1) {}
 
     void console_write(std::string_view text) override {
         out_.write(text);
@@ -58,7 +61,10 @@ public:
     int console_read() override {
         if (window_.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
         run_stop::end_run_if_asked();
-        if (const auto answer = answers_.next()) return *answer;
+        if (const auto answer = answers_.next()) {
+            echo_byte(*answer);
+            return *answer;
+        }
         if (input_ended_) return pc::console_nothing_yet;
         pollfd ready{STDIN_FILENO, POLLIN, 0};
         if (::poll(&ready, 1, 0) <= 0) return pc::console_nothing_yet;
@@ -71,8 +77,11 @@ public:
             input_ended_ = true;
             return pc::console_nothing_yet;
         }
+        if (input_echoed_) echo_byte(byte);
         return byte;
     }
+    // Typed in the window, or answered by --setup or a pipe: the terminal did not show it.
+    void console_echo(std::string_view text) override { echo(text); }
 
     void diagnostic(std::string_view line) override {
         std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -106,7 +115,18 @@ private:
     bool wants_audio_;
     TypedAnswers answers_;
     common::OutputStream out_;
+    void echo(std::string_view text) {
+        if (!echoes_answers()) return;
+        out_.write(text);
+        out_.flush();
+    }
+    void echo_byte(int byte) {
+        const char c = static_cast<char>(byte);
+        echo(std::string_view(&c, 1));
+    }
+
     std::FILE* err_;
+    bool input_echoed_;  // standard input is no terminal, which would have echoed it
     bool input_ended_ = false;
     std::function<void()> tend_;
     RunHints hints_;
@@ -137,6 +157,14 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
                      error.c_str());
         return status_no_display;
     }
+    if (options.window_scale > window.scale()) {
+        const WindowRect usable = window.usable_area();
+        std::fprintf(err,
+                     "korvax: a window %d times 320 x 240 does not fit the screen's usable %d x %d: it opens %d "
+                     "times as large (%d x %d)\n",
+                     options.window_scale, usable.w, usable.h, window.scale(), window.scale() * window_base_width,
+                     window.scale() * window_base_height);
+    }
     FrameCapture capture(capture_options(options), err);
     LevelMeter meter;
     AudioOutput audio(options.wav_file, err);
@@ -166,12 +194,20 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     WindowVideo video(
         options, captures_folder(), [&controls](const std::string& recording) { controls.set_recording(recording); },
         err);
+    SoundRecording sound_recording(
+        captures_folder(), [&controls](const std::string& file) { controls.set_sound_recording(file); }, err);
     // The mix runs on a thread of its own: the recordings take its sound there.
-    audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
+    audio.set_listener([&video, &sound_recording](uint64_t first, std::span<const int16_t> stereo) {
+        video.sound(first, stereo);
+        sound_recording.sound(first, stereo);
+    });
     WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, mixing, options.setup_answers,
                         out, err);
     pc::Pc pc(machine_settings(options), clock, link);
-    tend = [&controls, &pc] { controls.tend(pc); };
+    tend = [&controls, &sound_recording, &pc] {
+        controls.tend(pc);
+        sound_recording.collect();
+    };
     link.set_tend(tend);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
     if (!video.start_at_power_on(pc)) return status_output_failed;
@@ -195,6 +231,10 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             show_xray(xray == nullptr);
         } else if (key == HostKey::record) {
             if (running) video.toggle(pc);
+        } else if (key == HostKey::record_sound) {
+            if (running) sound_recording.toggle(pc.now_ps());
+        } else if (key == HostKey::quit) {
+            window.close();
         } else {
             controls.press(key);
         }
@@ -208,10 +248,12 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     capture.finish(pc);
     pc.finish_audio();
     mixing.finish();
+    const bool sound_saved = sound_recording.finish();
     status = video.finish(pc.now_ps(), status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
-    const bool outputs_complete = link.finish_output() && capture.complete() && audio.complete() && controls.complete();
+    const bool outputs_complete =
+        link.finish_output() && capture.complete() && audio.complete() && controls.complete() && sound_saved;
     link.hints().report(pc, err);
 
     // The screen stays as the program left it, as the PC's did, until the user is done with it;

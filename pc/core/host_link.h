@@ -26,6 +26,10 @@ public:
     // program, with its newline: with the bytes console_read gave, all the
     // program read at its console (a host that starts the run again types them).
     virtual void console_typed(std::string_view /*line*/) {}
+    // What the console echoes on the text screen of a line typed on the PC's
+    // own keyboard, as it is typed (a backspace as "\b \b"): a host whose
+    // console copy is a terminal may show it there too.
+    virtual void console_echo(std::string_view) {}
     // A line from the machine's debug port (port E9h), for the host's standard error.
     virtual void diagnostic(std::string_view line) = 0;
     // Whether the host wants the frame of this retrace (asked at each one); a
