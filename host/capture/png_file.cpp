@@ -83,12 +83,10 @@ bool write_png(const std::filesystem::path& path, const pc::Frame& frame, std::s
     image.width = static_cast<png_uint_32>(frame.width);
     image.height = static_cast<png_uint_32>(frame.height);
     image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    std::vector<uint8_t> png;
-    if (png_image_write_get_memory_size(image, size, 0, frame.rgb.data(), 0, nullptr) != 0) {
-        png.resize(size);
-        if (png_image_write_to_memory(&image, png.data(), &size, 0, frame.rgb.data(), 0, nullptr) == 0) size = 0;
-    }
+    // Room for the most the encoding can take, so that it is made once rather than sized first and then made.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    std::vector<uint8_t> png(size);
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, frame.rgb.data(), 0, nullptr) == 0) size = 0;
     if (size == 0) {
         error = image.message;
         png_image_free(&image);
