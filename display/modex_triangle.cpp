@@ -5,6 +5,7 @@
 
 #include "display/modex_fill.h"
 #include "display/span_row.h"
+#include "pc/pc.h"
 
 namespace korvax {
 
@@ -75,6 +76,7 @@ struct RowSpan {
 // rows past it are not recorded, and so not drawn.
 constexpr int span_rows = 1024;
 std::array<RowSpan, span_rows> recorded_spans;
+const pc::LoadedGlobal<decltype(recorded_spans)> recorded_spans_at_load(recorded_spans);
 }  // namespace
 
 void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,

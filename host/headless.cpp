@@ -4,6 +4,7 @@
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
 #include "host/run_hints.h"
+#include "host/run_inputs.h"
 #include "host/run_stop.h"
 #include "host/setup_answers.h"
 #include "host/test_picture.h"
@@ -27,13 +28,19 @@ public:
         hints_.console_text(text);
     }
 
-    // --setup's answers first; a stop signal ends a read of standard input, and the run with it.
+    // A replay's bytes, or --setup's answers first; a stop signal ends a read of standard input, and the run
+    // with it. What is read goes into the run's record.
     int console_read() override {
-        if (const auto answer = answers_.next()) return *answer;
+        if (inputs_ != nullptr && inputs_->replaying()) {
+            // Past the record's bytes the console waits, as the window's does: keys answer it.
+            if (const auto byte = inputs_->console_byte(pc_->now_ps())) return noted(*byte);
+            return pc::console_nothing_yet;
+        }
+        if (const auto answer = answers_.next()) return noted(*answer);
         run_stop::end_run_if_asked();
         const int c = StreamHostLink::console_read();
         run_stop::end_run_if_asked();
-        return c;
+        return c >= 0 || c == -1 ? noted(c) : c;
     }
 
     // Screenshots and the video ask for their pictures through the host face.
@@ -51,15 +58,26 @@ public:
     void set_capture(FrameCapture* capture) { capture_ = capture; }
     void set_audio(AudioOutput* audio) { audio_ = audio; }
     void set_xray(XrayView* xray) { xray_ = xray; }
+    void set_inputs(RunInputs* inputs, const pc::Pc* pc) {
+        inputs_ = inputs;
+        pc_ = pc;
+    }
 
     const RunHints& hints() const { return hints_; }
 
 private:
+    int noted(int byte) {
+        if (inputs_ != nullptr) inputs_->console_read(pc_->now_ps(), byte);
+        return byte;
+    }
+
     TypedAnswers answers_;
     RunHints hints_;
     FrameCapture* capture_ = nullptr;
     XrayView* xray_ = nullptr;
     AudioOutput* audio_ = nullptr;
+    RunInputs* inputs_ = nullptr;
+    const pc::Pc* pc_ = nullptr;
 };
 }  // namespace
 
@@ -67,10 +85,11 @@ pc::Program program_to_run(const HostOptions& options, const pc::Program& progra
     return options.test_picture ? pc::Program(run_test_picture) : program;
 }
 
-int run_program(pc::Pc& pc, const pc::Program& program, std::FILE* err) {
+int run_program(pc::Pc& pc, const pc::Program& program, std::FILE* err, bool* stopped_by_host) {
     try {
         return pc.run(program);
     } catch (const pc::RunAborted& aborted) {
+        if (stopped_by_host != nullptr) *stopped_by_host = true;
         if (aborted.reason() == pc::RunAborted::Reason::window_closed) return 0;
         if (*aborted.what() != '\0') std::fprintf(err, "korvax: %s; stopped.\n", aborted.what());
         return aborted.reason() == pc::RunAborted::Reason::stopped ? run_stop::requested() : 3;
@@ -95,8 +114,14 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     AudioOutput audio(headless.wav_file, messages);
     audio.set_volume(headless.volume_percent);
     pc::VirtualClock virtual_clock;
-    StoppableClock clock(virtual_clock);
-    pc::Pc pc(machine_settings(headless), clock, link);
+    StoppableClock stoppable(virtual_clock);
+    InputClock clock(stoppable);
+    RunInputs inputs(headless, messages);
+    const pc::MachineSettings machine = machine_settings(headless);
+    if (!inputs.open(machine)) return status_output_failed;
+    pc::Pc pc(machine, clock, link);
+    link.set_inputs(&inputs, &pc);
+    inputs.start(pc, &clock);
     // The panel needs a picture to stand beside: without one, nothing is watched.
     // Its meters measure the sound the run writes; a run that writes none mixes none for them.
     std::unique_ptr<XrayView> xray;
@@ -112,21 +137,24 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
         audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
     }
     if (audio.wanted()) link.set_audio(&audio);
-    for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);
+    for (const ScriptedKey& key : headless.keys) inputs.script_key(pc, key.at_ps, key.key_word);
     capture.schedule(pc);
-    int status = run_program(pc, program_to_run(headless, program), messages);
+    bool stopped_by_host = false;
+    int status = run_program(pc, program_to_run(headless, program), messages, &stopped_by_host);
     // A signal that came while the program was not waiting (a read of the terminal it broke off) ends it too.
     if (const int stop = run_stop::requested(); stop != 0 && status != stop) {
         if (const std::string reason = run_stop::reason(); !reason.empty()) {
             std::fprintf(messages, "korvax: %s; stopped.\n", reason.c_str());
         }
         status = stop;
+        stopped_by_host = true;
     }
+    const bool recorded = inputs.finish(pc.now_ps(), status, stopped_by_host);
     capture.finish(pc);
     pc.finish_audio();
     audio.finish();
     status = video.finish(pc, status);
-    const bool complete = link.finish_output() && capture.complete() && audio.complete();
+    const bool complete = link.finish_output() && capture.complete() && audio.complete() && recorded;
     link.hints().report(pc, messages);
     // A stop asked for while the run was finishing tells in the status too.
     if (const int stop = run_stop::requested(); stop != 0) status = stop;

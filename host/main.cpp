@@ -8,6 +8,7 @@
 #include "host/data_folder.h"
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/run_inputs.h"
 #include "host/run_stop.h"
 #include "host/settings_file.h"
 #include "host/window.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     }
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
+    if (const int status = host::prepare_replay(options, stderr); status != 0) return status;
     host::run_stop::catch_signals();
     const pc::Program program = korvax::korvax_main;
     if (!options.headless) return host::run_window(options, program, stdout, stderr);

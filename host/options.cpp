@@ -217,6 +217,7 @@ constexpr const char* capture_group = "Capture (every frame is the picture the V
 constexpr const char* video_group = "Video (what is shown and heard, as a file to share)";
 constexpr const char* machine_group = "Machine";
 constexpr const char* window_group = "Window";
+constexpr const char* record_group = "Run records (every input from outside, with its emulated time: see korvax(6))";
 
 constexpr std::pair<const char*, Scaling> scaling_names[] = {
     {"sharp", Scaling::sharp}, {"nearest", Scaling::nearest}, {"linear", Scaling::linear}};
@@ -602,6 +603,25 @@ void add_machine_options(std::vector<OptionRow>& rows) {
         [](auto& o) -> auto& { return o.rtc; }));
 }
 
+void add_record_options(std::vector<OptionRow>& rows) {
+    rows.push_back(value_option(
+        record_group, "--record", path_form("FILE", "a file name"),
+        "write the run's record to FILE: the settings that shape the PC, the data files' hashes, and every key, "
+        "answer and clock jump as the PC takes it; complete when the run is stopped or the window closed too",
+        [](auto& o) -> auto& { return o.record_file; }));
+    rows.back().in_settings = false;
+    rows.push_back(value_option(
+        record_group, "--replay", path_form("FILE", "a file name"),
+        "run a record again, in the window or headless, with its settings, answers and keys: the same frames and "
+        "sound; a key typed in the window ends the replay there and the run goes on live",
+        [](auto& o) -> auto& { return o.replay_file; }));
+    rows.back().in_settings = false;
+    rows.push_back(flag_option(record_group, "--replay-anyway",
+                               "replay a record whose data files or settings differ from this run's, with this run's",
+                               &HostOptions::replay_anyway));
+    rows.back().in_settings = false;
+}
+
 std::vector<OptionRow> make_option_table() {
     std::vector<OptionRow> rows;
     add_host_options(rows);
@@ -610,6 +630,7 @@ std::vector<OptionRow> make_option_table() {
     add_capture_options(rows);
     add_video_options(rows);
     add_machine_options(rows);
+    add_record_options(rows);
     return rows;
 }
 
@@ -713,6 +734,8 @@ std::string read_command_line(const std::vector<std::string>& arguments, HostOpt
 
 // Rules between options.
 std::string check_rules(const HostOptions& o) {
+    if (!o.replay_file.empty() && !o.setup.empty()) return "--setup and --replay: the record holds the answers";
+    if (!o.replay_file.empty() && !o.keys.empty()) return "--keys and --replay: the record holds the keys";
     const pc::SoundCardSettings& cards = o.sound_cards;
     if (cards.sound_blaster != pc::SoundBlasterModel::none && cards.ultrasound &&
         cards.sound_blaster_wiring.io_port == cards.ultrasound_wiring.io_port) {
@@ -866,10 +889,9 @@ pc::MachineSettings machine_settings(const HostOptions& o) {
     s.dos_directory = o.directory;
     s.start_time = o.rtc.value_or(o.headless ? headless_start_time : pc::host_local_time());
     s.sound_cards = o.sound_cards;
-    if (o.headless) {
-        s.idle_escape_ps = seconds_to_ps(o.idle_escape_seconds);
-        s.time_limit_ps = seconds_to_ps(o.time_limit_seconds);
-    }
+    // A replay types Escape where the recorded run did, in the window too.
+    if (o.headless || o.replay != nullptr) s.idle_escape_ps = seconds_to_ps(o.idle_escape_seconds);
+    if (o.headless) s.time_limit_ps = seconds_to_ps(o.time_limit_seconds);
     return s;
 }
 

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/run_record.h"
 #include "host/frame_capture.h"
 #include "host/picture_shape.h"
 #include "host/video_format.h"
@@ -45,6 +47,11 @@ struct HostOptions {
     std::filesystem::path wav_file;  // empty: none
     VideoSettings video;
     bool audio_stats = false;
+    // Run records.
+    std::filesystem::path record_file;  // --record; empty: none
+    std::filesystem::path replay_file;  // --replay; empty: none
+    bool replay_anyway = false;
+    std::shared_ptr<const common::RunRecord> replay;  // what --replay's file holds, once it is read
     // The window.
     bool fullscreen = false;
     int window_scale = 0;  // 0: the largest whole multiple of 320 x 240 that fits the screen

@@ -13,6 +13,7 @@
 #include "host/headless.h"
 #include "host/mixing_thread.h"
 #include "host/run_hints.h"
+#include "host/run_inputs.h"
 #include "host/run_stop.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
@@ -53,10 +54,25 @@ public:
     // False, said on the error stream, when some of the console's text could not be written.
     bool finish_output() { return out_.finish(err_); }
 
-    // --setup's answers, then a byte the terminal has ready; once its input has ended, only the window's keys answer.
+    // A replay's bytes, or --setup's answers, then a byte the terminal has ready; once its input has ended, only
+    // the window's keys answer. What is read goes into the run's record.
     int console_read() override {
+        const int c = read_byte();
+        if (c != pc::console_nothing_yet && inputs_ != nullptr) inputs_->console_read(pc_->now_ps(), c);
+        return c;
+    }
+    void set_inputs(RunInputs* inputs, const pc::Pc* pc) {
+        inputs_ = inputs;
+        pc_ = pc;
+    }
+
+    int read_byte() {
         if (window_.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
         run_stop::end_run_if_asked();
+        if (inputs_ != nullptr && inputs_->replaying_console()) {
+            if (const auto byte = inputs_->console_byte(pc_->now_ps())) return *byte;
+            return pc::console_nothing_yet;
+        }
         if (const auto answer = answers_.next()) return *answer;
         if (input_ended_) return pc::console_nothing_yet;
         pollfd ready{STDIN_FILENO, POLLIN, 0};
@@ -110,6 +126,8 @@ private:
     bool input_ended_ = false;
     std::function<void()> tend_;
     RunHints hints_;
+    RunInputs* inputs_ = nullptr;
+    const pc::Pc* pc_ = nullptr;
 };
 void report_audio(const SdlAudio& device, std::FILE* err) {
     if (!device.is_open()) {
@@ -170,10 +188,22 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
     WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, mixing, options.setup_answers,
                         out, err);
-    pc::Pc pc(machine_settings(options), clock, link);
+    InputClock input_clock(clock);
+    RunInputs inputs(options, err);
+    const pc::MachineSettings machine = machine_settings(options);
+    if (!inputs.open(machine)) return status_output_failed;
+    pc::Pc pc(machine, input_clock, link);
+    link.set_inputs(&inputs, &pc);
+    inputs.start(pc, &input_clock);
+    if (inputs.replaying()) controls.set_base_title(std::string(title) + " - replaying " + options.replay_file.string());
     tend = [&controls, &pc] { controls.tend(pc); };
     link.set_tend(tend);
-    window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
+    // A key typed during a replay ends it: the run goes on live from there.
+    window.set_key_sink([&](uint16_t key_word) {
+        const bool was_replaying = inputs.replaying();
+        inputs.type_key(pc, key_word);
+        if (was_replaying) controls.set_base_title(std::string(title) + " - live: the replay ended at a key");
+    });
     window.set_host_key_sink([&controls](HostKey key) { controls.press(key); });
     if (!video.start_at_power_on(pc)) return status_output_failed;
     window.set_record_key([&video, &pc] { video.toggle(pc); });
@@ -196,7 +226,10 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     show_xray(options.xray);
     capture.schedule(pc);
 
-    int status = run_program(pc, program_to_run(options, program), err);
+    bool stopped_by_host = false;
+    int status = run_program(pc, program_to_run(options, program), err, &stopped_by_host);
+    const bool recorded = inputs.finish(pc.now_ps(), run_stop::requested() != 0 ? run_stop::requested() : status,
+                                        stopped_by_host || run_stop::requested() != 0);
     window.set_record_key(nullptr);
     const uint64_t keys_at_end = window.keys_typed();
     capture.finish(pc);
@@ -205,7 +238,8 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     status = video.finish(pc.now_ps(), status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
-    const bool outputs_complete = link.finish_output() && capture.complete() && audio.complete() && controls.complete();
+    const bool outputs_complete =
+        link.finish_output() && capture.complete() && audio.complete() && controls.complete() && recorded;
     link.hints().report(pc, err);
 
     // The screen stays as the program left it, as the PC's did, until the user is done with it;

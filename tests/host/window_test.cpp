@@ -616,6 +616,47 @@ TEST_F(WindowHost, WithTheXrayF12AndF9SaveThePanelBesideThePicture) {
     }
 }
 
+// A window run with keys typed at uneven moments, recorded, then replayed
+// headless: the replay's frame log is the one taken in the window, line for
+// line, and the run ends with the same status.
+TEST_F(WindowHost, ARecordedWindowRunReplaysHeadlessFrameForFrame) {
+    test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
+    const std::string record = (dir_.path() / "run.txt").string(), shown = (dir_.path() / "shown.log").string();
+    Child korvax = run({"--record", record, "--frame-log", shown});
+    const Rgb grey{170, 170, 170};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));
+    std::this_thread::sleep_for(137ms);
+    display_.type(XK_0);
+    std::this_thread::sleep_for(61ms);
+    display_.type(XK_Return);
+    const Rgb opening_stripe{101, 101, 255};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
+    std::this_thread::sleep_for(433ms);
+    display_.type(XK_a);
+    std::this_thread::sleep_for(1207ms);
+    display_.type(XK_space);
+    display_.type(XK_Escape);
+    ASSERT_TRUE(
+        display_.wait_until([&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }));
+    display_.type(XK_space);
+    ASSERT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+    const std::string recorded = slurp(record);
+    EXPECT_NE(recorded.find(" key 011B\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find(" end 0\n"), std::string::npos) << recorded;
+
+    const std::string replayed = (dir_.path() / "replayed.log").string();
+    Child replay = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--replay", record,
+                                 "--frame-log", replayed},
+                                {}, "/dev/null", (dir_.path() / "replay-out.txt").string(),
+                                (dir_.path() / "replay-err.txt").string());
+    EXPECT_EQ(replay.wait_for(patience), 0) << slurp(dir_.path() / "replay-err.txt");
+    const std::string window_log = slurp(shown);
+    EXPECT_GT(std::count(window_log.begin(), window_log.end(), '\n'), 100);
+    EXPECT_TRUE(slurp(replayed) == window_log) << "the replay's frame log differs from the window's";
+}
+
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
     for (const char* display : {"DISPLAY", "DISPLAY=:8237"}) {
         SCOPED_TRACE(display);

@@ -8,6 +8,7 @@
 #include "driver/entry.h"
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/run_inputs.h"
 
 namespace test {
 
@@ -34,7 +35,9 @@ inline HeadlessRun run_headless(const std::string& input, const std::vector<std:
     size_t err_size = 0;
     std::FILE* out = open_memstream(&out_data, &out_size);
     std::FILE* err = open_memstream(&err_data, &err_size);
-    run.status = host::run_headless(parsed.options, korvax::korvax_main, in, out, err);
+    host::HostOptions options = parsed.options;
+    run.status = host::prepare_replay(options, err);
+    if (run.status == 0) run.status = host::run_headless(options, korvax::korvax_main, in, out, err);
     std::fclose(in);
     std::fclose(out);
     std::fclose(err);
