@@ -40,6 +40,8 @@ public:
     // What is mixed is measured too while there is a meter; null for none.
     void set_meter(LevelMeter* meter) { meter_ = meter; }
     void set_listener(Listener listener) { listener_ = std::move(listener); }
+    // Nothing mixed before this mix frame (counted from power-on) is heard or written: a run shown from a moment on.
+    void start_at_frame(uint64_t first_frame) { first_kept_ = first_frame; }
     bool wanted() const { return wav_.is_open() || player_ != nullptr || meter_ != nullptr || listener_ != nullptr; }
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }
@@ -59,6 +61,7 @@ private:
     LevelMeter* meter_ = nullptr;
     Listener listener_;
     uint64_t frames_mixed_ = 0;
+    uint64_t first_kept_ = 0;
     bool finished_ = false;
     bool failed_ = false;
     bool sounded_ = false;  // frames have been taken

@@ -1,14 +1,18 @@
 #include "host/headless.h"
 
+#include <unistd.h>
+
 #include "common/stream_host_link.h"
 #include "host/audio_output.h"
 #include "host/frame_capture.h"
 #include "host/run_hints.h"
 #include "host/run_inputs.h"
 #include "host/run_stop.h"
+#include "host/seconds.h"
 #include "host/setup_answers.h"
 #include "host/test_picture.h"
 #include "host/video_headless.h"
+#include "host/video_pacer.h"
 #include "host/xray_view.h"
 #include "pc/core/fault.h"
 
@@ -21,7 +25,7 @@ namespace {
 class HeadlessLink final : public common::StreamHostLink {
 public:
     HeadlessLink(std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
-        : StreamHostLink(in, out, err), answers_(std::move(answers)) {}
+        : StreamHostLink(in, out, err), answers_(std::move(answers)), in_(in), err_(err) {}
 
     void console_write(std::string_view text) override {
         StreamHostLink::console_write(text);
@@ -37,17 +41,25 @@ public:
             return pc::console_nothing_yet;
         }
         if (const auto answer = answers_.next()) return noted(*answer);
+        if (pc_ != nullptr && pc_->now_ps() < start_ps_ && ::isatty(::fileno(in_)) == 1) {
+            std::fprintf(err_, "korvax: --start-at: the dialog comes before that time and nobody sees it; answer it "
+                                "with --setup, on standard input or with --replay.\n");
+            run_stop::request(2);
+            run_stop::end_run_if_asked();
+        }
         run_stop::end_run_if_asked();
         const int c = StreamHostLink::console_read();
         run_stop::end_run_if_asked();
         return c >= 0 || c == -1 ? noted(c) : c;
     }
 
-    // Screenshots and the video ask for their pictures through the host face.
+    // Screenshots and the video ask for their pictures through the host face; before --start-at's time none is shown.
     bool wants_frames() const override {
+        if (start_ps_ > 0 && pc_->now_ps() < start_ps_) return false;
         return xray_ != nullptr || (capture_ != nullptr && capture_->wants_every_frame());
     }
     void frame(const pc::Frame& frame) override {
+        if (frame.time_ps < start_ps_) return;
         if (xray_ != nullptr) xray_->refresh();
         if (capture_ != nullptr) capture_->frame(frame);
     }
@@ -62,6 +74,7 @@ public:
         inputs_ = inputs;
         pc_ = pc;
     }
+    void set_start(int64_t start_ps) { start_ps_ = start_ps; }
 
     const RunHints& hints() const { return hints_; }
 
@@ -78,6 +91,9 @@ private:
     AudioOutput* audio_ = nullptr;
     RunInputs* inputs_ = nullptr;
     const pc::Pc* pc_ = nullptr;
+    int64_t start_ps_ = 0;
+    std::FILE* in_;
+    std::FILE* err_;
 };
 }  // namespace
 
@@ -113,6 +129,10 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     LevelMeter meter;
     AudioOutput audio(headless.wav_file, messages);
     audio.set_volume(headless.volume_percent);
+    const int64_t start_ps = seconds_to_ps(headless.start_at_seconds);
+    link.set_start(start_ps);
+    // The mix runs from power-on, so that the sound from the start is the whole run's, sample for sample.
+    audio.start_at_frame(samples_before(start_ps, AudioMixer::rate_hz));
     pc::VirtualClock virtual_clock;
     StoppableClock stoppable(virtual_clock);
     InputClock clock(stoppable);
@@ -133,7 +153,7 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
         if (audio.wanted() || !headless.video.file.empty()) audio.set_meter(&meter);
     }
     if (!video.open(pc)) return status_output_failed;
-    if (video.recording()) {
+    if (video.wanted()) {
         audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
     }
     if (audio.wanted()) link.set_audio(&audio);

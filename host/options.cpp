@@ -332,6 +332,14 @@ void add_host_options(std::vector<OptionRow>& rows) {
             std::string(max_option_seconds_text) + " (0: never)",
         [](auto& o) -> auto& { return o.idle_escape_seconds; }));
     rows.push_back(value_option(
+        host_group, "--start-at", seconds,
+        "(headless) run the PC unseen from power-on to this many seconds of emulated time, then show, play and write the "
+        "outputs from there (--wav, --video, --frames and --frame-log begin there; --keys and --screenshot times "
+        "stay counted from power-on); the dialog before it needs its answers from --setup, standard input or "
+        "--replay",
+        [](auto& o) -> auto& { return o.start_at_seconds; }));
+    rows.back().in_settings = false;
+    rows.push_back(value_option(
         host_group, "--time-limit", limit,
         "(headless) stop the run once emulated time reaches this many seconds, above 0 and at most " +
             std::string(max_option_seconds_text) + ", so that every headless run ends by itself",

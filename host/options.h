@@ -39,6 +39,7 @@ struct HostOptions {
     double idle_escape_seconds = 10.0;
     double time_limit_seconds = 1800.0;
     bool time_limit_given = false;  // the run's end is known in advance
+    double start_at_seconds = 0;    // the run is shown, heard and written from this emulated time on
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
     std::string directory;  // empty: chosen by settle_dos_folder (host/data_folder.h)
     std::optional<pc::CivilTime> rtc;
