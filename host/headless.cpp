@@ -135,8 +135,8 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     audio.start_at_frame(samples_before(start_ps, AudioMixer::rate_hz));
     pc::VirtualClock virtual_clock;
     StoppableClock stoppable(virtual_clock);
-    InputClock clock(stoppable);
-    RunInputs inputs(headless, messages);
+    RunClock clock(stoppable);
+    RunInputs inputs(headless, messages, headless.replay);
     const pc::MachineSettings machine = machine_settings(headless);
     if (!inputs.open(machine)) return status_output_failed;
     pc::Pc pc(machine, clock, link);

@@ -128,45 +128,27 @@ int prepare_replay(HostOptions& options, std::FILE* err) {
     return 0;
 }
 
-void InputClock::wait_until(int64_t target_ps) {
-    while (!stops_.empty() && stops_.front().at_ps < now_ps_) stops_.pop_front();  // passed: the run has gone its own way
-    if (!stops_.empty() && stops_.front().at_ps == now_ps_ && stops_.front().value == target_ps) {
-        const int64_t to_ps = stops_.front().to_ps;
-        stops_.pop_front();
-        waiting_for_ps_ = to_ps;
-        clock_.wait_until(to_ps);
-        waiting_for_ps_ = -1;
-        now_ps_ = std::max(now_ps_, to_ps);
-        return;
-    }
-    waiting_for_ps_ = target_ps;
-    clock_.wait_until(target_ps);
-    waiting_for_ps_ = -1;
-    // A replay makes no stop of its own: the host's clock may run behind, the run does not change.
-    const int64_t reached_ps = replaying_ ? std::max(now_ps_, target_ps) : std::max(now_ps_, clock_.now_ps());
-    if (reached_ps != target_ps && note_) note_({now_ps_, RunEvent::Kind::clock, target_ps, reached_ps});
-    now_ps_ = reached_ps;
-}
-
-RunInputs::RunInputs(const HostOptions& options, std::FILE* err) : options_(options), err_(err) {}
+RunInputs::RunInputs(const HostOptions& options, std::FILE* err, std::shared_ptr<const common::RunRecord> replay)
+    : options_(options), err_(err), replay_(std::move(replay)) {}
 
 bool RunInputs::open(const pc::MachineSettings& machine) {
+    taken_ = record_head(options_, machine);
     if (options_.record_file.empty()) return true;
     std::string error;
-    if (!writer_.open(options_.record_file, record_head(options_, machine), error)) {
+    if (!writer_.open(options_.record_file, taken_, error)) {
         std::fprintf(err_, "korvax: cannot write the run record %s\n", error.c_str());
         return false;
     }
     return true;
 }
 
-void RunInputs::start(pc::Pc& pc, InputClock* clock) {
+void RunInputs::start(pc::Pc& pc, RunClock* clock) {
     clock_ = clock;
-    if (clock_ != nullptr && writer_.is_open()) clock_->set_recorder([this](const RunEvent& event) { note(event); });
-    if (options_.replay == nullptr) return;
+    if (clock_ != nullptr) clock_->set_recorder([this](const RunEvent& event) { note(event); });
+    if (replay_ == nullptr) return;
     replaying_ = true;
     std::deque<RunEvent> stops;
-    for (const RunEvent& event : options_.replay->events) {
+    for (const RunEvent& event : replay_->events) {
         switch (event.kind) {
         case RunEvent::Kind::key:
             script_key(pc, event.at_ps, static_cast<uint16_t>(event.value));
@@ -201,7 +183,7 @@ void RunInputs::type_key(pc::Pc& pc, uint16_t key_word) {
 void RunInputs::script_key(pc::Pc& pc, int64_t at_ps, uint16_t key_word) {
     pc.type_key_at(at_ps, key_word);
     // Noted when it reaches the PC, so that the record's lines keep the PC's order.
-    if (writer_.is_open()) pc.at(at_ps, [this, at_ps, key_word] { note({at_ps, RunEvent::Kind::key, key_word, 0}); });
+    pc.at(at_ps, [this, at_ps, key_word] { note({at_ps, RunEvent::Kind::key, key_word, 0}); });
 }
 
 std::optional<int> RunInputs::console_byte(int64_t now_ps) {
@@ -220,7 +202,22 @@ void RunInputs::end_replay(pc::Pc& pc) {
     if (clock_ != nullptr) clock_->go_live();
 }
 
-void RunInputs::note(const RunEvent& event) { writer_.write(event); }
+void RunInputs::note(const RunEvent& event) {
+    taken_.events.push_back(event);
+    writer_.write(event);
+}
+
+common::RunRecord RunInputs::timeline() const {
+    common::RunRecord kept = taken_;
+    if (replaying_ && replay_ != nullptr) {
+        // While it lasts the replay's events reach the PC in its order: those not yet taken follow.
+        for (size_t i = taken_.events.size(); i < replay_->events.size(); ++i) {
+            const RunEvent& event = replay_->events[i];
+            if (event.kind != RunEvent::Kind::stop && event.kind != RunEvent::Kind::end) kept.events.push_back(event);
+        }
+    }
+    return kept;
+}
 
 bool RunInputs::finish(int64_t now_ps, int status, bool stopped_by_host) {
     if (!writer_.is_open()) return true;

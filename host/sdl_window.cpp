@@ -401,7 +401,7 @@ void SdlWindow::toggle_fullscreen() {
     stale_ = true;
 }
 
-// Alt+Enter, F8, F9, F11, F12, Pause, and Ctrl with -, =, + or M: the host's.
+// Alt+Enter, F8, F9, F11, F12, Pause, Ctrl with -, =, +, M, the arrows or Home, and . while paused: the host's.
 bool SdlWindow::handle_host_key(const SDL_Keysym& key, bool repeat) {
     const bool alt = (key.mod & KMOD_ALT) != 0;
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
@@ -425,7 +425,17 @@ bool SdlWindow::handle_host_key(const SDL_Keysym& key, bool repeat) {
     }
     if (key.scancode == SDL_SCANCODE_F12) return host(HostKey::screenshot);
     if (key.scancode == SDL_SCANCODE_PAUSE) return host(HostKey::pause);
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
+    if (step_keys_ && !ctrl && !alt && (key.scancode == SDL_SCANCODE_PERIOD || key.sym == SDLK_PERIOD)) {
+        return host(shift ? HostKey::step_picture : HostKey::step_refresh);
+    }
     if (!ctrl) return false;
+    // The arrows and Home, which every layout has without AltGr.
+    if (key.scancode == SDL_SCANCODE_LEFT) return host(shift ? HostKey::seek_back_long : HostKey::seek_back);
+    if (key.scancode == SDL_SCANCODE_RIGHT) return host(shift ? HostKey::seek_forward_long : HostKey::seek_forward);
+    if (key.scancode == SDL_SCANCODE_HOME) return host(HostKey::seek_to_power_on);
+    if (key.scancode == SDL_SCANCODE_UP) return host(shift ? HostKey::normal_speed : HostKey::faster);
+    if (key.scancode == SDL_SCANCODE_DOWN) return host(shift ? HostKey::normal_speed : HostKey::slower);
     // Volume steps repeat while the key is held.
     if (is(SDL_SCANCODE_MINUS, SDLK_MINUS) || is(SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS)) {
         if (host_key_sink_) host_key_sink_(HostKey::volume_down);

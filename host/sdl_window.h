@@ -23,7 +23,23 @@ struct WindowLook {
 
 // The keys the host keeps for itself; they never reach the program (F8 and F9 too: see set_panel_key and
 // set_record_key).
-enum class HostKey { screenshot, pause, volume_down, volume_up, mute };
+enum class HostKey {
+    screenshot,
+    pause,
+    volume_down,
+    volume_up,
+    mute,
+    seek_back,           // Ctrl+Left: 5 s
+    seek_forward,        // Ctrl+Right
+    seek_back_long,      // Ctrl+Shift+Left: 30 s
+    seek_forward_long,   // Ctrl+Shift+Right
+    seek_to_power_on,    // Ctrl+Home
+    slower,              // Ctrl+Down: half the speed
+    faster,              // Ctrl+Up: twice
+    normal_speed,        // Ctrl+Shift+Up or Down
+    step_refresh,        // . while stepping
+    step_picture,        // Shift+. while stepping
+};
 
 // The window frames are shown in: 4:3 at any size, enlarged as the look
 // says, resizable; Alt+Enter and F11 toggle a fullscreen of the desktop's
@@ -59,6 +75,8 @@ public:
     void wait_events(std::chrono::steady_clock::time_point deadline);
     void take_events();
     bool closed() const { return closed_; }
+    // While on (the PC paused), . and Shift+. are the host's steps, not keys for the program.
+    void set_step_keys(bool on) { step_keys_ = on; }
     // Keys typed in the window for the program since it opened.
     uint64_t keys_typed() const { return keys_typed_; }
     void toggle_fullscreen();
@@ -97,6 +115,7 @@ private:
     uint64_t shown_revision_ = ~0ull;
     bool stale_ = true;  // the window does not show the latest picture yet
     bool closed_ = false;
+    bool step_keys_ = false;
     bool key_pressed_ = false;
     bool fullscreen_ = false;
     SDL_Rect windowed_{};  // where the window was before it went fullscreen

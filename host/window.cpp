@@ -3,8 +3,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "common/output_file.h"
 #include "host/audio_output.h"
@@ -15,6 +18,7 @@
 #include "host/run_hints.h"
 #include "host/run_inputs.h"
 #include "host/run_stop.h"
+#include "host/seconds.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
 #include "host/setup_answers.h"
@@ -46,6 +50,7 @@ public:
           err_(err) {}
 
     void console_write(std::string_view text) override {
+        if (quiet_before_ && unseen()) return;
         out_.write(text);
         out_.flush();
         hints_.console_text(text);
@@ -92,10 +97,12 @@ public:
     void diagnostic(std::string_view line) override {
         std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
     }
-    bool wants_frames() const override { return true; }
+    bool wants_frames() const override { return !unseen(); }
     bool wants_pixel_hashes() const override { return capture_ != nullptr; }
-    // The window last: taking its events may turn the x-ray off.
+    // The window last: taking its events may turn the x-ray off. Nothing is shown before the moment a seek goes to.
     void frame(const pc::Frame& frame) override {
+        if (frame.time_ps < shown_from_ps_) return;
+        if (frame_hook_) frame_hook_(frame);
         if (xray_ != nullptr) {
             xray_->refresh();
             const Canvas& panel = xray_->panel();
@@ -109,8 +116,24 @@ public:
     // What the host does at every frame besides showing it (host keys, the title).
     void set_tend(std::function<void()> tend) { tend_ = std::move(tend); }
     bool wants_audio() const override { return wants_audio_ || xray_ != nullptr; }
-    void audio(const pc::AudioBlock& block) override { mixing_.add(block); }
-    void audio_until(int64_t until_ps) override { mixing_.until(until_ps); }
+    // What is heard follows the run as it is played: a seek is a cut in it, on one timeline.
+    void audio(const pc::AudioBlock& block) override {
+        if (unseen()) return;
+        pc::AudioBlock played = block;
+        played.run_start_ps += played_offset_ps_;
+        mixing_.add(played);
+    }
+    void audio_until(int64_t until_ps) override {
+        if (!unseen()) mixing_.until(until_ps + played_offset_ps_);
+    }
+    void set_frame_hook(std::function<void(const pc::Frame&)> hook) { frame_hook_ = std::move(hook); }
+    // The run is shown from this moment on; its console's text only then when it is a seek's.
+    void set_shown_from(int64_t from_ps, int64_t played_offset_ps, bool quiet_before) {
+        shown_from_ps_ = from_ps;
+        played_offset_ps_ = played_offset_ps;
+        quiet_before_ = quiet_before;
+    }
+    bool unseen() const { return pc_ != nullptr && pc_->now_ps() < shown_from_ps_; }
     void set_xray(XrayView* xray) { xray_ = xray; }
 
 private:
@@ -128,6 +151,10 @@ private:
     RunHints hints_;
     RunInputs* inputs_ = nullptr;
     const pc::Pc* pc_ = nullptr;
+    std::function<void(const pc::Frame&)> frame_hook_;
+    int64_t shown_from_ps_ = 0;
+    int64_t played_offset_ps_ = 0;
+    bool quiet_before_ = false;
 };
 void report_audio(const SdlAudio& device, std::FILE* err) {
     if (!device.is_open()) {
@@ -147,6 +174,13 @@ void report_audio(const SdlAudio& device, std::FILE* err) {
 }
 }  // namespace
 
+// The window's run as it is played: a seek ends the PC's run under way
+// (from inside one of its waits) and a new one replays the inputs from
+// power-on, unseen, to the moment sought.
+struct SeekAsked {
+    int64_t target_ps;
+};
+
 int run_window(const HostOptions& options, const pc::Program& program, std::FILE* out, std::FILE* err) {
     SdlWindow window;
     std::string error;
@@ -161,25 +195,21 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     audio.skip_leading_silence();
     SdlAudio device;
     std::string audio_error;
+    // Away from normal speed the device stays silent; the files keep the sound at the PC's own pace.
+    std::atomic<bool> heard_at_this_speed{true};
     if (device.open(AudioMixer::rate_hz, audio_error)) {
-        audio.set_player([&device](std::span<const int16_t> frames) { device.push(frames); });
+        audio.set_player([&device, &heard_at_this_speed](std::span<const int16_t> frames) {
+            if (heard_at_this_speed.load(std::memory_order_relaxed)) device.push(frames);
+        });
     } else {
         std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
     }
     MixingThread mixing(audio);
     std::function<void()> tend;
-    // The PC may run a refresh ahead of the host before it sleeps: a sleep or so per frame, not one per
-    // millisecond, and well inside the audio ring's lead.
-    constexpr int64_t clock_lead_ps = 16 * pc::ps_per_ms;
-    pc::RealTimeClock clock(
-        [&](std::chrono::steady_clock::time_point deadline) {
-            window.wait_events(deadline);
-            if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
-            run_stop::end_run_if_asked();
-            if (tend) tend();
-        },
-        clock_lead_ps);
-    WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); }, clock, err},
+    pc::Pc* pc = nullptr;  // the run under way
+    RunClock* clock = nullptr;
+    WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); },
+                             [&heard_at_this_speed](double speed) { heard_at_this_speed = speed == 1; }, err},
                             options, captures_folder());
     WindowVideo video(
         options, captures_folder(), [&controls](const std::string& recording) { controls.set_recording(recording); },
@@ -188,29 +218,38 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
     WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, mixing, options.setup_answers,
                         out, err);
-    InputClock input_clock(clock);
-    RunInputs inputs(options, err);
-    const pc::MachineSettings machine = machine_settings(options);
-    if (!inputs.open(machine)) return status_output_failed;
-    pc::Pc pc(machine, input_clock, link);
-    link.set_inputs(&inputs, &pc);
-    inputs.start(pc, &input_clock);
-    if (inputs.replaying()) controls.set_base_title(std::string(title) + " - replaying " + options.replay_file.string());
-    tend = [&controls, &pc] { controls.tend(pc); };
+    // The PC may run a refresh ahead of the host before it sleeps: a sleep or so per frame, not one per
+    // millisecond, and well inside the audio ring's lead.
+    constexpr int64_t clock_lead_ps = 16 * pc::ps_per_ms;
+    const auto wait_for_input = [&](std::chrono::steady_clock::time_point deadline) {
+        window.wait_events(deadline);
+        if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
+        run_stop::end_run_if_asked();
+        if (tend) tend();
+        if (std::uncaught_exceptions() == 0) {
+            if (const auto target = controls.take_seek(pc->now_ps())) throw SeekAsked{*target};
+        }
+    };
+    tend = [&controls, &pc] { controls.tend(*pc); };
     link.set_tend(tend);
-    // A key typed during a replay ends it: the run goes on live from there.
-    window.set_key_sink([&](uint16_t key_word) {
-        const bool was_replaying = inputs.replaying();
-        inputs.type_key(pc, key_word);
-        if (was_replaying) controls.set_base_title(std::string(title) + " - live: the replay ended at a key");
-    });
+    link.set_frame_hook([&controls](const pc::Frame& frame) { controls.frame_shown(frame); });
     window.set_host_key_sink([&controls](HostKey key) { controls.press(key); });
-    if (!video.start_at_power_on(pc)) return status_output_failed;
-    window.set_record_key([&video, &pc] { video.toggle(pc); });
+
+    HostOptions run_options = options;
+    std::shared_ptr<const common::RunRecord> replay = options.replay;
+    int64_t show_from_ps = seconds_to_ps(options.start_at_seconds);
+    int64_t played_offset_ps = 0;  // the time played, across seeks, less the run's own emulated time
+    // Each outlives what is declared after it: the PC keeps the clock and the inputs, the x-ray the PC.
+    std::unique_ptr<RunClock> run_clock;
+    std::unique_ptr<RunInputs> inputs;
+    std::unique_ptr<pc::Pc> run_pc;
     std::unique_ptr<XrayView> xray;
+    bool first_run = true;
+    bool recorded = true;
+    int status = 0;
     const auto show_xray = [&](bool on) {
         if (on == (xray != nullptr)) return;
-        xray = on ? std::make_unique<XrayView>(pc, &meter) : nullptr;
+        xray = on ? std::make_unique<XrayView>(*pc, &meter) : nullptr;
         mixing.set_meter(on ? &meter : nullptr);
         link.set_xray(xray.get());
         capture.set_view(xray.get());
@@ -223,35 +262,93 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         window.set_panel_shown(on);
     };
     window.set_panel_key([&] { show_xray(xray == nullptr); });
-    show_xray(options.xray);
-    capture.schedule(pc);
+    window.set_record_key([&video, &pc] { video.toggle(*pc); });
+    // A key typed during a replay ends it: the run goes on live from there. None reaches a run still unseen.
+    window.set_key_sink([&](uint16_t key_word) {
+        if (clock->unpaced() && pc->now_ps() < show_from_ps) return;
+        const bool was_replaying = inputs->replaying();
+        inputs->type_key(*pc, key_word);
+        if (was_replaying) controls.set_base_title(std::string(title) + " - live: the replay ended at a key");
+    });
 
-    bool stopped_by_host = false;
-    int status = run_program(pc, program_to_run(options, program), err, &stopped_by_host);
-    const bool recorded = inputs.finish(pc.now_ps(), run_stop::requested() != 0 ? run_stop::requested() : status,
-                                        stopped_by_host || run_stop::requested() != 0);
+    for (;;) {
+        const bool xray_shown = first_run ? options.xray : xray != nullptr;
+        show_xray(false);
+        run_pc.reset();
+        run_clock = std::make_unique<RunClock>(wait_for_input, clock_lead_ps);
+        run_clock->run_unpaced_until(show_from_ps);
+        clock = run_clock.get();
+        controls.set_clock(clock);
+        inputs = std::make_unique<RunInputs>(run_options, err, replay);
+        const pc::MachineSettings machine = machine_settings(run_options);
+        // Every run of the timeline has the battery clock read what the first one did.
+        run_options.rtc = machine.start_time;
+        if (!inputs->open(machine)) return status_output_failed;
+        run_pc = std::make_unique<pc::Pc>(machine, *clock, link);
+        pc = run_pc.get();
+        link.set_inputs(inputs.get(), pc);
+        link.set_shown_from(show_from_ps, played_offset_ps, !first_run);
+        video.set_played_offset(played_offset_ps);
+        inputs->start(*pc, clock);
+        if (inputs->replaying() && first_run) {
+            controls.set_base_title(std::string(title) + " - replaying " + options.replay_file.string());
+        }
+        if (show_from_ps > 0) {
+            controls.seeking(show_from_ps);
+            pc->picture_at(show_from_ps, [&](const pc::Frame& shown) {
+                window.show(shown);
+                controls.landed();
+            });
+        }
+        if (first_run) {
+            if (!video.start_at_power_on(*pc)) return status_output_failed;
+            capture.schedule(*pc);
+        }
+        show_xray(xray_shown);
+
+        std::optional<int64_t> seek;
+        bool stopped_by_host = false;
+        try {
+            status = run_program(*pc, program_to_run(options, program), err, &stopped_by_host);
+        } catch (const SeekAsked& asked) {
+            seek = asked.target_ps;
+        }
+        if (!seek) {
+            recorded = inputs->finish(pc->now_ps(), run_stop::requested() != 0 ? run_stop::requested() : status,
+                                      stopped_by_host || run_stop::requested() != 0);
+            // The screen stays as the program left it, as the PC's did, until the user is done with it or
+            // seeks back; the test card has had its key.
+            const uint64_t keys_at_end = window.keys_typed();
+            if (!window.closed() && run_stop::requested() == 0 && !options.test_picture) {
+                controls.set_base_title(ended_title);
+                window.show(pc->picture());
+                while (!seek && !window.closed() && run_stop::requested() == 0 &&
+                       window.keys_typed() == keys_at_end) {
+                    window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
+                    controls.tend(*pc);
+                    seek = controls.take_seek(pc->now_ps());
+                }
+                if (seek) controls.set_base_title(title);
+            }
+        }
+        if (!seek) break;
+        // The timeline as it was played: its inputs up to the moment left, and the replay's later ones.
+        replay = std::make_shared<const common::RunRecord>(inputs->timeline());
+        played_offset_ps += pc->now_ps() - *seek;
+        show_from_ps = *seek;
+        first_run = false;
+    }
+
     window.set_record_key(nullptr);
-    const uint64_t keys_at_end = window.keys_typed();
-    capture.finish(pc);
-    pc.finish_audio();
+    capture.finish(*pc);
+    pc->finish_audio();
     mixing.finish();
-    status = video.finish(pc.now_ps(), status);
+    status = video.finish(pc->now_ps() + played_offset_ps, status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
     const bool outputs_complete =
         link.finish_output() && capture.complete() && audio.complete() && controls.complete() && recorded;
-    link.hints().report(pc, err);
-
-    // The screen stays as the program left it, as the PC's did, until the user is done with it;
-    // the test card has had its key.
-    if (!window.closed() && run_stop::requested() == 0 && !options.test_picture) {
-        controls.set_base_title(ended_title);
-        window.show(pc.picture());
-        while (!window.closed() && run_stop::requested() == 0 && window.keys_typed() == keys_at_end) {
-            window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
-            controls.tend(pc);
-        }
-    }
+    link.hints().report(*pc, err);
     if (const int stop = run_stop::requested(); stop != 0) status = stop;
     return outputs_complete ? status : status_output_failed;
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/core/frame.h"
 #include "support/child_process.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
@@ -655,6 +657,109 @@ TEST_F(WindowHost, ARecordedWindowRunReplaysHeadlessFrameForFrame) {
     const std::string window_log = slurp(shown);
     EXPECT_GT(std::count(window_log.begin(), window_log.end(), '\n'), 100);
     EXPECT_TRUE(slurp(replayed) == window_log) << "the replay's frame log differs from the window's";
+}
+
+// The frame log's lines, split where its times go back: the pieces of a run with seeks in it.
+std::vector<std::vector<std::string>> pieces_of(const std::string& log) {
+    std::vector<std::vector<std::string>> pieces(1);
+    std::istringstream lines(log);
+    double last_ms = -1;
+    for (std::string line; std::getline(lines, line);) {
+        const double ms = std::stod(line.substr(line.find(' ') + 1));
+        if (ms < last_ms) pieces.emplace_back();
+        pieces.back().push_back(line);
+        last_ms = ms;
+    }
+    return pieces;
+}
+
+// Seeks back and forward, paused and not: every frame shown after each is the
+// frame a headless run with the same inputs makes at that time, and the
+// record the window leaves replays headless to the same end.
+TEST_F(WindowHost, AfterEverySeekTheFramesAreTheHeadlessRunsFramesOfThatTime) {
+    test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
+    const std::string record = (dir_.path() / "run.txt").string(), shown = (dir_.path() / "shown.log").string();
+    Child korvax = run({"--setup", "sb16", "--record", record, "--frame-log", shown, "--aspect", "native"});
+    const Rgb opening_stripe{101, 101, 255};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
+    std::this_thread::sleep_for(1500ms);
+    display_.type(XK_Left, XK_Control_L);  // 5 s back: to the dialog's text
+    std::this_thread::sleep_for(1500ms);
+    display_.type(XK_Pause);
+    ASSERT_TRUE(display_.wait_until([&] { return display_.korvax_title().find("paused at") != std::string::npos; }));
+    const std::string paused_title = display_.korvax_title();
+    display_.type(XK_Right, XK_Control_L);  // 5 s on, paused: it lands paused, and shows no frame until a step
+    ASSERT_TRUE(display_.wait_until([&] {
+        const std::string now = display_.korvax_title();
+        return now.find("paused at") != std::string::npos && now != paused_title;
+    }));
+    const std::string landed_title = display_.korvax_title();
+    display_.type(XK_F12);  // the picture the seek landed on
+    ASSERT_TRUE(display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find("F12 saved") != std::string::npos; }));
+    display_.type(XK_period);  // a refresh, and paused again a refresh later
+    ASSERT_TRUE(display_.wait_until([&] {
+        const std::string now = display_.korvax_title();
+        return now.find("paused at") != std::string::npos && now != landed_title;
+    }));
+    const auto seconds_in = [](const std::string& title) { return std::stod(title.substr(title.find(" at ") + 4)); };
+    const double stepped_ms = 1000 * (seconds_in(display_.korvax_title()) - seconds_in(landed_title));
+    EXPECT_GT(stepped_ms, 0);
+    EXPECT_LT(stepped_ms, 20);
+    display_.type(XK_Pause);
+    std::this_thread::sleep_for(500ms);
+    display_.type(XK_Home, XK_Control_L);  // power-on, with the same answers
+    std::this_thread::sleep_for(2000ms);
+    ::kill(korvax.pid, SIGTERM);
+    ASSERT_EQ(korvax.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+
+    const std::string whole = (dir_.path() / "whole.log").string();
+    Child headless = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--setup", "sb16",
+                                   "--idle-escape", "0", "--time-limit", "40", "--frame-log", whole},
+                                  {}, "/dev/null", "/dev/null", "/dev/null");
+    EXPECT_EQ(headless.wait_for(patience), 3);
+    std::map<std::string, std::string> headless_at;  // by frame number and time
+    {
+        std::istringstream lines(slurp(whole));
+        for (std::string line; std::getline(lines, line);) headless_at[line.substr(0, line.find(' ', line.find(' ') + 1))] = line;
+    }
+    // Where the log goes back: at the seek back and at power-on; the seek forward skips on within a piece.
+    const auto pieces = pieces_of(slurp(shown));
+    ASSERT_EQ(pieces.size(), 3u);
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        SCOPED_TRACE("piece " + std::to_string(p));
+        ASSERT_FALSE(pieces[p].empty());
+        for (const std::string& line : pieces[p]) {
+            const auto same = headless_at.find(line.substr(0, line.find(' ', line.find(' ') + 1)));
+            ASSERT_NE(same, headless_at.end()) << line;
+            ASSERT_EQ(same->second, line);
+        }
+    }
+    EXPECT_LT(std::stod(pieces[2].front().substr(pieces[2].front().find(' ') + 1)), 20.0);  // power-on again
+    // What F12 saved where the seek landed is the frame of the last refresh before that moment, pixel for pixel.
+    const auto paused_ms = [](const std::string& title) { return 1000 * std::stod(title.substr(title.find(" at ") + 4)); };
+    const double landed_ms = paused_ms(landed_title);
+    const test::Picture landed = test::read_png(dir_.path() / "data-home" / "korvax" / "captures" / "korvax-0001.png");
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(pc::pixel_hash(landed.rgb.data(), landed.rgb.size())));
+    bool found = false;
+    for (const auto& [key, line] : headless_at) {
+        const double ms = std::stod(line.substr(line.find(' ') + 1));
+        if (ms <= landed_ms + 1 && ms > landed_ms - 16 && line.find(hash) != std::string::npos) found = true;
+    }
+    EXPECT_TRUE(found) << "landed at " << landed_ms << " ms with " << hash;
+
+    // The record holds the run last played, from power-on: replayed, it stops where the window's did.
+    const std::string replayed = (dir_.path() / "replayed.log").string();
+    Child replay = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--replay", record,
+                                 "--frame-log", replayed},
+                                {}, "/dev/null", "/dev/null", (dir_.path() / "replay-err.txt").string());
+    EXPECT_EQ(replay.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "replay-err.txt");
+    const auto again = pieces_of(slurp(replayed));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again[0] == pieces[2]) << again[0].size() << " frames replayed, " << pieces[2].size() << " shown";
 }
 
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
