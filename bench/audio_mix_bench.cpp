@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "host/audio_mixer.h"
+#include "host/audio/audio_mixer.h"
 #include "pc/core/clock.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "host/video_scaler.h"
+#include "host/video/video_scaler.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "bench/quiet_host.h"
 #include "display/modex_fill.h"
 #include "display/modex_mode.h"
-#include "host/xray_view.h"
+#include "host/xray/xray_view.h"
 #include "pc/core/clock.h"
 #include "pc/host_face.h"
 #include "pc/machine.h"
@@ -75,7 +75,7 @@ void BM_XrayPanel(benchmark::State& state) {
         show.draw(++n);
         state.ResumeTiming();
         view.refresh();
-        benchmark::DoNotOptimize(view.panel().rgb().data());
+        benchmark::DoNotOptimize(view.panel_rgb().data());
     }
 }
 BENCHMARK(BM_XrayPanel)->Unit(benchmark::kMicrosecond);

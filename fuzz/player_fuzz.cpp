@@ -25,7 +25,7 @@ public:
         check_voice(voice);
     }
     void set_loop(int voice, const soundkit::SampleSpan&) override { check_voice(voice); }
-    void set_period(int voice, int32_t period) override {
+    void set_period(int voice, int32_t period, uint32_t) override {
         check_voice(voice);
         fuzz::check(period >= 0, "a negative period");
     }

@@ -5,13 +5,14 @@
 
 #include "common/output_file.h"
 #include "driver/entry.h"
-#include "host/data_folder.h"
-#include "host/headless.h"
-#include "host/options.h"
-#include "host/run_inputs.h"
-#include "host/run_stop.h"
-#include "host/settings_file.h"
-#include "host/window.h"
+#include "driver/test_picture.h"
+#include "host/base/data_folder.h"
+#include "host/base/options.h"
+#include "host/base/run_inputs.h"
+#include "host/base/run_stop.h"
+#include "host/base/settings_file.h"
+#include "host/headless/headless.h"
+#include "host/window/window.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
         arguments, host::default_settings_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "korvax: %s\nTry 'korvax --help'.\n", parsed.error.c_str());
-        return 2;
+        return host::status_bad_options;
     }
     if (parsed.options.help) {
         common::OutputStream out(stdout, "standard output");
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
     if (const int status = host::prepare_replay(options, stderr); status != 0) return status;
     host::run_stop::catch_signals();
-    const pc::Program program = korvax::korvax_main;
+    const pc::Program program = options.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
     if (!options.headless) return host::run_window(options, program, stdout, stderr);
     return host::run_headless(options, program, stdin, stdout, stderr);
 }

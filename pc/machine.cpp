@@ -43,30 +43,31 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
       host_(host),
       audio_(host),
       pic_(bus()),
-      board_{bus(), timeline(), pic_, memory(), audio_, host},
-      pit_(board_),
+      context_{bus(), timeline(), pic_, memory(), audio_, host},
+      pit_(context_),
       host_events_(std::make_unique<HostEvents>()),
-      dma_(bus(), memory()) {
+      dma_(context_) {
     timeline().add(pit_);
     timeline().add(*host_events_);
     bios_ = std::make_unique<Bios>(*this);
-    keyboard_ = std::make_unique<Keyboard>(board_, *bios_);
-    debug_port_ = std::make_unique<DebugPort>(board_);
-    rtc_ = std::make_unique<Rtc>(board_, settings_.start_time);
-    system_control_port_ = std::make_unique<SystemControlPort>(board_, pit_);
-    vga_ = std::make_unique<Vga>(board_);
-    video_bios_ = std::make_unique<VideoBios>(memory(), bus());
+    keyboard_ = std::make_unique<Keyboard>(context_, *bios_);
+    debug_port_ = std::make_unique<DebugPort>(context_);
+    rtc_ = std::make_unique<Rtc>(context_, settings_.start_time);
+    system_control_port_ = std::make_unique<SystemControlPort>(context_, pit_);
+    vga_ = std::make_unique<Vga>(context_);
+    video_bios_ = std::make_unique<VideoBios>(context_);
     console_ = std::make_unique<Console>(*this, host_, *bios_, *video_bios_);
     dos_ = std::make_unique<Dos>(memory(), *bios_, *console_, host_, settings_.dos_directory, settings_.start_time);
     timeline().add(audio_);
-    speaker_ = std::make_unique<Speaker>(board_, pit_, *system_control_port_);
+    speaker_ = std::make_unique<Speaker>(context_, pit_, *system_control_port_);
     pit_.watch_channel2(speaker_.get());
     system_control_port_->watch_speaker(speaker_.get());
     const SoundCardSettings& cards = settings_.sound_cards;
     if (cards.sound_blaster != SoundBlasterModel::none) {
-        sound_blaster_ = std::make_unique<SoundBlaster>(board_, dma_, cards.sound_blaster, cards.sound_blaster_wiring);
+        sound_blaster_ =
+            std::make_unique<SoundBlaster>(context_, dma_, cards.sound_blaster, cards.sound_blaster_wiring);
     }
-    if (cards.ultrasound) ultrasound_ = std::make_unique<Ultrasound>(board_, cards.ultrasound_wiring);
+    if (cards.ultrasound) ultrasound_ = std::make_unique<Ultrasound>(context_, cards.ultrasound_wiring);
     firmware_ = std::make_unique<BoardFirmware>(
         BoardFirmware::Parts{*this, *bios_, *keyboard_, *video_bios_, *dos_, *console_}, settings_.idle_escape_ps);
     connect(pic_, *firmware_);

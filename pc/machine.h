@@ -84,7 +84,7 @@ private:
     HostLink& host_;
     AudioBus audio_;
     Pic pic_;
-    DeviceContext board_;
+    DeviceContext context_;
     Pit pit_;
     std::unique_ptr<HostEvents> host_events_;
     std::unique_ptr<Bios> bios_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/pc.h"
@@ -43,6 +44,9 @@ struct Channel {
     uint8_t sample_offset = 0;  // in 256 bytes, kept for 900
     uint8_t loop_row = 0;       // E60
     uint8_t loop_count = 0;
+    size_t loop_log = SIZE_MAX;  // where the loop's first row stands in the player's log of rows read
+
+    bool empty_note = false;  // the last note played an empty sample: a lone instrument starts at once
 
     int32_t voice_period = 0;
     int voice_volume = 0;

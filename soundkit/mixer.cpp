@@ -61,10 +61,11 @@ void Mixer::set_loop(int voice, const SampleSpan& loop) {
     if (v.ran_out && !v.loop.empty()) start(voice, v.group, loop, loop);
 }
 
-void Mixer::set_period(int voice, int32_t period) {
+void Mixer::set_period(int voice, int32_t period, uint32_t clock_hz) {
     if (!valid(voice)) return;
     Voice& v = voices_[static_cast<size_t>(voice)];
     v.period = period;
+    v.clock_hz = clock_hz;
     set_step(v);
 }
 
@@ -73,7 +74,7 @@ void Mixer::set_step(Voice& v) {
         v.step = 0;
         return;
     }
-    v.step = (static_cast<uint64_t>(period_clock_hz) << 32) / (static_cast<uint64_t>(v.period) * rate_hz_);
+    v.step = (static_cast<uint64_t>(v.clock_hz) << 32) / (static_cast<uint64_t>(v.period) * rate_hz_);
 }
 
 void Mixer::set_volume(int voice, int volume) {

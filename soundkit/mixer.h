@@ -5,6 +5,7 @@
 #include <span>
 
 #include "soundkit/sample_source.h"
+#include "soundkit/records.h"
 #include "soundkit/voices.h"
 
 // The software mixer of the Sound Blaster family: sixteen voices of signed
@@ -30,7 +31,7 @@ public:
 
     void start(int voice, VoiceGroup group, const SampleSpan& first, const SampleSpan& loop) override;
     void set_loop(int voice, const SampleSpan& loop) override;
-    void set_period(int voice, int32_t period) override;
+    void set_period(int voice, int32_t period, uint32_t clock_hz) override;
     void set_volume(int voice, int volume) override;
     void set_balance(int voice, uint8_t balance) override;
     void stop(int voice) override;
@@ -64,6 +65,7 @@ private:
         uint64_t position = 0;  // 32.32 bytes into the pass's sample
         uint64_t step = 0;      // 32.32 bytes per output frame
         int32_t period = 0;
+        uint32_t clock_hz = period_clock_hz;
         int volume = 0;
         uint8_t balance = balance_centre;
         bool stopping = false;  // fading out, then inactive

@@ -28,7 +28,7 @@ void Music::play_effect(int voice, pc::FarPtr record) {
     const SampleSpan loop = looped ? SampleSpan{record, loop_start, loop_end} : SampleSpan{};
     effect_holds_[static_cast<size_t>(voice)] = true;
     voices_.start(voice, VoiceGroup::effects, first, loop);
-    voices_.set_period(voice, memory_.read16(record + sample_record::period));
+    voices_.set_period(voice, memory_.read16(record + sample_record::period), period_clock_hz);
     voices_.set_volume(voice, memory_.read8(record + sample_record::volume));
 }
 
@@ -45,8 +45,8 @@ void Music::MusicVoices::set_loop(int voice, const SampleSpan& loop) {
     if (!held(voice)) music_.voices_.set_loop(voice, loop);
 }
 
-void Music::MusicVoices::set_period(int voice, int32_t period) {
-    if (!held(voice)) music_.voices_.set_period(voice, period);
+void Music::MusicVoices::set_period(int voice, int32_t period, uint32_t clock_hz) {
+    if (!held(voice)) music_.voices_.set_period(voice, period, clock_hz);
 }
 
 void Music::MusicVoices::set_volume(int voice, int volume) {

@@ -28,6 +28,7 @@ public:
     bool playing() const { return player_.playing(); }
     int tempo() const { return player_.tempo(); }
     const Player& player() const { return player_; }
+    Player& player() { return player_; }
     Voices& voices() { return voices_; }
 
 private:
@@ -37,7 +38,7 @@ private:
         explicit MusicVoices(Music& music) : music_(music) {}
         void start(int voice, VoiceGroup group, const SampleSpan& first, const SampleSpan& loop) override;
         void set_loop(int voice, const SampleSpan& loop) override;
-        void set_period(int voice, int32_t period) override;
+        void set_period(int voice, int32_t period, uint32_t clock_hz) override;
         void set_volume(int voice, int volume) override;
         void set_balance(int voice, uint8_t balance) override;
         void stop(int voice) override;

@@ -25,8 +25,7 @@ bool Player::start(pc::FarPtr module) {
     counter_ = speed_ - 1;  // so that the first tick reads the first row
     flow_ = {};
     shown_ = {};
-    rows_read_.clear();
-    looped_ = false;
+    clear_rows();
     channels_.fill(Channel{});
     for (int i = 0; i < channel_count_; ++i) {
         Channel& ch = channels_[static_cast<size_t>(i)];
@@ -86,15 +85,36 @@ void Player::tick() {
     }
 }
 
+void Player::clear_rows() {
+    for (auto& rows : rows_read_) rows.reset();
+    rows_log_.clear();
+    looped_ = false;
+}
+
+void Player::forget_rows() {
+    clear_rows();
+    rows_read_[static_cast<size_t>(shown_.order)].set(static_cast<size_t>(shown_.row));
+    rows_log_.push_back(static_cast<uint16_t>(shown_.order * rows_per_pattern + shown_.row));
+}
+
+void Player::seek(int order) {
+    if (!playing_) return;
+    const int first = first_playable(std::clamp(order, 0, std::max(order_count_ - 1, 0)));
+    if (first < 0) return;
+    enter_order(first);
+    row_ = 0;
+    flow_ = {};
+    counter_ = speed_ - 1;
+    clear_rows();
+}
+
 void Player::play_row() {
     shown_.order = order_;
     shown_.row = row_;
-    std::string state = {static_cast<char>(order_), static_cast<char>(row_)};
-    for (int i = 0; i < channel_count_; ++i) {
-        state += static_cast<char>(channels_[static_cast<size_t>(i)].loop_row);
-        state += static_cast<char>(channels_[static_cast<size_t>(i)].loop_count);
-    }
-    if (!rows_read_.insert(std::move(state)).second) looped_ = true;
+    auto& read = rows_read_[static_cast<size_t>(order_)];
+    if (read.test(static_cast<size_t>(row_))) looped_ = true;
+    read.set(static_cast<size_t>(row_));
+    rows_log_.push_back(static_cast<uint16_t>(order_ * rows_per_pattern + row_));
     const Row events = pattern_.row(memory_, row_, channel_count_);
     for (int i = 0; i < channel_count_; ++i) {
         Channel& ch = channels_[static_cast<size_t>(i)];

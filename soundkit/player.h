@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
-#include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "pc/pc.h"
 #include "soundkit/channel.h"
@@ -44,8 +44,15 @@ public:
 
     // Runs one tick.
     void tick();
-    // The tempo the next tick runs at.
+    // The tempo the next tick runs at, and the ticks of a row.
     int tempo() const { return tempo_; }
+    int speed() const { return speed_; }
+
+    // Goes on from row 0 of order entry `order` (or the next playable one)
+    // at the next row, as a position jump would; the rows played so far are
+    // forgotten, so that the song ends where it comes round from there.
+    void seek(int order);
+    int order_count() const { return order_count_; }
 
     // What the last tick left, for traces and tests.
     struct Position {
@@ -56,9 +63,11 @@ public:
     Position position() const { return shown_; }
     int channel_count() const { return channel_count_; }
     const Channel& channel(int index) const { return channels_[static_cast<size_t>(index)]; }
-    // The last tick read a row it had read before in the same state of the
-    // pattern loops: from here on the song repeats itself.
+    // The last tick read a row it had read before, other than a pattern
+    // loop's own repeats: from here on the song repeats itself.
     bool looped() const { return looped_; }
+    // Forgets the rows read but the last, so that looped() tells the next time round.
+    void forget_rows();
 
 private:
     struct Flow {                    // the row after this one, ProTracker's way
@@ -69,6 +78,7 @@ private:
         int delay_left = 0;          // repetitions of this row still to come
     };
 
+    void clear_rows();
     uint8_t order_entry(int index);
     int first_playable(int from);
     void enter_order(int index);
@@ -111,7 +121,8 @@ private:
     int row_ = 0;
     Flow flow_;
     Position shown_;
-    std::unordered_set<std::string> rows_read_;  // order, row and every channel's loop state
+    std::array<std::bitset<64>, 128> rows_read_{};  // by order entry and row
+    std::vector<uint16_t> rows_log_;                 // the rows read, in order: order entry x 64 + row
     bool looped_ = false;
     PatternReader pattern_;
     std::array<Channel, max_channels> channels_{};

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "soundkit/player.h"
+#include "soundkit/records.h"
 
 namespace soundkit {
 
@@ -42,9 +43,13 @@ int signed_nibble(uint8_t value) { return (value & 8) ? (value & 15) - 16 : valu
 // C-1 and B-3 at finetune 0 whatever the channel's finetune, as on the Amiga;
 // from outside it, at the ends of the kit's table.
 int32_t clamp_slide(int32_t from, int32_t to, uint16_t rate) {
-    const uint16_t untuned = finetune_rate(0, tuning_of(rate).clock);
-    const int32_t top = note_period(protracker_last_note, untuned);
-    const int32_t bottom = note_period(protracker_first_note, untuned);
+    int32_t top = protracker_period(0, protracker_notes - 1);
+    int32_t bottom = protracker_period(0, 0);
+    if (!is_finetune_rate(rate)) {
+        const uint16_t untuned = finetune_rate(0, tuning_of(rate).clock);
+        top = scaled_period(protracker_last_note, untuned);
+        bottom = scaled_period(protracker_first_note, untuned);
+    }
     if (from >= top && from <= bottom) return std::clamp(to, top, bottom);
     return std::clamp(to, note_period(note_count, rate), note_period(1, rate));
 }
@@ -58,11 +63,16 @@ int32_t arpeggio_period(int32_t period, uint16_t rate, int semitones) {
     if (note >= protracker_first_note && note <= protracker_last_note && target > protracker_last_note) {
         const int past = target - protracker_last_note - 1;
         if (past == 0) return 0;
+        Tuning tuning;
+        if (is_finetune_rate(rate, &tuning)) {
+            if (tuning.finetune == -1) return 0;  // the last table: what follows it is not a period
+            return protracker_period(tuning.finetune == 7 ? -8 : tuning.finetune + 1, past - 1);
+        }
         const int finetune = tuning_of(rate).finetune;
         if (finetune == -1) return 0;  // the last table: what follows it is not a period
         const int step = finetune == 7 ? -15 : 1;
         const uint16_t next_rate = static_cast<uint16_t>(std::lround(rate * std::exp2(step / 96.0)));
-        return note_period(protracker_first_note + past - 1, next_rate);
+        return scaled_period(protracker_first_note + past - 1, next_rate);
     }
     return note_period(std::min(target, note_count), rate);
 }
@@ -70,7 +80,7 @@ int32_t arpeggio_period(int32_t period, uint16_t rate, int semitones) {
 
 void Player::set_voice_period(Channel& ch, int index, int32_t period) {
     ch.voice_period = period;
-    voices_.set_period(index, period);
+    voices_.set_period(index, period, period_clock_of(ch.rate_hz));
 }
 
 void Player::trigger(Channel& ch, int index) {
@@ -85,6 +95,11 @@ void Player::play_event(Channel& ch, int index) {
     if (e.instrument != 0) read_instrument(ch, e.instrument);
     if (e.volume != no_volume) ch.volume = e.volume;
     if (e.note == 0) {
+        // After a note on an empty sample, ProTracker 2.3 starts the instrument at once, on every such row.
+        if (e.instrument != 0 && ch.empty_note && ch.length != 0) {
+            trigger(ch, index);
+            set_voice_period(ch, index, ch.period);
+        }
         tick_zero_effects(ch, index);
         return;
     }
@@ -98,6 +113,7 @@ void Player::play_event(Channel& ch, int index) {
     // ProTracker applies a sample offset before the note starts and once more after.
     if (e.command == Effect::sample_offset) tick_zero_effects(ch, index);
     ch.period = note_period(e.note, ch.rate_hz);
+    ch.empty_note = ch.length == 0 && ch.loop_length == 0;
     if (extended && e.extended() == ExtendedEffect::note_delay) {
         tick_zero_effects(ch, index);
         return;
@@ -352,6 +368,7 @@ void Player::pattern_loop(Channel& ch) {
     const uint8_t x = ch.event.extended_argument();
     if (x == 0) {
         ch.loop_row = static_cast<uint8_t>(row_);
+        ch.loop_log = rows_log_.empty() ? SIZE_MAX : rows_log_.size() - 1;
         return;
     }
     if (ch.loop_count == 0) {
@@ -361,6 +378,18 @@ void Player::pattern_loop(Channel& ch) {
     }
     flow_.break_row = ch.loop_row;
     flow_.loop_jump = true;
+    // The loop's repeats are not the song coming round: every row read since
+    // its first (in whichever pattern) is new again.
+    if (ch.loop_log < rows_log_.size()) {
+        for (size_t i = ch.loop_log; i < rows_log_.size(); ++i) {
+            rows_read_[rows_log_[i] / pattern_block::rows].reset(rows_log_[i] % pattern_block::rows);
+        }
+        rows_log_.resize(ch.loop_log);
+    } else {
+        for (int r = ch.loop_row; r <= row_; ++r) {
+            rows_read_[static_cast<size_t>(shown_.order)].reset(static_cast<size_t>(r));
+        }
+    }
 }
 
 void Player::retrigger(Channel& ch, int index) {

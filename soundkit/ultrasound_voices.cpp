@@ -25,10 +25,10 @@ uint16_t UltrasoundVoices::volume_register(uint32_t gain_q24) {
     return static_cast<uint16_t>((exponent << 8 | mantissa) << 4);
 }
 
-uint16_t UltrasoundVoices::frequency_control(int32_t period, int active_voices) {
+uint16_t UltrasoundVoices::frequency_control(int32_t period, uint32_t clock_hz, int active_voices) {
     if (period <= 0) return 0;
-    // Samples a frame x 1024: period_clock / period over the card's card_clock / (16 x voices).
-    const uint64_t scaled = static_cast<uint64_t>(period_clock_hz) * 1024 * 16 * static_cast<uint64_t>(active_voices);
+    // Samples a frame x 1024: clock / period over the card's card_clock / (16 x voices).
+    const uint64_t scaled = static_cast<uint64_t>(clock_hz) * 1024 * 16 * static_cast<uint64_t>(active_voices);
     const uint64_t fc =
         (scaled + static_cast<uint64_t>(period) * card_clock_hz / 2) / (static_cast<uint64_t>(period) * card_clock_hz);
     return static_cast<uint16_t>(std::min<uint64_t>(fc, 0xFFFE));
@@ -51,7 +51,8 @@ void UltrasoundVoices::reset() {
 void UltrasoundVoices::write_frequency(int voice) {
     ports_.select_voice(voice);
     ports_.write16(UltrasoundPorts::frequency,
-                   frequency_control(voices_[static_cast<size_t>(voice)].period, active_voices_));
+                   frequency_control(voices_[static_cast<size_t>(voice)].period,
+                                     voices_[static_cast<size_t>(voice)].clock_hz, active_voices_));
 }
 
 void UltrasoundVoices::write_volume(int voice) {
@@ -122,9 +123,10 @@ void UltrasoundVoices::set_loop(int voice, const SampleSpan& loop) {
     ports_.write8(UltrasoundPorts::voice_control, v.loop.empty() ? 0 : UltrasoundPorts::voice_looping);
 }
 
-void UltrasoundVoices::set_period(int voice, int32_t period) {
+void UltrasoundVoices::set_period(int voice, int32_t period, uint32_t clock_hz) {
     if (!valid(voice)) return;
     voices_[static_cast<size_t>(voice)].period = period;
+    voices_[static_cast<size_t>(voice)].clock_hz = clock_hz;
     write_frequency(voice);
 }
 

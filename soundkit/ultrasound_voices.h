@@ -5,6 +5,7 @@
 
 #include "soundkit/ultrasound_memory.h"
 #include "soundkit/ultrasound_ports.h"
+#include "soundkit/records.h"
 #include "soundkit/voices.h"
 
 namespace soundkit {
@@ -31,7 +32,7 @@ public:
 
     void start(int voice, VoiceGroup group, const SampleSpan& first, const SampleSpan& loop) override;
     void set_loop(int voice, const SampleSpan& loop) override;
-    void set_period(int voice, int32_t period) override;
+    void set_period(int voice, int32_t period, uint32_t clock_hz) override;
     void set_volume(int voice, int volume) override;
     void set_balance(int voice, uint8_t balance) override;
     void stop(int voice) override;
@@ -43,7 +44,7 @@ public:
     // The card's volume register for a linear gain of gain_q24 / 2^24.
     static uint16_t volume_register(uint32_t gain_q24);
     // The card's frequency control for a period, with this many voices running.
-    static uint16_t frequency_control(int32_t period, int active_voices);
+    static uint16_t frequency_control(int32_t period, uint32_t clock_hz, int active_voices);
 
 private:
     struct Voice {
@@ -52,6 +53,7 @@ private:
         SampleSpan loop;
         bool sounding = false;
         int32_t period = 0;
+        uint32_t clock_hz = period_clock_hz;
         int volume = 0;
         uint8_t balance = balance_centre;
     };

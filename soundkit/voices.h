@@ -29,7 +29,8 @@ struct SampleSpan {
 // gets balance / 256 of the voice (255 counts as 256), the left the rest.
 constexpr uint8_t balance_centre = 128;
 
-// Volume 0-64. Period in the kit's units: 3579364 / period Hz; 0 is silent.
+// Volume 0-64. A period sounds at clock_hz / period Hz (the kit's clock is
+// 3579364 Hz, a ProTracker module's the Amiga's); 0 is silent.
 class VoiceSink {
 public:
     virtual ~VoiceSink() = default;
@@ -38,7 +39,7 @@ public:
     virtual void start(int voice, VoiceGroup group, const SampleSpan& first, const SampleSpan& loop) = 0;
     // What the voice goes on with once its current pass (first part or loop) ends.
     virtual void set_loop(int voice, const SampleSpan& loop) = 0;
-    virtual void set_period(int voice, int32_t period) = 0;
+    virtual void set_period(int voice, int32_t period, uint32_t clock_hz) = 0;
     virtual void set_volume(int voice, int volume) = 0;
     virtual void set_balance(int voice, uint8_t balance) = 0;
     virtual void stop(int voice) = 0;

@@ -1,9 +1,11 @@
-// dsmf-play: a module played once through its order list by the intro's
-// loader and sound kit, headless, into a WAV file and a trace of its ticks,
-// both written as the song plays.
+// dsmf-play: a module played through its order list by the intro's loader
+// and sound kit, to the sound output with a line of status and keys to steer
+// it, or headless into a WAV file and a trace of its ticks, both written as
+// the song plays. A ProTracker module is converted on the way.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,21 +18,34 @@
 #include <vector>
 
 #include "common/wave_writer.h"
+#include "tools/live_play.h"
+#include "tools/mod_convert.h"
 #include "tools/module_render.h"
+#include "tools/playback_level.h"
 
 namespace {
 constexpr std::string_view help_text =
-    "Usage: dsmf-play [--wav OUT.wav] [--trace FILE] [--volume N] MODULE\n"
-    "Plays a RIFF \"DSMF\" module once through its order list, headless, through the\n"
-    "intro's module loader and sound kit (as a Sound Blaster 16 at 44100 Hz).\n"
+    "Usage: dsmf-play [--wav OUT.wav] [--trace FILE] [--volume N] [--loop N] MODULE\n"
+    "Plays a RIFF \"DSMF\" module (or a ProTracker module, converted as mod2dsmf does)\n"
+    "through its order list until the song comes round, through the intro's module\n"
+    "loader and sound kit (as a Sound Blaster 16 at 44100 Hz).\n"
     "\n"
-    "  --wav OUT.wav   write the music: 44100 Hz, stereo, 16-bit\n"
+    "Without --wav or --trace it plays to the sound output; on a terminal it shows\n"
+    "the time, the order entry and row, speed and tempo and the channels that sound,\n"
+    "and takes keys: space pauses, left and right go to the order entry before or\n"
+    "after, + and - change the volume by 1 dB, q ends.\n"
+    "\n"
+    "  --wav OUT.wav   write the music instead: 44100 Hz, stereo, 16-bit\n"
     "  --trace FILE    write one line per tick and channel: order row tick channel\n"
     "                  instrument period volume balance\n"
-    "  --volume N      the kit's music master volume, 0-255 (default 255; the intro plays at 64)\n"
-    "  --help          this text\n"
-    "\n"
-    "Without --wav or --trace it only says how long the module plays.\n";
+    "  --volume N      the kit's music master volume, 0-255, played as the kit makes it\n"
+    "                  (the intro plays at 64); by default as loud as openmpt123 and\n"
+    "                  xmp play a module, never clipped\n"
+    "  --loop N        play the song N more times once it comes round (default 0),\n"
+    "                  or for ever with --loop forever\n"
+    "  --help          this text\n";
+
+constexpr int max_loops = 9999;
 
 int usage_error(const std::string& message) {
     std::cerr << "dsmf-play: " << message << "\n(dsmf-play --help shows the usage)\n";
@@ -79,12 +94,15 @@ public:
     common::WaveWriter wav;
     std::FILE* trace_file = nullptr;
     bool trace_failed = false;
+    int peak = 0;
 
     ~FileSink() override {
         if (trace_file != nullptr) std::fclose(trace_file);
     }
     void audio(std::span<const int16_t> samples) override {
-        if (wav.is_open()) wav.write(samples);
+        if (!wav.is_open()) return;
+        wav.write(samples);
+        for (const int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
     }
     void trace(std::string_view lines) override {
         if (trace_file != nullptr && !trace_failed) {
@@ -103,10 +121,53 @@ int cannot_write(const std::string& path) {
     std::cerr << "dsmf-play: cannot write " << path << "\n";
     return 1;
 }
+
+bool is_riff(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 4 && std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "RIFF";
+}
+
+// A RIFF file goes to the loader as it is, which judges it; anything else is
+// taken for a ProTracker module, converted as mod2dsmf converts it by default.
+bool module_of(const std::string& name, std::vector<uint8_t>& bytes) {
+    if (is_riff(bytes)) return true;
+    const korvax::mod_convert::Result converted = korvax::mod_convert::convert(bytes, {});
+    if (!converted.ok) {
+        std::cerr << "dsmf-play: " << name << ": neither a RIFF \"DSMF\" module nor a ProTracker module: "
+                  << converted.error << "\n";
+        return false;
+    }
+    for (const std::string& change : converted.changes) std::cerr << "dsmf-play: " << name << ": " << change << "\n";
+    bytes = converted.module;
+    return true;
+}
+
+int play_live(const std::vector<uint8_t>& bytes, const std::string& name, korvax::module_render::Options render,
+              bool default_level) {
+    korvax::live_play::Options options;
+    options.render = render;
+    options.name = name;
+    if (default_level) {
+        options.render.music_volume = korvax::playback_level::headroom_master;
+        options.gain = korvax::playback_level::default_gain;
+    }
+    if (render.loops < 0) options.render.max_seconds = 0;
+    const korvax::live_play::Outcome outcome = korvax::live_play::play(bytes, options);
+    if (!outcome.ok) {
+        std::cerr << "dsmf-play: " << name << ": " << outcome.error << "\n";
+        return outcome.no_output ? 69 : 1;
+    }
+    if (::isatty(STDERR_FILENO) == 0) {
+        std::cerr << "dsmf-play: " << name << ": played " << outcome.seconds << " seconds"
+                  << (outcome.quit || outcome.signal_number != 0 ? ", ended early" : "") << "\n";
+    }
+    if (outcome.signal_number != 0) return 128 + outcome.signal_number;
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     korvax::module_render::Options options;
+    bool default_level = true;
     std::string wav;
     std::string trace;
     std::string module;
@@ -116,7 +177,7 @@ int main(int argc, char** argv) {
             std::cout << help_text;
             return 0;
         }
-        if (arg == "--wav" || arg == "--trace" || arg == "--volume") {
+        if (arg == "--wav" || arg == "--trace" || arg == "--volume" || arg == "--loop") {
             if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--wav") wav = value;
@@ -126,6 +187,18 @@ int main(int argc, char** argv) {
                 const long n = std::strtol(value.c_str(), &end, 10);
                 if (value.empty() || *end != '\0' || n < 0 || n > 255) return usage_error("--volume takes 0 to 255");
                 options.music_volume = static_cast<uint8_t>(n);
+                default_level = false;
+            }
+            if (arg == "--loop") {
+                char* end = nullptr;
+                const long n = std::strtol(value.c_str(), &end, 10);
+                if (value == "forever") {
+                    options.loops = -1;
+                } else if (value.empty() || *end != '\0' || n < 0 || n > max_loops) {
+                    return usage_error("--loop takes 0 to " + std::to_string(max_loops) + ", or forever");
+                } else {
+                    options.loops = static_cast<int>(n);
+                }
             }
             continue;
         }
@@ -140,7 +213,11 @@ int main(int argc, char** argv) {
         std::cerr << "dsmf-play: cannot open " << module << "\n";
         return 1;
     }
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!module_of(module, bytes)) return 1;
+    if (wav.empty() && trace.empty()) return play_live(bytes, module, options, default_level);
+    if (options.loops < 0) return usage_error("--loop forever plays only to the sound output");
+    if (default_level) options.music_volume = korvax::playback_level::headroom_master;
     PendingFile wav_file(wav);
     PendingFile trace_file(trace);
     FileSink sink;
@@ -160,7 +237,14 @@ int main(int argc, char** argv) {
     const double seconds = static_cast<double>(played.frames) / options.rate_hz;
     std::cerr << "dsmf-play: " << module << ": " << seconds << " seconds"
               << (played.came_round ? "" : ", cut off: the song does not come round") << "\n";
-    if (sink.wav.is_open() && !(sink.wav.close() && wav_file.commit())) return cannot_write(wav);
+    if (sink.wav.is_open()) {
+        // The level is known only once the whole song has played: the frames are raised in place.
+        std::string error;
+        const double gain = korvax::playback_level::peak_limited_gain(korvax::playback_level::default_gain, sink.peak);
+        if (!sink.wav.close()) return cannot_write(wav);
+        if (default_level && !korvax::playback_level::scale_wave(wav_file.path(), gain, error)) return cannot_write(wav);
+        if (!wav_file.commit()) return cannot_write(wav);
+    }
     if (!trace.empty() && !(sink.close_trace() && trace_file.commit())) return cannot_write(trace);
     return 0;
 }

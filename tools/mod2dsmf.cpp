@@ -12,16 +12,27 @@
 
 namespace {
 constexpr std::string_view help_text =
-    "Usage: mod2dsmf [--pan hard|soft] [--clock amiga|pc] [--amplification N] IN.mod OUT\n"
-    "Converts a ProTracker module (M.K., M!K!, FLT4, or 4 to 16 channels as xCHN or xxCH)\n"
-    "into a RIFF \"DSMF\" module, and names whatever the format cannot carry as it was.\n"
+    "Usage: mod2dsmf [--pan hard|soft] [--clock amiga|pc] [--timing auto|cia|vblank] [--amplification N]\n"
+    "                IN.mod OUT\n"
+    "Converts a ProTracker module (M.K., M!K!, FLT4, or 4 to 16 channels as xCHN or xxCH), or an\n"
+    "untagged 15-sample Soundtracker module, into a RIFF \"DSMF\" module, and names whatever the\n"
+    "format cannot carry as it was.\n"
     "\n"
     "  --pan hard           Amiga panning: channels 1 and 4 of each four fully left, 2 and 3 fully right\n"
     "  --pan soft           (default) the same sides at balance 64 and 192 of 0-255\n"
     "  --clock amiga        (default) play at the pitch of a PAL Amiga (its periods count 3546895 Hz):\n"
     "                       each instrument's rate is lowered by that clock's 15.8 cents against the kit's\n"
     "  --clock pc           take the periods on the kit's 3579364 Hz clock, 15.8 cents sharp of the Amiga\n"
+    "  --timing cia         F20-FFF set the tempo, as ProTracker reads them\n"
+    "  --timing vblank      F20-FFF set the speed, as trackers of 50 ticks a second read them;\n"
+    "                       such speeds are written as a speed and a tempo of the same row length\n"
+    "  --timing auto        (default) vblank for a Soundtracker module, and for a module that sets\n"
+    "                       speeds of 32 and up, never a speed and a tempo on one row, and plays\n"
+    "                       10 minutes or more read as CIA but less read as vblank; else cia\n"
     "  --amplification N    the mixer gain in the song header, 16-255 (default 32)\n"
+    "\n"
+    "A sample longer than 65535 bytes is kept at a half (or less) of its rate: the intro's module\n"
+    "loader reads at most 65535 bytes of one instrument.\n"
     "  --help               this text\n";
 
 int usage_error(const std::string& message) {
@@ -39,13 +50,20 @@ int main(int argc, char** argv) {
             std::cout << help_text;
             return 0;
         }
-        if (arg == "--pan" || arg == "--clock" || arg == "--amplification") {
+        if (arg == "--pan" || arg == "--clock" || arg == "--timing" || arg == "--amplification") {
             if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--pan") {
                 if (value != "hard" && value != "soft") return usage_error("--pan takes hard or soft, not " + value);
                 options.panning =
                     value == "hard" ? korvax::mod_convert::Panning::hard : korvax::mod_convert::Panning::soft;
+            } else if (arg == "--timing") {
+                if (value != "auto" && value != "cia" && value != "vblank") {
+                    return usage_error("--timing takes auto, cia or vblank, not " + value);
+                }
+                options.timing = value == "auto"  ? korvax::mod_convert::Timing::automatic
+                                 : value == "cia" ? korvax::mod_convert::Timing::cia
+                                                  : korvax::mod_convert::Timing::vblank;
             } else if (arg == "--clock") {
                 if (value != "amiga" && value != "pc") return usage_error("--clock takes amiga or pc, not " + value);
                 options.clock = value == "amiga" ? soundkit::Clock::amiga : soundkit::Clock::pc;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -153,7 +154,7 @@ tools::dsmf::Instrument instrument_of(const ModSample& s, std::span<const int8_t
         loop_start /= factor;
         loop_end /= factor;
         changes.push_back("sample " + std::to_string(number) + " has " + std::to_string(data.size()) +
-                          " bytes, more than the format's 65535: kept at 1/" + std::to_string(factor) +
+                          " bytes, more than the 65535 the intro's module loader reads of an instrument: kept at 1/" + std::to_string(factor) +
                           " of its rate, losing its highest frequencies");
     }
     const bool looped = s.loop_length > 2;
@@ -166,23 +167,45 @@ tools::dsmf::Instrument instrument_of(const ModSample& s, std::span<const int8_t
     instrument.rate =
         static_cast<uint16_t>(std::lround(soundkit::finetune_rate(s.finetune, clock) / static_cast<double>(factor)));
     // Played directly, a sample sounds as its note C-3 (ProTracker's C-2) would.
-    instrument.period = static_cast<uint16_t>(soundkit::note_period(49, instrument.rate));
+    instrument.period = static_cast<uint16_t>(soundkit::scaled_period(49, instrument.rate));
     instrument.data.assign(samples.begin(), samples.end());
     return instrument;
 }
 }  // namespace
 
-Result convert(std::span<const uint8_t> mod, const Options& options) {
+Result convert(std::span<const uint8_t> input, const Options& options) {
     Result result;
-    if (mod.size() < pattern_offset) {
+    std::vector<uint8_t> prepared;
+    std::span<const uint8_t> mod = input;
+    int channels = 0;
+    if (mod.size() >= pattern_offset) {
+        channels = channels_of_tag(std::string_view(reinterpret_cast<const char*>(mod.data() + tag_offset), 4));
+    }
+    const bool soundtracker =
+        (channels < 4 || channels > 16) && soundtracker_as_protracker(input, prepared, result.changes);
+    if (soundtracker) {
+        mod = prepared;
+        channels = 4;
+    } else if (mod.size() < pattern_offset) {
         result.error = "too short for a ProTracker module (" + std::to_string(mod.size()) + " bytes)";
         return result;
-    }
-    const std::string_view tag(reinterpret_cast<const char*>(mod.data() + tag_offset), 4);
-    const int channels = channels_of_tag(tag);
-    if (channels < 4 || channels > 16) {
-        result.error = "no ProTracker tag of 4 to 16 channels at offset 1080 (M.K., M!K!, FLT4, 6CHN, 12CH, ...)";
+    } else if (channels < 4 || channels > 16) {
+        result.error =
+            "no ProTracker tag of 4 to 16 channels at offset 1080 (M.K., M!K!, FLT4, 6CHN, 12CH, ...), "
+            "nor the layout of a 15-sample Soundtracker module";
         return result;
+    }
+    const bool vblank = options.timing == Timing::vblank ||
+                        (options.timing == Timing::automatic && (soundtracker || plays_vblank(mod, channels)));
+    if (vblank) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "vblank timing: F20-FFF read as speeds (%.1f minutes; %.1f with them read as tempos)",
+                      song_seconds(mod, channels, true) / 60, song_seconds(mod, channels, false) / 60);
+        result.changes.emplace_back(line);
+        if (prepared.empty()) prepared.assign(mod.begin(), mod.end());
+        vblank_to_cia(prepared, channels, result.changes);
+        mod = prepared;
     }
     if (mod[song_length_offset] == 0 || mod[song_length_offset] > 128) {
         result.changes.push_back("song length " + std::to_string(mod[song_length_offset]) + " taken as " +

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "soundkit/period.h"
+#include "tools/mod_prepare.h"
 
-// ProTracker modules (M.K., M!K!, FLT4, xCHN, xxCH with 4 to 16 channels)
-// turned into the kit's RIFF "DSMF" module format.
+// ProTracker modules (M.K., M!K!, FLT4, xCHN, xxCH with 4 to 16 channels),
+// and untagged 15-sample Soundtracker modules, turned into the kit's RIFF
+// "DSMF" module format.
 namespace korvax::mod_convert {
 
 enum class Panning : uint8_t {
@@ -22,6 +24,9 @@ struct Options {
     // rate makes up for the kit's faster clock, so that it sounds at the Amiga's pitch.
     soundkit::Clock clock = soundkit::Clock::amiga;
     int amplification = 32;  // the song header's mixer gain, 16-255
+    // Whether F20-FFF set the tempo (CIA) or the speed (vblank); automatic
+    // takes vblank for a Soundtracker module, and for one that plays_vblank.
+    Timing timing = Timing::automatic;
 };
 
 struct Result {

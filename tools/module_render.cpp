@@ -116,6 +116,19 @@ void append_trace(std::string& trace, const soundkit::Player& player) {
     }
 }
 
+Status status_of(soundkit::Engine& engine) {
+    const soundkit::Player& player = engine.player();
+    Status status;
+    status.order = player.position().order;
+    status.row = player.position().row;
+    status.order_count = player.order_count();
+    status.speed = player.speed();
+    status.tempo = player.tempo();
+    status.channels = player.channel_count();
+    for (int c = 0; c < status.channels; ++c) status.active_channels += engine.mixer().voice_sounding(c) ? 1 : 0;
+    return status;
+}
+
 // Keeps the whole song.
 class Collector final : public Sink {
 public:
@@ -155,7 +168,12 @@ void play_on(pc::Cpu& m, const pc::MachineSettings& settings, const Options& opt
 
     soundkit::Engine& engine = *m.library<soundkit::Kit>().engine();
     std::string lines;
+    int loops_left = options.loops;
     engine.set_tick_observer([&](const soundkit::Player& player) {
+        if (player.looped() && !result.came_round && loops_left != 0) {
+            if (loops_left > 0) --loops_left;
+            engine.music().player().forget_rows();
+        }
         if (player.looped() && !result.came_round) {
             result.came_round = true;
             // The kit mixes ahead of the card: no frame past this one has reached the sink yet.
@@ -172,13 +190,20 @@ void play_on(pc::Cpu& m, const pc::MachineSettings& settings, const Options& opt
     if (soundkit::sound_kit_play_music(m, module) != 0) {
         result.error = "the order list has nothing to play";
     } else {
-        const int64_t limit_ps = static_cast<int64_t>(options.max_seconds * pc::ps_per_second);
+        const bool limited = options.max_seconds > 0 && options.max_seconds < 1e9;
+        const int64_t limit_ps = limited ? static_cast<int64_t>(options.max_seconds * pc::ps_per_second) : 0;
         for (int64_t poll = 1;; ++poll) {
             const int64_t at_ps = poll * pc::ps_per_second / polls_per_second;
-            if (at_ps > limit_ps) break;
+            if (limited && at_ps > limit_ps) break;
             m.wait_until(at_ps);
             soundkit::sound_kit_poll(m);
             if (result.came_round && host.heard() >= host.end_frame) break;
+            const Steer steer = sink.poll(status_of(engine));
+            if (steer.stop) {
+                result.stopped = true;
+                break;
+            }
+            if (steer.seek_order >= 0) engine.music().player().seek(steer.seek_order);
         }
         const uint64_t heard = std::min(host.heard(), host.end_frame);
         result.frames = heard > host.start_frame ? heard - host.start_frame : 0;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_mixer.h"
-#include "host/frame_capture.h"
-#include "host/headless.h"
+#include "host/audio/audio_mixer.h"
+#include "host/base/run_program.h"
+#include "host/capture/frame_capture.h"
 #include "web/page_imports.h"
 
 namespace web {
@@ -155,7 +155,7 @@ int run_page(const PageOptions& page, const pc::Program& program, std::FILE* err
         });
     }
 
-    const int status = host::run_program(pc, host::program_to_run(options, program), err);
+    const int status = host::run_program(pc, program, err);
     // The screen stays as the program left it, as the PC's did: later shots show that picture.
     const pc::Frame last = pc.picture();
     for (size_t i = 0; i < shot_taken.size(); ++i) {

@@ -7,8 +7,7 @@
 
 namespace web {
 
-// Runs the program (or the test card, when the options ask for it) in the
-// page and returns the exit status. In real time frames are drawn on the
+// Runs the program in the page and returns the exit status. In real time frames are drawn on the
 // canvas at their retraces, the keys typed into it reach the BIOS, and the
 // sound goes to the page's audio. Headless, the run goes on the virtual
 // clock as fast as the page lets it, telling the page every frame's line of

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
-#include "host/seconds.h"
-#include "host/setup_answers.h"
+#include "host/base/seconds.h"
+#include "host/base/setup_answers.h"
 #include "pc/core/clock.h"
 
 namespace web {

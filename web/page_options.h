@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/options.h"
+#include "host/base/options.h"
 
 namespace web {
 

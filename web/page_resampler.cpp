@@ -1,4 +1,4 @@
-#include "host/resampler.h"
+#include "host/audio/resampler.h"
 #include "web/sinc_resampler.h"
 
 // The page's build has no libsamplerate: the host's resampler is the page's own.

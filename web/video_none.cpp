@@ -1,4 +1,4 @@
-#include "host/video_recorder.h"
+#include "host/video/video_recorder.h"
 
 namespace host {
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "driver/entry.h"
+#include "driver/test_picture.h"
+#include "host/base/exit_status.h"
 #include "web/page_host.h"
 #include "web/page_imports.h"
 #include "web/page_options.h"
@@ -16,11 +18,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int korvax_web_run(const char* query) {
     size_t size = 0;
     std::FILE* report = open_memstream(&text, &size);
     const web::PageParse parsed = web::parse_page_query(query);
-    int status = 2;
+    int status = host::status_bad_options;
     if (!parsed.error.empty()) {
         std::fprintf(report, "korvax: %s\n", parsed.error.c_str());
     } else {
-        status = web::run_page(parsed.options, korvax::korvax_main, report);
+        const pc::Program program =
+            parsed.options.host.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
+        status = web::run_page(parsed.options, program, report);
     }
     std::fclose(report);
     if (size > 0) korvax_page_report(text, static_cast<int>(size));

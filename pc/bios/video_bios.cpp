@@ -237,7 +237,8 @@ void record_mode(Memory& memory, const ModeRegisters& r) {
 }
 }  // namespace
 
-VideoBios::VideoBios(Memory& memory, PortBus& bus) : memory_(memory), bus_(bus), text_screen_(memory, bus) {
+VideoBios::VideoBios(const DeviceContext& context)
+    : memory_(context.memory), bus_(context.ports), text_screen_(context.memory, context.ports) {
     install_rom();
     set_mode(text_80x25.mode);  // the power-on mode
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pc/bios/text_screen.h"
+#include "pc/core/device_context.h"
 #include "pc/core/far_ptr.h"
 #include "pc/core/firmware.h"
 #include "pc/core/memory.h"
@@ -24,7 +25,7 @@ public:
     static constexpr uint16_t no_alternates_offset = 0x0FF0;  // an empty 9-dot alternates table
     static constexpr uint16_t notice_offset = 0x4000;
 
-    VideoBios(Memory& memory, PortBus& bus);
+    explicit VideoBios(const DeviceContext& context);
     ~VideoBios();
     VideoBios(const VideoBios&) = delete;
     VideoBios& operator=(const VideoBios&) = delete;

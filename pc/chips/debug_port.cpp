@@ -2,7 +2,7 @@
 
 namespace pc {
 
-DebugPort::DebugPort(const DeviceContext& board) : bus_(board.ports), host_(board.host) {
+DebugPort::DebugPort(const DeviceContext& context) : bus_(context.ports), host_(context.host) {
     bus_.attach(port, port, *this);
 }
 

@@ -13,7 +13,7 @@ class DebugPort final : public PortDevice {
 public:
     static constexpr uint16_t port = 0xE9;
 
-    explicit DebugPort(const DeviceContext& board);
+    explicit DebugPort(const DeviceContext& context);
     ~DebugPort() override;
     DebugPort(const DebugPort&) = delete;
     DebugPort& operator=(const DebugPort&) = delete;

@@ -14,7 +14,7 @@ constexpr uint8_t channel_bits = 0x03;     // of the mask and mode registers
 constexpr uint8_t all_channels = 0x0F;
 }  // namespace
 
-Dma::Dma(PortBus& bus, Memory& memory) : bus_(bus), memory_(memory) {
+Dma::Dma(const DeviceContext& context) : bus_(context.ports), memory_(context.memory) {
     bus_.attach(ports::dma_channel_registers, ports::dma_all_masks, *this);
     for (const uint16_t page : ports::dma_page) bus_.attach(page, page, *this);
 }

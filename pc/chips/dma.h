@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "pc/core/device_context.h"
 #include "pc/core/port_bus.h"
 
 namespace pc {
@@ -29,7 +30,7 @@ class Dma final : public PortDevice {
 public:
     static constexpr int channel_count = 4;
 
-    Dma(PortBus& bus, Memory& memory);
+    explicit Dma(const DeviceContext& context);
     ~Dma() override;
     Dma(const Dma&) = delete;
     Dma& operator=(const Dma&) = delete;

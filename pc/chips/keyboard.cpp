@@ -2,7 +2,7 @@
 
 namespace pc {
 
-Keyboard::Keyboard(const DeviceContext& board, KeyBuffer& buffer) : timeline_(board.timeline), buffer_(buffer) {
+Keyboard::Keyboard(const DeviceContext& context, KeyBuffer& buffer) : timeline_(context.timeline), buffer_(buffer) {
     timeline_.add(*this);
 }
 

@@ -21,7 +21,7 @@ public:
 // interrupt would put them there.
 class Keyboard final : public TimedDevice {
 public:
-    Keyboard(const DeviceContext& board, KeyBuffer& buffer);
+    Keyboard(const DeviceContext& context, KeyBuffer& buffer);
     ~Keyboard() override;
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;

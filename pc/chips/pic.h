@@ -13,6 +13,9 @@ namespace pc {
 // 20h/21h serves IRQ 0-7 at vectors 08h-0Fh, the slave at A0h/A1h serves
 // IRQ 8-15 at vectors 70h-77h through the master's input 2. As on the AT
 // bus, a card wired to IRQ 2 really drives IRQ 9.
+//
+// The one device not built from a DeviceContext: it is the context's
+// interrupt lines, so it is built before the context, on the port bus alone.
 class Pic final : public PortDevice, public InterruptController {
 public:
     explicit Pic(PortBus& bus);

@@ -9,7 +9,7 @@ namespace {
 constexpr uint32_t refresh_count = 18;  // what the BIOS gives channel 1: a refresh every 15 us
 }  // namespace
 
-Pit::Pit(const DeviceContext& board) : bus_(board.ports), timeline_(board.timeline), irqs_(board.irqs) {
+Pit::Pit(const DeviceContext& context) : bus_(context.ports), timeline_(context.timeline), irqs_(context.irqs) {
     for (Channel& c : channels_) c.start_ps = timeline_.now_ps();
     channels_[1].mode = 2;
     channels_[1].count = refresh_count;

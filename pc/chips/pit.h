@@ -27,7 +27,7 @@ class Pit final : public PortDevice, public TimedDevice {
 public:
     static constexpr int64_t input_hz = 1'193'182;
 
-    explicit Pit(const DeviceContext& board);
+    explicit Pit(const DeviceContext& context);
     ~Pit() override;
     Pit(const Pit&) = delete;
     Pit& operator=(const Pit&) = delete;

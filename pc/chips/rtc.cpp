@@ -48,8 +48,8 @@ std::optional<sys_seconds> from_civil(const CivilTime& t) {
 }
 }  // namespace
 
-Rtc::Rtc(const DeviceContext& board, const CivilTime& power_on)
-    : bus_(board.ports), timeline_(board.timeline), base_ps_(timeline_.now_ps()) {
+Rtc::Rtc(const DeviceContext& context, const CivilTime& power_on)
+    : bus_(context.ports), timeline_(context.timeline), base_ps_(timeline_.now_ps()) {
     base_ = from_civil(power_on).value_or(sys_seconds{});
     ram_[rtc_register::status_a] = a_power_on;
     ram_[rtc_register::status_b] = b_24_hour;  // BCD, 24-hour, as the BIOS sets it

@@ -20,7 +20,7 @@ namespace pc {
 // before each second. The clock raises no interrupts.
 class Rtc final : public PortDevice {
 public:
-    Rtc(const DeviceContext& board, const CivilTime& power_on);
+    Rtc(const DeviceContext& context, const CivilTime& power_on);
     ~Rtc() override;
     Rtc(const Rtc&) = delete;
     Rtc& operator=(const Rtc&) = delete;

@@ -4,8 +4,8 @@
 
 namespace pc {
 
-Speaker::Speaker(const DeviceContext& board, const Pit& pit, const SystemControlPort& port_b)
-    : timeline_(board.timeline), audio_(board.audio), pit_(pit), port_b_(port_b) {
+Speaker::Speaker(const DeviceContext& context, const Pit& pit, const SystemControlPort& port_b)
+    : timeline_(context.timeline), audio_(context.audio), pit_(pit), port_b_(port_b) {
     audio_.add(*this);
 }
 

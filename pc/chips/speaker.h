@@ -20,7 +20,7 @@ public:
     static constexpr SampleRate rate{Pit::input_hz, 25};
     static constexpr int16_t level = 6000;  // either side of rest
 
-    Speaker(const DeviceContext& board, const Pit& pit, const SystemControlPort& port_b);
+    Speaker(const DeviceContext& context, const Pit& pit, const SystemControlPort& port_b);
     ~Speaker() override;
     Speaker(const Speaker&) = delete;
     Speaker& operator=(const Speaker&) = delete;

@@ -6,8 +6,8 @@
 
 namespace pc {
 
-SystemControlPort::SystemControlPort(const DeviceContext& board, Pit& pit)
-    : bus_(board.ports), timeline_(board.timeline), pit_(pit) {
+SystemControlPort::SystemControlPort(const DeviceContext& context, Pit& pit)
+    : bus_(context.ports), timeline_(context.timeline), pit_(pit) {
     bus_.attach(ports::system_control, ports::system_control, *this);
 }
 

@@ -17,7 +17,7 @@ public:
     static constexpr uint8_t timer2_gate = 0x01;
     static constexpr uint8_t speaker_data = 0x02;
 
-    SystemControlPort(const DeviceContext& board, Pit& pit);
+    SystemControlPort(const DeviceContext& context, Pit& pit);
     ~SystemControlPort() override;
     SystemControlPort(const SystemControlPort&) = delete;
     SystemControlPort& operator=(const SystemControlPort&) = delete;

@@ -14,14 +14,14 @@ constexpr uint16_t dsp_ack_16bit = 0xF;
 
 }  // namespace
 
-SoundBlaster::SoundBlaster(const DeviceContext& board, Dma& dma, SoundBlasterModel model, const CardWiring& wiring)
-    : bus_(board.ports),
-      timeline_(board.timeline),
-      irqs_(board.irqs),
-      audio_(board.audio),
+SoundBlaster::SoundBlaster(const DeviceContext& context, Dma& dma, SoundBlasterModel model, const CardWiring& wiring)
+    : bus_(context.ports),
+      timeline_(context.timeline),
+      irqs_(context.irqs),
+      audio_(context.audio),
       model_(model),
       wiring_(wiring),
-      playback_(dma, wiring.dma_channel, board.audio),
+      playback_(dma, wiring.dma_channel, context.audio),
       mixer_(model, wiring),
       dsp_(*this, model) {
     const uint16_t base = wiring_.io_port;

@@ -27,7 +27,7 @@ namespace pc {
 // mono or interleaved stereo, or signed 16-bit.
 class SoundBlaster final : public PortDevice, public TimedDevice, public AudioProducer {
 public:
-    SoundBlaster(const DeviceContext& board, Dma& dma, SoundBlasterModel model, const CardWiring& wiring);
+    SoundBlaster(const DeviceContext& context, Dma& dma, SoundBlasterModel model, const CardWiring& wiring);
     ~SoundBlaster() override;
     SoundBlaster(const SoundBlaster&) = delete;
     SoundBlaster& operator=(const SoundBlaster&) = delete;

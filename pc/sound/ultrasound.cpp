@@ -59,11 +59,11 @@ constexpr uint8_t adlib_expired[2] = {0x40, 0x20};
 constexpr uint64_t max_frames_at_once = 4096;
 }  // namespace
 
-Ultrasound::Ultrasound(const DeviceContext& board, const CardWiring& wiring)
-    : bus_(board.ports),
-      timeline_(board.timeline),
-      irqs_(board.irqs),
-      audio_(board.audio),
+Ultrasound::Ultrasound(const DeviceContext& context, const CardWiring& wiring)
+    : bus_(context.ports),
+      timeline_(context.timeline),
+      irqs_(context.irqs),
+      audio_(context.audio),
       wiring_(wiring),
       memory_(memory_bytes, 0) {
     const uint16_t base = wiring_.io_port;

@@ -34,7 +34,7 @@ public:
     static constexpr int min_active_voices = 14;
     static constexpr int voice_count = 32;
 
-    Ultrasound(const DeviceContext& board, const CardWiring& wiring);
+    Ultrasound(const DeviceContext& context, const CardWiring& wiring);
     ~Ultrasound() override;
     Ultrasound(const Ultrasound&) = delete;
     Ultrasound& operator=(const Ultrasound&) = delete;

@@ -4,11 +4,11 @@
 
 namespace pc {
 
-Vga::Vga(const DeviceContext& board)
-    : bus_(board.ports),
-      address_space_(board.memory),
-      timeline_(board.timeline),
-      host_(board.host),
+Vga::Vga(const DeviceContext& context)
+    : bus_(context.ports),
+      address_space_(context.memory),
+      timeline_(context.timeline),
+      host_(context.host),
       memory_(sequencer_, graphics_) {
     bus_.attach(ports::vga_attribute, ports::vga_graphics_data, *this);
     bus_.attach(ports::vga_crtc_index, ports::vga_crtc_data, *this);

@@ -25,7 +25,7 @@ namespace pc {
 // look at it: the host, or a request for the picture on screen at a time.
 class Vga final : public PortDevice, public TimedDevice {
 public:
-    explicit Vga(const DeviceContext& board);
+    explicit Vga(const DeviceContext& context);
     ~Vga() override;
     Vga(const Vga&) = delete;
     Vga& operator=(const Vga&) = delete;

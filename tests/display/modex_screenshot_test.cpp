@@ -9,7 +9,7 @@
 #include "display/modex_line.h"
 #include "display/modex_mode.h"
 #include "display/modex_text.h"
-#include "host/frame_capture.h"
+#include "host/capture/frame_capture.h"
 #include "pc/host_face.h"
 #include "pc/vga/vga.h"
 #include "support/modex_page.h"

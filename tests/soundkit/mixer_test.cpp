@@ -52,7 +52,7 @@ void play(Mixer& mixer, int voice, pc::FarPtr record, uint32_t length, bool loop
     const SampleSpan all{record, 0, length};
     mixer.set_balance(voice, balance);
     mixer.set_volume(voice, 64);
-    mixer.set_period(voice, unit_period);
+    mixer.set_period(voice, unit_period, soundkit::period_clock_hz);
     mixer.start(voice, VoiceGroup::music, all, looped ? all : SampleSpan{});
 }
 

@@ -26,7 +26,7 @@ class NoVoices final : public soundkit::VoiceSink {
 public:
     void start(int, soundkit::VoiceGroup, const soundkit::SampleSpan&, const soundkit::SampleSpan&) override {}
     void set_loop(int, const soundkit::SampleSpan&) override {}
-    void set_period(int, int32_t) override {}
+    void set_period(int, int32_t, uint32_t) override {}
     void set_volume(int, int) override {}
     void set_balance(int, uint8_t) override {}
     void stop(int) override {}

@@ -231,6 +231,14 @@ const FlowCase flow_cases[] = {
       {{0, 0, "", 0, Effect::position_jump, 0x00}, {0, 1, "", 0, Effect::pattern_break, 0x02}}},
      {0, 1},
      {{0, 0}, {0, 1}, {1, 0}, {0, 2}, {0, 0}, {0, 1}, {1, 0}, {0, 2}, {0, 3}}},
+    // The song ends where it comes back to its start, though a loop left its
+    // start row elsewhere; the loop's own repeat is no end.
+    {"TheSongEndsAtItsFirstRowAgainAfterALoop",
+     {{{1, 0, "", 0, Effect::extended, 0x60},
+       {2, 0, "", 0, Effect::extended, 0x61},
+       {3, 0, "", 0, Effect::position_jump, 0x00}}},
+     {0},
+     {{0, 0}, {0, 1}, {0, 2}, {0, 1}, {0, 2}, {0, 3}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Quirk, ProTrackerFlow, testing::ValuesIn(flow_cases),

@@ -129,6 +129,12 @@ const SwapCase swap_cases[] = {
      {level(100, long_bytes, true), {.data = {}, .volume = 64}},
      {{0, 0, "C-2", 1}, {1, 0, "", 2}, {10, 0, "", 1}},
      {{0.5, +1}, {1.1, 0}, {1.3, +1}}},
+    // After a note on an empty slot, each lone instrument starts at once: the
+    // loop on row 2 (0.24 s), the one-shot on row 6 (0.72 s) over it.
+    {"SwapAfterANoteOnAnEmptySlotStartsAtOnceOnEveryRow",
+     {level(100, long_bytes, true), {.data = {}, .volume = 64}, level(-100, 400, false)},
+     {{0, 0, "C-2", 2}, {2, 0, "", 1}, {6, 0, "", 3}},
+     {{0.1, 0}, {0.3, +1}, {0.74, -1}, {0.85, 0}}},
     // With a retrigger beside it the instrument sounds at once.
     {"SwapWithARetriggerIsAtOnce",
      {level(100, long_bytes, true), level(-100, 400, true)},

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "host/headless.h"
-#include "host/options.h"
-#include "host/run_inputs.h"
+#include "host/base/options.h"
+#include "host/base/run_inputs.h"
+#include "host/headless/headless.h"
 
 namespace test {
 

@@ -40,6 +40,9 @@ struct Mod {
 // ProTracker's periods at finetune 0, C-1 to B-3.
 extern const std::array<uint16_t, 36> protracker_periods;
 
+// ProTracker's tables of every finetune, -8 (index 0) to 7 (index 15), C-1 to B-3.
+extern const std::array<std::array<uint16_t, 36>, 16> protracker_finetune_periods;
+
 // ProTracker's period of a note name at finetune 0, 0 for an empty name.
 uint16_t protracker_period(const std::string& note);
 

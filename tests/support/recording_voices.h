@@ -15,6 +15,7 @@ class RecordingVoices final : public soundkit::VoiceSink {
 public:
     struct Voice {
         int32_t period = 0;
+        uint32_t clock_hz = 0;
         int volume = 0;
         uint8_t balance = 0;
         soundkit::SampleSpan loop;
@@ -36,7 +37,10 @@ public:
     void set_loop(int voice, const soundkit::SampleSpan& loop) override {
         voices[static_cast<size_t>(voice)].loop = loop;
     }
-    void set_period(int voice, int32_t period) override { voices[static_cast<size_t>(voice)].period = period; }
+    void set_period(int voice, int32_t period, uint32_t clock_hz) override {
+        voices[static_cast<size_t>(voice)].period = period;
+        voices[static_cast<size_t>(voice)].clock_hz = clock_hz;
+    }
     void set_volume(int voice, int volume) override { voices[static_cast<size_t>(voice)].volume = volume; }
     void set_balance(int voice, uint8_t balance) override { voices[static_cast<size_t>(voice)].balance = balance; }
     void stop(int voice) override { voices[static_cast<size_t>(voice)].stopped = true; }

@@ -1,6 +1,14 @@
-// dsmf-play: a module through the loader and kit into a WAV file and a trace.
+// dsmf-play: a module through the loader and kit into a WAV file and a
+// trace, or to the sound output (SDL's dummy driver, which plays at the real
+// pace into nothing) with its status on a terminal (a pseudo-terminal).
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +17,7 @@
 #include <string>
 
 #include "support/dsmf_builder.h"
+#include "support/mod_builder.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -61,6 +70,132 @@ TEST(DsmfPlay, WritesTheSongOnceAsWaveAndTrace) {
     ASSERT_EQ(lines.size(), 12u * 2);
     EXPECT_EQ(lines[0], "0 0 0 0 1 428 40 128");  // order row tick channel instrument period volume balance
     EXPECT_EQ(lines[23], "0 1 5 1 1 214 40 128");
+}
+
+int16_t sample_at(const std::vector<uint8_t>& wav, size_t index) {
+    return static_cast<int16_t>(wav[44 + 2 * index] | wav[44 + 2 * index + 1] << 8);
+}
+
+int peak_of(const std::vector<uint8_t>& wav) {
+    int peak = 0;
+    for (size_t i = 0; 44 + 2 * i + 1 < wav.size(); ++i) peak = std::max(peak, std::abs(sample_at(wav, i)));
+    return peak;
+}
+
+// --loop plays the song on; by default the level is twice the kit's at full
+// master (the references' loudness), lowered where the song would clip.
+TEST(DsmfPlay, LoopsAndTheDefaultLevel) {
+    test::TempDir dir;
+    dir.write("two rows.dsm", two_rows().dsmf());
+    test::Module loud = two_rows();
+    loud.instruments[0] = {.data = test::square_wave(64, 127), .volume = 64, .looped = true, .loop_start = 0,
+                           .loop_end = 64};
+    loud.amplification = 128;  // both voices together reach full scale at the kit's master 255
+    dir.write("loud.dsm", loud.dsmf());
+    const std::string tool = std::string("'") + DSMF_PLAY_BINARY + "' ";
+    const std::string base = dir.path().string() + "/";
+    ASSERT_EQ(run(tool + "--loop 2 --wav '" + base + "three.wav' '" + base + "two rows.dsm' 2>/dev/null"), 0);
+    EXPECT_EQ(get32(dir.read("three.wav"), 40), 3u * 12 * 882 * 4);
+
+    ASSERT_EQ(run(tool + "--wav '" + base + "default.wav' '" + base + "two rows.dsm' 2>/dev/null"), 0);
+    ASSERT_EQ(run(tool + "--volume 255 --wav '" + base + "kit.wav' '" + base + "two rows.dsm' 2>/dev/null"), 0);
+    const int kit_peak = peak_of(dir.read("kit.wav"));
+    EXPECT_NEAR(peak_of(dir.read("default.wav")), 2 * kit_peak, 2 * kit_peak / 100 + 2);
+
+    // Too loud for twice the level: raised only as far as its peak allows, every frame in proportion.
+    ASSERT_EQ(run(tool + "--wav '" + base + "loud.wav' '" + base + "loud.dsm' 2>/dev/null"), 0);
+    ASSERT_EQ(run(tool + "--volume 128 --wav '" + base + "half.wav' '" + base + "loud.dsm' 2>/dev/null"), 0);
+    const std::vector<uint8_t> wav = dir.read("loud.wav");
+    const std::vector<uint8_t> half = dir.read("half.wav");
+    ASSERT_EQ(wav.size(), half.size());
+    const double gain = 32767.0 / peak_of(half);
+    EXPECT_LT(gain, 2 * 255.0 / 128);
+    for (size_t i = 0; 44 + 2 * i + 1 < wav.size(); ++i) {
+        const double expected = sample_at(half, i) * gain;
+        ASSERT_NEAR(sample_at(wav, i), expected, 1 + std::abs(expected) / 2000) << i;  // the gain in 1/4096 steps
+    }
+    EXPECT_EQ(run(tool + "--loop forever --wav '" + base + "x.wav' '" + base + "loud.dsm' 2>/dev/null"), 2);
+    EXPECT_EQ(run(tool + "--loop -1 '" + base + "loud.dsm' 2>/dev/null"), 2);
+}
+
+// A ProTracker module plays as it is, converted on the way.
+TEST(DsmfPlay, PlaysAProTrackerModule) {
+    test::TempDir dir;
+    test::Mod mod;
+    mod.samples = {{.data = std::vector<int8_t>(400, 60), .loop_start = 0, .loop_length = 400}};
+    mod.patterns = {{{0, 0, "C-2", 1}, {1, 0, "", 0, Effect::position_jump, 0}}};
+    dir.write("song.mod", mod.bytes());
+    const std::string tool = std::string("'") + DSMF_PLAY_BINARY + "' ";
+    ASSERT_EQ(run(tool + "--wav '" + (dir.path() / "song.wav").string() + "' '" + (dir.path() / "song.mod").string() +
+                  "' 2>/dev/null"),
+              0);
+    EXPECT_EQ(get32(dir.read("song.wav"), 40), 12u * 882 * 4);
+    dir.write("noise.bin", std::vector<uint8_t>(50, 7));
+    EXPECT_EQ(run(tool + "'" + (dir.path() / "noise.bin").string() + "' 2>/dev/null"), 1);
+}
+
+// Without a terminal, live play says at the end what it played.
+TEST(DsmfPlay, PlaysToTheSoundOutputWithAPlainLastLine) {
+    test::TempDir dir;
+    dir.write("two rows.dsm", two_rows().dsmf());
+    const std::string err = (dir.path() / "err.txt").string();
+    ASSERT_EQ(run("SDL_AUDIODRIVER=dummy '" + std::string(DSMF_PLAY_BINARY) + "' '" +
+                  (dir.path() / "two rows.dsm").string() + "' </dev/null 2>'" + err + "'"),
+              0);
+    const std::vector<uint8_t> said = dir.read("err.txt");
+    EXPECT_EQ(std::string(said.begin(), said.end()), "dsmf-play: " + (dir.path() / "two rows.dsm").string() +
+                                                         ": played 0.24 seconds\n");
+}
+
+// On a terminal: the status line, the right arrow to the next order entry,
+// space to pause, q to end, and the terminal as it was afterwards.
+TEST(DsmfPlay, ShowsItsStatusAndTakesKeysOnATerminal) {
+    test::TempDir dir;
+    test::Module module;
+    module.channels = 2;
+    module.instruments = {
+        {.data = test::square_wave(64, 16), .volume = 40, .looped = true, .loop_start = 0, .loop_end = 64}};
+    module.patterns = {{{.note = 49, .instrument = 1}}, {{.note = 51, .instrument = 1}}, {{.note = 53, .instrument = 1}}};
+    module.orders = {0, 1, 2};
+    dir.write("three.dsm", module.dsmf());
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const std::string path = (dir.path() / "three.dsm").string();
+        execl(DSMF_PLAY_BINARY, "dsmf-play", "--loop", "forever", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string screen;
+    // Reads until `text` shows; the deadline is only there so that a broken player fails instead of hanging.
+    auto await = [&](const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const size_t from = screen.size();
+        while (screen.find(text, from) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 100) <= 0) continue;
+            char buffer[512];
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got <= 0) break;
+            screen.append(buffer, static_cast<size_t>(got));
+        }
+        return screen.find(text, from) != std::string::npos;
+    };
+    auto press = [&](const char* keys) { ASSERT_EQ(::write(master, keys, std::strlen(keys)), static_cast<ssize_t>(std::strlen(keys))); };
+    EXPECT_TRUE(await("order 0/3  row ")) << screen;
+    EXPECT_TRUE(await("speed 6  tempo 125  channels 1/2  volume +0 dB")) << screen;
+    press("\x1b[C");
+    EXPECT_TRUE(await("order 1/3")) << screen;
+    press("+");
+    EXPECT_TRUE(await("volume +1 dB")) << screen;
+    press(" ");
+    EXPECT_TRUE(await("paused")) << screen;
+    press(" q");
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(master);
 }
 
 TEST(DsmfPlay, HelpAndErrors) {

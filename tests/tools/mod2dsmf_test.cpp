@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "soundkit/records.h"
@@ -139,7 +140,7 @@ TEST(Mod2dsmf, NamesWhatItCannotCarry) {
     const auto chunks = chunks_of(result.module);
     EXPECT_EQ(get32(result.module, chunks[2].data + sr::length), 50000u);
     EXPECT_EQ(result.module[chunks[2].data + sr::rate] | result.module[chunks[2].data + sr::rate + 1] << 8, 4144);
-    EXPECT_TRUE(names_change(result, "more than the format's 65535"));
+    EXPECT_TRUE(names_change(result, "more than the 65535 the intro's module loader reads"));
 
     std::vector<uint8_t> cut = small_mod().bytes();
     cut.resize(cut.size() - 50);
@@ -222,6 +223,135 @@ TEST(Mod2dsmf, TakesEveryProTrackerPeriodAsItsNote) {
     const auto result = convert(mod.bytes(), {});
     ASSERT_TRUE(result.ok);
     EXPECT_FALSE(names_change(result, "off the note table"));
+}
+
+}  // namespace
+
+namespace {
+
+using korvax::mod_convert::Timing;
+
+// The module's first tick-1 period on channel 0 and how long it plays, converted with these options.
+struct Heard {
+    bool ok = false;
+    std::vector<std::string> changes;
+    double seconds = 0;
+    std::vector<int> tick1_periods;
+};
+
+Heard hear(const std::vector<uint8_t>& mod, korvax::mod_convert::Options options) {
+    options.clock = soundkit::Clock::pc;
+    Heard heard;
+    const auto converted = korvax::mod_convert::convert(mod, options);
+    heard.ok = converted.ok;
+    heard.changes = converted.changes;
+    if (!converted.ok) return heard;
+    const auto result = korvax::module_render::render(converted.module, {.trace = true, .max_seconds = 3600});
+    heard.seconds = static_cast<double>(result.audio.size()) / 2 / 44100;
+    std::istringstream lines(result.trace);
+    int order, row, tick, channel, instrument, period, volume, balance;
+    while (lines >> order >> row >> tick >> channel >> instrument >> period >> volume >> balance) {
+        if (channel == 0 && tick == 1) heard.tick1_periods.push_back(period);
+    }
+    return heard;
+}
+
+bool says(const Heard& heard, const std::string& text) {
+    return std::any_of(heard.changes.begin(), heard.changes.end(),
+                       [&](const std::string& c) { return c.find(text) != std::string::npos; });
+}
+
+// The same module without its tag and its last 16 sample headers.
+std::vector<uint8_t> fifteen_samples(const test::Mod& mod) {
+    const std::vector<uint8_t> b = mod.bytes();
+    std::vector<uint8_t> out(b.begin(), b.begin() + 470);
+    out.insert(out.end(), b.begin() + 950, b.begin() + 1080);
+    out.insert(out.end(), b.begin() + 1084, b.end());
+    return out;
+}
+
+test::Mod one_note(soundkit::Effect command, uint8_t parameter, bool two_rows = true) {
+    test::Mod mod;
+    mod.samples = {{.data = std::vector<int8_t>(400, 60), .loop_start = 0, .loop_length = 400}};
+    mod.patterns = {{{0, 0, "C-2", 1, command, parameter}}};
+    if (two_rows) mod.patterns[0].push_back({1, 1, "", 0, soundkit::Effect::position_jump, 0});
+    return mod;
+}
+
+TEST(Mod2dsmfSoundtracker, ReadsFifteenSampleModulesWithTheirEraEffects) {
+    // 0x47 as ProTracker's arpeggio; 1x47 as the Ultimate Soundtracker's, which knew only 1xy and 2xy.
+    const Heard later = hear(fifteen_samples(one_note(soundkit::Effect::arpeggio, 0x47)), {});
+    ASSERT_TRUE(later.ok);
+    EXPECT_TRUE(says(later, "15-sample Soundtracker"));
+    EXPECT_FALSE(says(later, "Ultimate"));
+    ASSERT_FALSE(later.tick1_periods.empty());
+    EXPECT_EQ(later.tick1_periods[0], 339);  // E-2, four semitones up
+    EXPECT_NEAR(later.seconds, 0.24, 0.001);
+
+    const Heard ultimate = hear(fifteen_samples(one_note(soundkit::Effect::portamento_up, 0x47, false)), {});
+    ASSERT_TRUE(ultimate.ok);
+    EXPECT_TRUE(says(ultimate, "Ultimate Soundtracker"));
+    ASSERT_FALSE(ultimate.tick1_periods.empty());
+    EXPECT_EQ(ultimate.tick1_periods[0], 339);
+    const Heard slide = hear(fifteen_samples(one_note(soundkit::Effect::portamento_down, 0x03, false)), {});
+    ASSERT_FALSE(slide.tick1_periods.empty());
+    EXPECT_EQ(slide.tick1_periods[0], 428 - 3);  // 2x0y: y slides up
+
+    // Bytes that do not read as a module are refused, not played.
+    std::vector<uint8_t> noise(2000, 3);
+    EXPECT_FALSE(hear(noise, {}).ok);
+}
+
+// Row 0 sets speed 31, row 1 "F20"; four orders of the pattern. Read as CIA
+// the song lasts 64 rows of 31 ticks at tempo 32, four times: 620 s; read as
+// vblank, speed 32 at 50 ticks a second: 164 s.
+test::Mod slow_song(int orders, bool tempo_beside_speed) {
+    test::Mod mod;
+    mod.samples = {{.data = std::vector<int8_t>(400, 60), .loop_start = 0, .loop_length = 400}};
+    mod.patterns = {{{0, 0, "C-2", 1, soundkit::Effect::set_speed, 31}, {1, 0, "", 0, soundkit::Effect::set_speed, 0x20}}};
+    if (tempo_beside_speed) mod.patterns[0].push_back({0, 1, "", 0, soundkit::Effect::set_speed, 0x40});
+    mod.orders.assign(static_cast<size_t>(orders), 0);
+    return mod;
+}
+
+TEST(Mod2dsmfTiming, AutoTakesVblankForASongThatPlaysTooLongAsCia) {
+    const Heard automatic = hear(slow_song(4, false).bytes(), {});
+    ASSERT_TRUE(automatic.ok);
+    EXPECT_TRUE(says(automatic, "vblank timing"));
+    const double vblank_s = 4 * (0.62 + 63 * 0.64);
+    EXPECT_NEAR(automatic.seconds, vblank_s, vblank_s * 0.003);
+    EXPECT_TRUE(says(automatic, "vblank speed 32 written as speed"));
+
+    const Heard cia = hear(slow_song(4, false).bytes(), {.timing = Timing::cia});
+    EXPECT_FALSE(says(cia, "vblank"));
+    EXPECT_GT(cia.seconds, 600);
+
+    // Short as CIA, or setting a speed and a tempo on one row: plainly CIA.
+    EXPECT_FALSE(says(hear(slow_song(1, false).bytes(), {}), "vblank"));
+    EXPECT_FALSE(says(hear(slow_song(4, true).bytes(), {}), "vblank"));
+    EXPECT_TRUE(says(hear(slow_song(1, false).bytes(), {.timing = Timing::vblank}), "vblank timing"));
+}
+
+// A vblank speed of 40 (0.8 s a row) becomes speed 24 and tempo 75 (the
+// most ticks that give the same row length), and the slides on its rows keep their size.
+TEST(Mod2dsmfTiming, SlowVblankSpeedsKeepTheirRowLengthAndSlides) {
+    test::Mod mod;
+    mod.samples = {{.data = std::vector<int8_t>(400, 60), .volume = 0, .loop_start = 0, .loop_length = 400}};
+    mod.patterns = {{{0, 0, "C-2", 1, soundkit::Effect::set_speed, 40},
+                     {1, 0, "", 0, soundkit::Effect::volume_slide, 0x10},
+                     {2, 0, "", 0, soundkit::Effect::position_jump, 0}}};
+    const auto converted = korvax::mod_convert::convert(mod.bytes(), {.clock = soundkit::Clock::pc, .timing = Timing::vblank});
+    ASSERT_TRUE(converted.ok);
+    const auto result = korvax::module_render::render(converted.module, {.trace = true});
+    // Row 0's first tick still at tempo 125: a tempo counts from the tick after the one that set it.
+    EXPECT_NEAR(static_cast<double>(result.audio.size()) / 2 / 44100, 2 * 0.8 + 0.02 + 23 * 2.5 / 75, 0.001);
+    // 39 ticks of A10 in vblank take the volume from 0 to 39; 23 ticks of A20 to 46, of A10 to 23.
+    std::istringstream lines(result.trace);
+    int order, row, tick, channel, instrument, period, volume, balance, last_volume = -1;
+    while (lines >> order >> row >> tick >> channel >> instrument >> period >> volume >> balance) {
+        if (channel == 0 && row == 1) last_volume = volume;
+    }
+    EXPECT_EQ(last_volume, 46);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/modex_mode.h"
-#include "host/frame_capture.h"
+#include "host/capture/frame_capture.h"
 #include "intro/intro_palette.h"
 #include "pc/host_face.h"
 #include "pc/vga/vga.h"

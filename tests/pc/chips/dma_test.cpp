@@ -6,11 +6,12 @@
 
 #include "pc/core/memory.h"
 #include "pc/core/port_bus.h"
+#include "support/lone_device.h"
 
 namespace {
 
 struct Controller {
-    Controller() : dma(bus, memory) {
+    Controller() : dma(lone.context) {
         for (uint32_t i = 0; i < 0x100; ++i) memory.write_linear(0x2FF80 + i, static_cast<uint8_t>(i));
     }
     // How a sound card's driver sets up a channel: mask it, clear the
@@ -35,8 +36,9 @@ struct Controller {
         if (result != nullptr) *result = got;
         return out;
     }
-    pc::PortBus bus;
-    pc::Memory memory;
+    test::LoneDevice lone;
+    pc::PortBus& bus = lone.ports;
+    pc::Memory& memory = lone.memory;
     pc::Dma dma;
 };
 

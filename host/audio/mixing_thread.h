@@ -1,0 +1,59 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/audio/audio_output.h"
+#include "pc/core/audio.h"
+
+namespace host {
+
+// The window's mix on a thread of its own: the machine's thread only hands
+// over what its devices played, in order, and the resampling, the mixing
+// and the WAVE file's writing happen here, as they would on the machine's
+// thread, with the same result.
+class MixingThread {
+public:
+    explicit MixingThread(AudioOutput& audio);
+    ~MixingThread();
+    MixingThread(const MixingThread&) = delete;
+    MixingThread& operator=(const MixingThread&) = delete;
+
+    void add(const pc::AudioBlock& block);
+    void until(int64_t until_ps);
+    void set_volume(uint32_t percent);
+    // The meter the mix is measured by from now on (AudioOutput::set_meter); null for none.
+    void set_meter(LevelMeter* meter);
+    // Mixes everything handed over, finishes the output and ends the thread.
+    void finish();
+
+private:
+    struct Job {
+        enum class Kind { block, until, volume, meter } kind = Kind::until;
+        pc::AudioBlock block;  // its bytes in `bytes`
+        std::vector<uint8_t> bytes;
+        int64_t until_ps = 0;
+        uint32_t volume_percent = 0;
+        LevelMeter* meter = nullptr;
+    };
+
+    static constexpr int64_t wake_every_ps = 12'000'000'000;  // 12 ms
+
+    void hand_over(Job job, bool wake);
+    void run();
+
+    AudioOutput& audio_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Job> jobs_;
+    std::vector<std::vector<uint8_t>> spare_;  // byte buffers to use again
+    bool finishing_ = false;
+    int64_t woken_at_ps_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace host

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/base/options.h"
+
+namespace host {
+
+// $XDG_CONFIG_HOME/korvax/korvax.conf when XDG_CONFIG_HOME is an absolute
+// path, else HOME/.config/korvax/korvax.conf; empty without either.
+std::filesystem::path default_settings_file(const char* xdg_config_home, const char* home);
+
+// One `name = value` line of a settings file.
+struct Setting {
+    int line = 0;
+    std::string name;   // a long option's name without its dashes
+    std::string value;  // to the end of the line, blanks around it taken off
+};
+
+// The settings of a file's text, or nothing with "FILE:LINE: what is wrong"
+// in `error`. Blank lines and lines whose first character that is not a
+// blank is '#' say nothing; every other line is `name = value`, the name a
+// long option's that a settings file may set, the value one it takes (yes or
+// no for a flag).
+std::optional<std::vector<Setting>> read_settings(const std::string& text, const std::string& file_name,
+                                                  std::string& error);
+
+// What korvax runs with: the settings file (--config's, or the default one
+// when it exists), then the command line over it. A value given on the
+// command line replaces the file's; for --keys and --screenshot, whose
+// values add up, the command line's replace all of the file's.
+ParseResult parse_options_and_settings(const std::vector<std::string>& arguments,
+                                       const std::filesystem::path& default_file);
+
+// The settings in force as the lines of a settings file, one per setting
+// (one per entry of --keys and --screenshot), with none for a setting that
+// has no value.
+std::string settings_text(const HostOptions& options);
+
+}  // namespace host

@@ -1,0 +1,96 @@
+#include "host/window/sdl_keys.h"
+
+#include <array>
+
+namespace host {
+
+namespace {
+struct KeyEntry {
+    SDL_Scancode key;
+    uint8_t scan;
+    char plain;
+    char shifted;
+};
+
+// The keys that type characters, by position, as a US layout has them.
+constexpr std::array typing_keys{
+    KeyEntry{SDL_SCANCODE_1, 0x02, '1', '!'},
+    KeyEntry{SDL_SCANCODE_2, 0x03, '2', '@'},
+    KeyEntry{SDL_SCANCODE_3, 0x04, '3', '#'},
+    KeyEntry{SDL_SCANCODE_4, 0x05, '4', '$'},
+    KeyEntry{SDL_SCANCODE_5, 0x06, '5', '%'},
+    KeyEntry{SDL_SCANCODE_6, 0x07, '6', '^'},
+    KeyEntry{SDL_SCANCODE_7, 0x08, '7', '&'},
+    KeyEntry{SDL_SCANCODE_8, 0x09, '8', '*'},
+    KeyEntry{SDL_SCANCODE_9, 0x0A, '9', '('},
+    KeyEntry{SDL_SCANCODE_0, 0x0B, '0', ')'},
+    KeyEntry{SDL_SCANCODE_MINUS, 0x0C, '-', '_'},
+    KeyEntry{SDL_SCANCODE_EQUALS, 0x0D, '=', '+'},
+    KeyEntry{SDL_SCANCODE_LEFTBRACKET, 0x1A, '[', '{'},
+    KeyEntry{SDL_SCANCODE_RIGHTBRACKET, 0x1B, ']', '}'},
+    KeyEntry{SDL_SCANCODE_SEMICOLON, 0x27, ';', ':'},
+    KeyEntry{SDL_SCANCODE_APOSTROPHE, 0x28, '\'', '"'},
+    KeyEntry{SDL_SCANCODE_GRAVE, 0x29, '`', '~'},
+    KeyEntry{SDL_SCANCODE_BACKSLASH, 0x2B, '\\', '|'},
+    KeyEntry{SDL_SCANCODE_COMMA, 0x33, ',', '<'},
+    KeyEntry{SDL_SCANCODE_PERIOD, 0x34, '.', '>'},
+    KeyEntry{SDL_SCANCODE_SLASH, 0x35, '/', '?'},
+    KeyEntry{SDL_SCANCODE_SPACE, 0x39, ' ', ' '},
+    KeyEntry{SDL_SCANCODE_RETURN, 0x1C, '\r', '\r'},
+    KeyEntry{SDL_SCANCODE_KP_ENTER, 0x1C, '\r', '\r'},
+    KeyEntry{SDL_SCANCODE_ESCAPE, 0x01, 27, 27},
+    KeyEntry{SDL_SCANCODE_BACKSPACE, 0x0E, 8, 8},
+    KeyEntry{SDL_SCANCODE_TAB, 0x0F, 9, 0},
+    KeyEntry{SDL_SCANCODE_KP_MINUS, 0x4A, '-', '-'},
+    KeyEntry{SDL_SCANCODE_KP_PLUS, 0x4E, '+', '+'},
+    KeyEntry{SDL_SCANCODE_KP_MULTIPLY, 0x37, '*', '*'},
+};
+
+// Keys without a character: their scan code and a zero low byte.
+constexpr std::array<std::pair<SDL_Scancode, uint8_t>, 14> control_keys{{
+    {SDL_SCANCODE_UP, 0x48},
+    {SDL_SCANCODE_DOWN, 0x50},
+    {SDL_SCANCODE_LEFT, 0x4B},
+    {SDL_SCANCODE_RIGHT, 0x4D},
+    {SDL_SCANCODE_HOME, 0x47},
+    {SDL_SCANCODE_END, 0x4F},
+    {SDL_SCANCODE_PAGEUP, 0x49},
+    {SDL_SCANCODE_PAGEDOWN, 0x51},
+    {SDL_SCANCODE_INSERT, 0x52},
+    {SDL_SCANCODE_DELETE, 0x53},
+    {SDL_SCANCODE_KP_8, 0x48},
+    {SDL_SCANCODE_KP_2, 0x50},
+    {SDL_SCANCODE_KP_4, 0x4B},
+    {SDL_SCANCODE_KP_6, 0x4D},
+}};
+
+// Set 1 scan codes of the letters a to z.
+constexpr std::array<uint8_t, 26> letter_scan_codes{0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                                    0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                                    0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+uint16_t word(uint8_t scan, char ascii) { return static_cast<uint16_t>(scan << 8 | static_cast<uint8_t>(ascii)); }
+}  // namespace
+
+std::optional<uint16_t> bios_key_word(const SDL_Keysym& key) {
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
+    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z) {
+        const int letter = key.scancode - SDL_SCANCODE_A;
+        const bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
+        const char ascii = ctrl ? static_cast<char>(letter + 1) : static_cast<char>((upper ? 'A' : 'a') + letter);
+        return word(letter_scan_codes[static_cast<size_t>(letter)], ascii);
+    }
+    if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F10) {
+        return word(static_cast<uint8_t>(0x3B + (key.scancode - SDL_SCANCODE_F1)), 0);
+    }
+    for (const KeyEntry& k : typing_keys) {
+        if (k.key == key.scancode) return word(k.scan, shift ? k.shifted : k.plain);
+    }
+    for (const auto& [code, scan] : control_keys) {
+        if (code == key.scancode) return word(scan, 0);
+    }
+    return std::nullopt;
+}
+
+}  // namespace host

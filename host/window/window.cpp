@@ -1,0 +1,355 @@
+#include "host/window/window.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "common/output_file.h"
+#include "host/audio/audio_output.h"
+#include "host/audio/mixing_thread.h"
+#include "host/base/captures.h"
+#include "host/base/exit_status.h"
+#include "host/base/run_hints.h"
+#include "host/base/run_inputs.h"
+#include "host/base/run_program.h"
+#include "host/base/run_stop.h"
+#include "host/base/seconds.h"
+#include "host/base/setup_answers.h"
+#include "host/capture/frame_capture.h"
+#include "host/video/video_window.h"
+#include "host/window/sdl_audio.h"
+#include "host/window/sdl_window.h"
+#include "host/window/window_controls.h"
+#include "host/xray/xray_view.h"
+#include "pc/core/fault.h"
+#include "pc/host_face.h"
+
+namespace host {
+
+namespace {
+constexpr const char* title = "Korvax";
+constexpr const char* ended_title = "Korvax - the program has ended: press a key or close the window";
+
+// The window host's side of the PC: console text to the terminal, the
+// terminal's input read without blocking the window, frames to the window.
+class WindowHostLink final : public pc::HostLink {
+public:
+    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioOutput& audio,
+                   MixingThread& mixing, std::string answers, std::FILE* out, std::FILE* err)
+        : window_(window),
+          capture_(capture),
+          video_(video),
+          mixing_(mixing),
+          wants_audio_(audio.wanted()),
+          answers_(std::move(answers)),
+          out_(out, "standard output"),
+          err_(err) {}
+
+    void console_write(std::string_view text) override {
+        if (quiet_before_ && unseen()) return;
+        out_.write(text);
+        out_.flush();
+        hints_.console_text(text);
+    }
+    const RunHints& hints() const { return hints_; }
+    // False, said on the error stream, when some of the console's text could not be written.
+    bool finish_output() { return out_.finish(err_); }
+
+    // A replay's bytes, or --setup's answers, then a byte the terminal has ready; once its input has ended, only
+    // the window's keys answer. What is read goes into the run's record.
+    int console_read() override {
+        const int c = read_byte();
+        if (c != pc::console_nothing_yet && inputs_ != nullptr) inputs_->console_read(pc_->now_ps(), c);
+        return c;
+    }
+    void set_inputs(RunInputs* inputs, const pc::Pc* pc) {
+        inputs_ = inputs;
+        pc_ = pc;
+    }
+
+    int read_byte() {
+        if (window_.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
+        run_stop::end_run_if_asked();
+        if (inputs_ != nullptr && inputs_->replaying_console()) {
+            if (const auto byte = inputs_->console_byte(pc_->now_ps())) return *byte;
+            return pc::console_nothing_yet;
+        }
+        if (const auto answer = answers_.next()) return *answer;
+        if (input_ended_) return pc::console_nothing_yet;
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0) return pc::console_nothing_yet;
+        if ((ready.revents & (POLLIN | POLLHUP)) == 0) {
+            input_ended_ = true;
+            return pc::console_nothing_yet;
+        }
+        unsigned char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) != 1) {
+            input_ended_ = true;
+            return pc::console_nothing_yet;
+        }
+        return byte;
+    }
+
+    void diagnostic(std::string_view line) override {
+        std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+    bool wants_frames() const override { return !unseen(); }
+    bool wants_pixel_hashes() const override { return capture_ != nullptr; }
+    // The window last: taking its events may turn the x-ray off. Nothing is shown before the moment a seek goes to.
+    void frame(const pc::Frame& frame) override {
+        if (frame.time_ps < shown_from_ps_) return;
+        if (frame_hook_) frame_hook_(frame);
+        if (xray_ != nullptr) {
+            xray_->refresh();
+            window_.update_panel(xray_->panel_rgb(), XrayView::panel_width, XrayView::panel_height);
+        }
+        if (capture_ != nullptr) capture_->frame(frame);
+        video_.frame(frame);
+        window_.show(frame);
+        if (tend_) tend_();
+    }
+    // What the host does at every frame besides showing it (host keys, the title).
+    void set_tend(std::function<void()> tend) { tend_ = std::move(tend); }
+    bool wants_audio() const override { return wants_audio_ || xray_ != nullptr; }
+    // What is heard follows the run as it is played: a seek is a cut in it, on one timeline.
+    void audio(const pc::AudioBlock& block) override {
+        if (unseen()) return;
+        pc::AudioBlock played = block;
+        played.run_start_ps += played_offset_ps_;
+        mixing_.add(played);
+    }
+    void audio_until(int64_t until_ps) override {
+        if (!unseen()) mixing_.until(until_ps + played_offset_ps_);
+    }
+    void set_frame_hook(std::function<void(const pc::Frame&)> hook) { frame_hook_ = std::move(hook); }
+    // The run is shown from this moment on; its console's text only then when it is a seek's.
+    void set_shown_from(int64_t from_ps, int64_t played_offset_ps, bool quiet_before) {
+        shown_from_ps_ = from_ps;
+        played_offset_ps_ = played_offset_ps;
+        quiet_before_ = quiet_before;
+    }
+    bool unseen() const { return pc_ != nullptr && pc_->now_ps() < shown_from_ps_; }
+    void set_xray(XrayView* xray) { xray_ = xray; }
+
+private:
+    SdlWindow& window_;
+    XrayView* xray_ = nullptr;
+    FrameCapture* capture_;
+    WindowVideo& video_;
+    MixingThread& mixing_;
+    bool wants_audio_;
+    TypedAnswers answers_;
+    common::OutputStream out_;
+    std::FILE* err_;
+    bool input_ended_ = false;
+    std::function<void()> tend_;
+    RunHints hints_;
+    RunInputs* inputs_ = nullptr;
+    const pc::Pc* pc_ = nullptr;
+    std::function<void(const pc::Frame&)> frame_hook_;
+    int64_t shown_from_ps_ = 0;
+    int64_t played_offset_ps_ = 0;
+    bool quiet_before_ = false;
+};
+void report_audio(const SdlAudio& device, std::FILE* err) {
+    if (!device.is_open()) {
+        std::fprintf(err, "korvax: audio: no device\n");
+        return;
+    }
+    const SdlAudio::Stats s = device.stats();
+    const double ms_per_frame = 1000.0 / AudioMixer::rate_hz;
+    std::fprintf(err,
+                 "korvax: audio: %llu frames played at %u Hz, %llu underruns (%llu frames of silence), %llu frames "
+                 "dropped; %.1f ms behind when the ring holds its lead, held %.1f to %.1f ms (%.1f ms on average); the "
+                 "device's clock ran at %.4f times the machine's\n",
+                 static_cast<unsigned long long>(s.frames_played), AudioMixer::rate_hz,
+                 static_cast<unsigned long long>(s.underruns), static_cast<unsigned long long>(s.frames_missing),
+                 static_cast<unsigned long long>(s.frames_dropped), device.latency_ms(), s.least_held * ms_per_frame,
+                 s.most_held * ms_per_frame, s.mean_held * ms_per_frame, s.clock_ratio);
+}
+}  // namespace
+
+// The window's run as it is played: a seek ends the PC's run under way
+// (from inside one of its waits) and a new one replays the inputs from
+// power-on, unseen, to the moment sought.
+struct SeekAsked {
+    int64_t target_ps;
+};
+
+int run_window(const HostOptions& options, const pc::Program& program, std::FILE* out, std::FILE* err) {
+    SdlWindow window;
+    std::string error;
+    if (!window.open(title, WindowLook{options.fullscreen, options.window_scale, options.scaling}, error)) {
+        std::fprintf(err, "korvax: no display to open a window on (%s); run it with --headless instead.\n",
+                     error.c_str());
+        return status_no_display;
+    }
+    FrameCapture capture(capture_options(options), err);
+    LevelMeter meter;
+    AudioOutput audio(options.wav_file, err);
+    audio.skip_leading_silence();
+    SdlAudio device;
+    std::string audio_error;
+    // Away from normal speed the device stays silent; the files keep the sound at the PC's own pace.
+    std::atomic<bool> heard_at_this_speed{true};
+    if (device.open(AudioMixer::rate_hz, audio_error)) {
+        audio.set_player([&device, &heard_at_this_speed](std::span<const int16_t> frames) {
+            if (heard_at_this_speed.load(std::memory_order_relaxed)) device.push(frames);
+        });
+    } else {
+        std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
+    }
+    MixingThread mixing(audio);
+    std::function<void()> tend;
+    pc::Pc* pc = nullptr;  // the run under way
+    RunClock* clock = nullptr;
+    WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); },
+                             [&heard_at_this_speed](double speed) { heard_at_this_speed = speed == 1; }, err},
+                            options, captures_folder());
+    WindowVideo video(
+        options, captures_folder(), [&controls](const std::string& recording) { controls.set_recording(recording); },
+        err);
+    // The mix runs on a thread of its own: the recordings take its sound there.
+    audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
+    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, mixing, options.setup_answers,
+                        out, err);
+    // The PC may run a refresh ahead of the host before it sleeps: a sleep or so per frame, not one per
+    // millisecond, and well inside the audio ring's lead.
+    constexpr int64_t clock_lead_ps = 16 * pc::ps_per_ms;
+    const auto wait_for_input = [&](std::chrono::steady_clock::time_point deadline) {
+        window.wait_events(deadline);
+        if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
+        run_stop::end_run_if_asked();
+        if (tend) tend();
+        if (std::uncaught_exceptions() == 0) {
+            if (const auto target = controls.take_seek(pc->now_ps())) throw SeekAsked{*target};
+        }
+    };
+    tend = [&controls, &pc] { controls.tend(*pc); };
+    link.set_tend(tend);
+    link.set_frame_hook([&controls](const pc::Frame& frame) { controls.frame_shown(frame); });
+    window.set_host_key_sink([&controls](HostKey key) { controls.press(key); });
+
+    HostOptions run_options = options;
+    std::shared_ptr<const common::RunRecord> replay = options.replay;
+    int64_t show_from_ps = seconds_to_ps(options.start_at_seconds);
+    int64_t played_offset_ps = 0;  // the time played, across seeks, less the run's own emulated time
+    // Each outlives what is declared after it: the PC keeps the clock and the inputs, the x-ray the PC.
+    std::unique_ptr<RunClock> run_clock;
+    std::unique_ptr<RunInputs> inputs;
+    std::unique_ptr<pc::Pc> run_pc;
+    std::unique_ptr<XrayView> xray;
+    bool first_run = true;
+    bool recorded = true;
+    int status = 0;
+    const auto show_xray = [&](bool on) {
+        if (on == (xray != nullptr)) return;
+        xray = on ? std::make_unique<XrayView>(*pc, &meter) : nullptr;
+        mixing.set_meter(on ? &meter : nullptr);
+        link.set_xray(xray.get());
+        capture.set_view(xray.get());
+        video.set_view(xray.get());
+        controls.set_view(xray.get());
+        if (on) {
+            window.update_panel(xray->panel_rgb(), XrayView::panel_width, XrayView::panel_height);
+        }
+        window.set_panel_shown(on);
+    };
+    window.set_panel_key([&] { show_xray(xray == nullptr); });
+    window.set_record_key([&video, &pc] { video.toggle(*pc); });
+    // A key typed during a replay ends it: the run goes on live from there. None reaches a run still unseen.
+    window.set_key_sink([&](uint16_t key_word) {
+        if (clock->unpaced() && pc->now_ps() < show_from_ps) return;
+        const bool was_replaying = inputs->replaying();
+        inputs->type_key(*pc, key_word);
+        if (was_replaying) controls.set_base_title(std::string(title) + " - live: the replay ended at a key");
+    });
+
+    for (;;) {
+        const bool xray_shown = first_run ? options.xray : xray != nullptr;
+        show_xray(false);
+        run_pc.reset();
+        run_clock = std::make_unique<RunClock>(wait_for_input, clock_lead_ps);
+        run_clock->run_unpaced_until(show_from_ps);
+        clock = run_clock.get();
+        controls.set_clock(clock);
+        inputs = std::make_unique<RunInputs>(run_options, err, replay);
+        const pc::MachineSettings machine = machine_settings(run_options);
+        // Every run of the timeline has the battery clock read what the first one did.
+        run_options.rtc = machine.start_time;
+        if (!inputs->open(machine)) return status_output_failed;
+        run_pc = std::make_unique<pc::Pc>(machine, *clock, link);
+        pc = run_pc.get();
+        link.set_inputs(inputs.get(), pc);
+        link.set_shown_from(show_from_ps, played_offset_ps, !first_run);
+        video.set_played_offset(played_offset_ps);
+        inputs->start(*pc, clock);
+        if (inputs->replaying() && first_run) {
+            controls.set_base_title(std::string(title) + " - replaying " + options.replay_file.string());
+        }
+        if (show_from_ps > 0) {
+            controls.seeking(show_from_ps);
+            pc->picture_at(show_from_ps, [&](const pc::Frame& shown) {
+                window.show(shown);
+                controls.landed();
+            });
+        }
+        if (first_run) {
+            if (!video.start_at_power_on(*pc)) return status_output_failed;
+            capture.schedule(*pc);
+        }
+        show_xray(xray_shown);
+
+        std::optional<int64_t> seek;
+        bool stopped_by_host = false;
+        try {
+            status = run_program(*pc, program, err, &stopped_by_host);
+        } catch (const SeekAsked& asked) {
+            seek = asked.target_ps;
+        }
+        if (!seek) {
+            recorded = inputs->finish(pc->now_ps(), run_stop::requested() != 0 ? run_stop::requested() : status,
+                                      stopped_by_host || run_stop::requested() != 0);
+            // The screen stays as the program left it, as the PC's did, until the user is done with it or
+            // seeks back; the test card has had its key.
+            const uint64_t keys_at_end = window.keys_typed();
+            if (!window.closed() && run_stop::requested() == 0 && !options.test_picture) {
+                controls.set_base_title(ended_title);
+                window.show(pc->picture());
+                while (!seek && !window.closed() && run_stop::requested() == 0 &&
+                       window.keys_typed() == keys_at_end) {
+                    window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
+                    controls.tend(*pc);
+                    seek = controls.take_seek(pc->now_ps());
+                }
+                if (seek) controls.set_base_title(title);
+            }
+        }
+        if (!seek) break;
+        // The timeline as it was played: its inputs up to the moment left, and the replay's later ones.
+        replay = std::make_shared<const common::RunRecord>(inputs->timeline());
+        played_offset_ps += pc->now_ps() - *seek;
+        show_from_ps = *seek;
+        first_run = false;
+    }
+
+    window.set_record_key(nullptr);
+    capture.finish(*pc);
+    pc->finish_audio();
+    mixing.finish();
+    status = video.finish(pc->now_ps() + played_offset_ps, status);
+    device.finish();
+    if (options.audio_stats) report_audio(device, err);
+    const bool outputs_complete =
+        link.finish_output() && capture.complete() && audio.complete() && controls.complete() && recorded;
+    link.hints().report(*pc, err);
+    if (const int stop = run_stop::requested(); stop != 0) status = stop;
+    return outputs_complete ? status : status_output_failed;
+}
+
+}  // namespace host
