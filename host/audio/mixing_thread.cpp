@@ -21,7 +21,7 @@ void MixingThread::add(const pc::AudioBlock& block) {
 
 // The thread is woken once for every few beats of the machine's: well inside the ring's lead, far fewer wake-ups.
 void MixingThread::until(int64_t until_ps) {
-    const bool wake = until_ps - woken_at_ps_ >= wake_every_ps;
+    const bool wake = until_ps - woken_at_ps_ >= wake_every_ps_ || until_ps < woken_at_ps_;
     if (wake) woken_at_ps_ = until_ps;
     hand_over({Job::Kind::until, {}, {}, until_ps, 0, nullptr}, wake);
 }

@@ -28,6 +28,8 @@ public:
     void set_volume(uint32_t percent);
     // The meter the mix is measured by from now on (AudioOutput::set_meter); null for none.
     void set_meter(LevelMeter* meter);
+    // Emulated seconds a host second: the mix is woken as often in host time at every speed.
+    void set_speed(double speed) { wake_every_ps_ = static_cast<int64_t>(static_cast<double>(wake_every_ps) * speed); }
     // Mixes everything handed over, finishes the output and ends the thread.
     void finish();
 
@@ -53,6 +55,7 @@ private:
     std::vector<std::vector<uint8_t>> spare_;  // byte buffers to use again
     bool finishing_ = false;
     int64_t woken_at_ps_ = 0;
+    int64_t wake_every_ps_ = wake_every_ps;
     std::thread thread_;
 };
 

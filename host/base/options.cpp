@@ -238,9 +238,11 @@ const char* const help_footer =
     "Without --headless the intro runs in a window. Its keys, which the program never sees: Alt+Enter or F11 "
     "toggles fullscreen; F8 shows or hides the x-ray panel; F9 starts and stops a recording and F12 saves a "
     "screenshot of what is shown, both into $XDG_DATA_HOME/korvax/captures (~/.local/share/korvax/captures by "
-    "default); Pause stops the emulated PC until it is pressed again; Ctrl+- and Ctrl+= (or Ctrl++) lower and "
-    "raise the volume, Ctrl+M mutes it. Closing the window, SIGINT or SIGTERM ends the run. The console dialog can "
-    "be answered in the window, on standard input or with --setup.\n"
+    "default); Pause stops the emulated PC until it is pressed again, and while it is held . steps a refresh and "
+    "Shift+. to the next picture; Ctrl+Left and Ctrl+Right seek 5 s back or forward (30 s with Shift), Ctrl+Home "
+    "to power-on; Ctrl+Down and Ctrl+Up halve and double the speed (1/8 to 8), Ctrl+Shift+Up back to 1; Ctrl+- "
+    "and Ctrl+= (or Ctrl++) lower and raise the volume, Ctrl+M mutes it. Closing the window, SIGINT or SIGTERM "
+    "ends the run. The console dialog can be answered in the window, on standard input or with --setup.\n"
     "Settings: $XDG_CONFIG_HOME/korvax/korvax.conf (~/.config/korvax/korvax.conf by default) or --config FILE, "
     "lines of name = value with the long options' names (yes or no for a flag); the command line overrides them.\n"
     "Exit status: the program's own (0 after the normal end, 1 after a setup, sound or loading failure), 1 when "
@@ -331,7 +333,7 @@ void add_host_options(std::vector<OptionRow>& rows) {
         [](auto& o) -> auto& { return o.idle_escape_seconds; }));
     rows.push_back(value_option(
         host_group, "--start-at", seconds,
-        "(headless) run the PC unseen from power-on to this many seconds of emulated time, then show, play and write the "
+        "run the PC unseen from power-on to this many seconds of emulated time, then show, play and write the "
         "outputs from there (--wav, --video, --frames and --frame-log begin there; --keys and --screenshot times "
         "stay counted from power-on); the dialog before it needs its answers from --setup, standard input or "
         "--replay",

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "host/base/data_folder.h"
+#include "host/base/exit_status.h"
 #include "host/base/run_stop.h"
 #include "pc/core/fault.h"
 
@@ -108,20 +109,20 @@ int prepare_replay(HostOptions& options, std::FILE* err) {
     auto record = common::read_run_record_file(options.replay_file, error);
     if (!record) {
         std::fprintf(err, "korvax: --replay %s: %s\n", file.c_str(), error.c_str());
-        return 2;
+        return status_bad_options;
     }
     HostOptions replayed = options;
     const std::vector<std::string> differences = apply_record(*record, replayed, error);
     if (!error.empty()) {
         std::fprintf(err, "korvax: --replay %s: %s\n", file.c_str(), error.c_str());
-        return 2;
+        return status_bad_options;
     }
     for (const std::string& difference : differences) {
         std::fprintf(err, "korvax: --replay %s: %s\n", file.c_str(), difference.c_str());
     }
     if (!differences.empty() && !options.replay_anyway) {
         std::fprintf(err, "korvax: the run would not be the one recorded; --replay-anyway runs it all the same.\n");
-        return 2;
+        return status_bad_options;
     }
     options = replayed;
     options.replay = std::make_shared<const common::RunRecord>(std::move(*record));

@@ -4,6 +4,7 @@
 
 #include "common/stream_host_link.h"
 #include "host/audio/audio_output.h"
+#include "host/base/exit_status.h"
 #include "host/base/run_hints.h"
 #include "host/base/run_inputs.h"
 #include "host/base/run_program.h"
@@ -43,7 +44,7 @@ public:
         if (pc_ != nullptr && pc_->now_ps() < start_ps_ && ::isatty(::fileno(in_)) == 1) {
             std::fprintf(err_, "korvax: --start-at: the dialog comes before that time and nobody sees it; answer it "
                                 "with --setup, on standard input or with --replay.\n");
-            run_stop::request(2);
+            run_stop::request(status_bad_options);
             run_stop::end_run_if_asked();
         }
         run_stop::end_run_if_asked();

@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "host/video/video_window.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_window.h"
+#include "host/window/speed_stretch.h"
 #include "host/window/window_controls.h"
 #include "host/xray/xray_view.h"
 #include "pc/core/fault.h"
@@ -80,6 +80,18 @@ public:
             return pc::console_nothing_yet;
         }
         if (const auto answer = answers_.next()) return *answer;
+        const int byte = read_terminal();
+        if (byte == pc::console_nothing_yet && refuse_unseen_dialog_ && unseen() &&
+            (input_ended_ || ::isatty(STDIN_FILENO) == 1)) {
+            std::fprintf(err_, "korvax: --start-at: the dialog comes before that time and nobody sees it; answer it "
+                               "with --setup, on standard input or with --replay.\n");
+            run_stop::request(status_bad_options);
+            run_stop::end_run_if_asked();
+        }
+        return byte;
+    }
+
+    int read_terminal() {
         if (input_ended_) return pc::console_nothing_yet;
         pollfd ready{STDIN_FILENO, POLLIN, 0};
         if (::poll(&ready, 1, 0) <= 0) return pc::console_nothing_yet;
@@ -128,6 +140,8 @@ public:
     }
     void set_frame_hook(std::function<void(const pc::Frame&)> hook) { frame_hook_ = std::move(hook); }
     // The run is shown from this moment on; its console's text only then when it is a seek's.
+    // A first run shown from a moment on cannot have its dialog typed unseen: it needs its answers given.
+    void refuse_unseen_dialog(bool refuse) { refuse_unseen_dialog_ = refuse; }
     void set_shown_from(int64_t from_ps, int64_t played_offset_ps, bool quiet_before) {
         shown_from_ps_ = from_ps;
         played_offset_ps_ = played_offset_ps;
@@ -155,6 +169,7 @@ private:
     int64_t shown_from_ps_ = 0;
     int64_t played_offset_ps_ = 0;
     bool quiet_before_ = false;
+    bool refuse_unseen_dialog_ = false;
 };
 void report_audio(const SdlAudio& device, std::FILE* err) {
     if (!device.is_open()) {
@@ -195,12 +210,11 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     audio.skip_leading_silence();
     SdlAudio device;
     std::string audio_error;
-    // Away from normal speed the device stays silent; the files keep the sound at the PC's own pace.
-    std::atomic<bool> heard_at_this_speed{true};
+    // Away from normal speed the device plays the mix stretched to the host's pace; the files keep the PC's.
+    SpeedStretch stretch([&device](std::span<const int16_t> frames) { device.push(frames); },
+                         [&device](size_t frames) { device.hold_more(frames); });
     if (device.open(AudioMixer::rate_hz, audio_error)) {
-        audio.set_player([&device, &heard_at_this_speed](std::span<const int16_t> frames) {
-            if (heard_at_this_speed.load(std::memory_order_relaxed)) device.push(frames);
-        });
+        audio.set_player([&stretch](std::span<const int16_t> frames) { stretch.play(frames); });
     } else {
         std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
     }
@@ -209,7 +223,11 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     pc::Pc* pc = nullptr;  // the run under way
     RunClock* clock = nullptr;
     WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); },
-                             [&heard_at_this_speed](double speed) { heard_at_this_speed = speed == 1; }, err},
+                             [&stretch, &mixing](double speed) {
+                                 stretch.set_speed(speed);
+                                 mixing.set_speed(speed);
+                             },
+                             err},
                             options, captures_folder());
     WindowVideo video(
         options, captures_folder(), [&controls](const std::string& recording) { controls.set_recording(recording); },
@@ -287,6 +305,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         pc = run_pc.get();
         link.set_inputs(inputs.get(), pc);
         link.set_shown_from(show_from_ps, played_offset_ps, !first_run);
+        link.refuse_unseen_dialog(first_run && replay == nullptr);
         video.set_played_offset(played_offset_ps);
         inputs->start(*pc, clock);
         if (inputs->replaying() && first_run) {

@@ -762,6 +762,43 @@ TEST_F(WindowHost, AfterEverySeekTheFramesAreTheHeadlessRunsFramesOfThatTime) {
     EXPECT_TRUE(again[0] == pieces[2]) << again[0].size() << " frames replayed, " << pieces[2].size() << " shown";
 }
 
+// --start-at in the window: the frames shown from there are the headless run's; with no answers for the
+// dialog it would have to pass unseen, one line and status 2.
+TEST_F(WindowHost, StartAtShowsTheRunFromThatMoment) {
+    test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
+    const std::string shown = (dir_.path() / "shown.log").string(), whole = (dir_.path() / "whole.log").string();
+    Child korvax = run({"--setup", "sb16", "--start-at", "6.5", "--frame-log", shown});
+    std::this_thread::sleep_for(1500ms);
+    ::kill(korvax.pid, SIGTERM);
+    ASSERT_EQ(korvax.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+    Child headless = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--setup", "sb16",
+                                   "--idle-escape", "0", "--time-limit", "12", "--frame-log", whole},
+                                  {}, "/dev/null", "/dev/null", "/dev/null");
+    EXPECT_EQ(headless.wait_for(patience), 3);
+    const auto pieces = pieces_of(slurp(shown));
+    ASSERT_EQ(pieces.size(), 1u);
+    ASSERT_GT(pieces[0].size(), 10u);
+    const double first_ms = std::stod(pieces[0].front().substr(pieces[0].front().find(' ') + 1));
+    EXPECT_GE(first_ms, 6500.0);
+    EXPECT_LT(first_ms, 6520.0);
+    const std::string log = slurp(whole);
+    const size_t from = log.find(pieces[0].front());
+    ASSERT_NE(from, std::string::npos);
+    std::istringstream lines(log.substr(from));
+    for (const std::string& line : pieces[0]) {
+        std::string same;
+        std::getline(lines, same);
+        ASSERT_EQ(same, line);
+    }
+
+    Child unanswered = run({"--start-at", "20"});
+    EXPECT_EQ(unanswered.wait_for(patience), 2);
+    const std::string err = slurp(dir_.path() / "err.txt");
+    EXPECT_NE(err.find("korvax: --start-at: the dialog comes before that time"), std::string::npos) << err;
+}
+
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
     for (const char* display : {"DISPLAY", "DISPLAY=:8237"}) {
         SCOPED_TRACE(display);
