@@ -268,6 +268,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     const auto show_xray = [&](bool on) {
         if (on == (xray != nullptr)) return;
         xray = on ? std::make_unique<XrayView>(*pc, &meter) : nullptr;
+        if (xray) xray->set_speed(controls.speed());
         mixing.set_meter(on ? &meter : nullptr);
         link.set_xray(xray.get());
         capture.set_view(xray.get());
@@ -313,7 +314,9 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         }
         if (show_from_ps > 0) {
             controls.seeking(show_from_ps);
-            pc->picture_at(show_from_ps, [&](const pc::Frame& shown) {
+            // The x-ray watches from here: its rates are the last second's of this run, and the run to here costs less.
+            pc->picture_at(show_from_ps, [&, xray_shown](const pc::Frame& shown) {
+                show_xray(xray_shown);
                 window.show(shown);
                 controls.landed();
             });
@@ -322,7 +325,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             if (!video.start_at_power_on(*pc)) return status_output_failed;
             capture.schedule(*pc);
         }
-        show_xray(xray_shown);
+        if (show_from_ps == 0) show_xray(xray_shown);
 
         std::optional<int64_t> seek;
         bool stopped_by_host = false;

@@ -93,6 +93,7 @@ void WindowControls::change_speed(int step) {
     speed_step_ = step;
     if (clock_ != nullptr) clock_->set_speed(speed());
     if (parts_.set_speed) parts_.set_speed(speed());
+    if (view_ != nullptr) view_->set_speed(speed());
     say_in_title("speed " + speed_text(step) + (step == 0 ? "" : " (Ctrl+Shift+Up for 1x)"));
 }
 

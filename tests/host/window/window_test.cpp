@@ -799,6 +799,36 @@ TEST_F(WindowHost, StartAtShowsTheRunFromThatMoment) {
     EXPECT_NE(err.find("korvax: --start-at: the dialog comes before that time"), std::string::npos) << err;
 }
 
+// The sound of a run shown from a moment on (a seek's, --start-at's) is the
+// headless run's from there, once the resampler has settled (100 ms).
+TEST_F(WindowHost, TheSoundFromAMomentOnIsTheHeadlessRunsSound) {
+    test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
+    Child korvax = run({"--setup", "sb16", "--start-at", "5", "--wav", made_wav()});
+    std::this_thread::sleep_for(2500ms);
+    ::kill(korvax.pid, SIGTERM);
+    ASSERT_EQ(korvax.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+    const std::string whole_wav = (dir_.path() / "whole.wav").string();
+    Child headless = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--setup", "sb16",
+                                   "--idle-escape", "0", "--time-limit", "9", "--wav", whole_wav},
+                                  {}, "/dev/null", "/dev/null", "/dev/null");
+    EXPECT_EQ(headless.wait_for(patience), 3);
+    const std::vector<int16_t> shown = raw_samples(slurp(made_wav()).substr(44));
+    const std::vector<int16_t> whole = raw_samples(slurp(whole_wav).substr(44));
+    constexpr size_t from = 2 * (5 * 48000 + 4800);  // 5.1 s, stereo samples
+    ASSERT_GT(shown.size(), from + 2 * 48000);
+    const size_t to = std::min(shown.size(), whole.size()) - 2 * 4800;  // the window's last 100 ms are its end's
+    double both = 0, shown_power = 0, whole_power = 0;
+    for (size_t i = from; i < to; ++i) {
+        both += static_cast<double>(shown[i]) * whole[i];
+        shown_power += static_cast<double>(shown[i]) * shown[i];
+        whole_power += static_cast<double>(whole[i]) * whole[i];
+    }
+    ASSERT_GT(whole_power, 0);
+    EXPECT_GT(both / std::sqrt(shown_power * whole_power), 0.9999);
+}
+
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
     for (const char* display : {"DISPLAY", "DISPLAY=:8237"}) {
         SCOPED_TRACE(display);
