@@ -1,9 +1,9 @@
 #include "web/page_options.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "host/base/seconds.h"
 #include "host/base/setup_answers.h"
@@ -12,17 +12,10 @@
 namespace web {
 
 namespace {
-// Options that write or read files of the host, or speak of a terminal or a window, have no meaning here.
-constexpr std::array<std::string_view, 15> settings{
-    "headless", "test-picture", "keys",   "idle-escape", "time-limit", "far-heap", "rtc",     "sound-blaster",
-    "sb-port",  "sb-irq",       "sb-dma", "ultrasound",  "gus-port",   "gus-irq",  "gus-dma",
-};
-
 // korvax's row for a setting of the page's, or null.
 const host::OptionRow* option_row(std::string_view name) {
-    if (std::find(settings.begin(), settings.end(), name) == settings.end()) return nullptr;
     for (const host::OptionRow& row : host::option_table()) {
-        if (row.name == "--" + std::string(name)) return &row;
+        if (row.in_page && row.name == "--" + std::string(name)) return &row;
     }
     return nullptr;
 }
@@ -67,7 +60,16 @@ std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
 }
 }  // namespace
 
-std::span<const std::string_view> page_settings() { return settings; }
+std::span<const std::string_view> page_settings() {
+    static const std::vector<std::string_view> settings = [] {
+        std::vector<std::string_view> names;
+        for (const host::OptionRow& row : host::option_table()) {
+            if (row.in_page) names.push_back(std::string_view(row.name).substr(2));
+        }
+        return names;
+    }();
+    return settings;
+}
 
 PageParse parse_page_query(std::string_view query) {
     PageParse result;
@@ -88,7 +90,12 @@ PageParse parse_page_query(std::string_view query) {
             return result;
         }
         if (const host::OptionRow* row = option_row(*name)) {
-            const bool flag = row->form.empty();
+            const bool flag = row->is_flag();
+            // A flag that once took yes or no takes it here too.
+            if (flag && row->yes_no_after && !value->empty()) {
+                arguments.push_back(row->name + "=" + *value);
+                continue;
+            }
             if (flag && eq != std::string_view::npos && !value->empty()) {
                 result.error = *name + " takes no value";
                 return result;

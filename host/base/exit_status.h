@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace host {
 
 // The statuses korvax ends with besides the program's own, as the README's
@@ -15,5 +18,18 @@ constexpr int status_no_user_folder = 73;  // the per-user folder cannot be made
 constexpr int status_output_failed = 74;
 // A run ended by a signal (SIGINT, SIGTERM) ends with 128 + its number.
 constexpr int status_signal_base = 128;
+
+// What one or more of the statuses mean, as --help says it.
+struct ExitStatusMeaning {
+    std::vector<int> statuses;
+    std::string help;  // the statuses named in it: "2 for bad options or settings"
+};
+
+// Every status korvax ends with, the program's own first, in the order --help
+// says them; the README and the man page are held to it.
+const std::vector<ExitStatusMeaning>& exit_statuses();
+
+// "Exit status: the program's own (...), 1 when ..., 130 and 143 after SIGINT and SIGTERM."
+std::string exit_statuses_help();
 
 }  // namespace host

@@ -81,6 +81,10 @@ struct OptionRow {
     std::function<std::vector<std::string>(const HostOptions&)> show_each;
     // Whether a settings file may set it (all but --help, --config and --print-config).
     bool in_settings = true;
+    // Whether the page's address takes it (web/page_options.h).
+    bool in_page = false;
+    // A flag that also takes yes or no as the argument after it, as it once took its value.
+    bool yes_no_after = false;
 
     bool is_flag() const { return form.empty(); }
 };

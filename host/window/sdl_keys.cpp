@@ -1,6 +1,7 @@
 #include "host/window/sdl_keys.h"
 
 #include <array>
+#include <string_view>
 
 namespace host {
 
@@ -70,7 +71,53 @@ constexpr std::array<uint8_t, 26> letter_scan_codes{0x1E, 0x30, 0x2E, 0x20, 0x12
                                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 uint16_t word(uint8_t scan, char ascii) { return static_cast<uint16_t>(scan << 8 | static_cast<uint8_t>(ascii)); }
+
+// The host keys' names where SDL's differ, or where the key has a twin on the keypad.
+struct SdlNames {
+    const char* name;
+    std::array<const char*, 2> sdl;
+};
+constexpr std::array<SdlNames, 3> sdl_names{{
+    {"Enter", {"Return", "Keypad Enter"}},
+    {"-", {"-", "Keypad -"}},
+    {"+", {"+", "Keypad +"}},
+}};
+
+// A letter is the key that types it, on any layout; another key is the key at its place or the one that
+// types it.
+bool is_key(const SDL_Keysym& key, const char* name) {
+    if (name[0] >= 'A' && name[0] <= 'Z' && name[1] == '\0') return key.sym == SDLK_a + (name[0] - 'A');
+    std::array<const char*, 2> names{name, nullptr};
+    for (const SdlNames& n : sdl_names) {
+        if (std::string_view(n.name) == name) names = n.sdl;
+    }
+    for (const char* sdl : names) {
+        if (sdl == nullptr) continue;
+        const SDL_Scancode code = SDL_GetScancodeFromName(sdl);
+        const SDL_Keycode sym = SDL_GetKeyFromName(sdl);
+        if ((code != SDL_SCANCODE_UNKNOWN && key.scancode == code) || (sym != SDLK_UNKNOWN && key.sym == sym)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_chord(const SDL_Keysym& key, const KeyChord& chord) {
+    const uint8_t held = ((key.mod & KMOD_CTRL) != 0 ? held_ctrl : 0) | ((key.mod & KMOD_ALT) != 0 ? held_alt : 0) |
+                         ((key.mod & KMOD_SHIFT) != 0 ? held_shift : 0);
+    if ((held & chord.held) != chord.held || (chord.alone && held != chord.held)) return false;
+    return is_key(key, chord.key);
+}
 }  // namespace
+
+const HostKeyRow* host_key_for(const SDL_Keysym& key) {
+    for (const HostKeyRow& row : host_keys()) {
+        for (const KeyChord& chord : row.chords) {
+            if (is_chord(key, chord)) return &row;
+        }
+    }
+    return nullptr;
+}
 
 std::optional<uint16_t> bios_key_word(const SDL_Keysym& key) {
     const bool shift = (key.mod & KMOD_SHIFT) != 0;

@@ -401,52 +401,17 @@ void SdlWindow::toggle_fullscreen() {
     stale_ = true;
 }
 
-// Alt+Enter, F8, F9, F11, F12, Pause, Ctrl with -, =, +, M, the arrows or Home, and . while paused: the host's.
+// The keys of the host's table: they never reach the program.
 bool SdlWindow::handle_host_key(const SDL_Keysym& key, bool repeat) {
-    const bool alt = (key.mod & KMOD_ALT) != 0;
-    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-    const auto is = [&](SDL_Scancode code, SDL_Keycode sym) { return key.scancode == code || key.sym == sym; };
-    const auto host = [&](HostKey k) {
-        if (!repeat && host_key_sink_) host_key_sink_(k);
-        return true;
-    };
-    if ((alt && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) ||
-        key.scancode == SDL_SCANCODE_F11) {
-        if (!repeat) toggle_fullscreen();
-        return true;
+    const HostKeyRow* row = host_key_for(key);
+    if (row == nullptr || (row->while_paused && !step_keys_)) return false;
+    if (repeat && !row->repeats) return true;
+    if (row->key == HostKey::fullscreen) {
+        toggle_fullscreen();
+    } else if (host_key_sink_) {
+        host_key_sink_(row->key);
     }
-    if (key.scancode == SDL_SCANCODE_F8 && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
-        if (!repeat && panel_key_) panel_key_();
-        return true;
-    }
-    if (key.scancode == SDL_SCANCODE_F9 && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
-        if (!repeat && record_key_) record_key_();
-        return true;
-    }
-    if (key.scancode == SDL_SCANCODE_F12) return host(HostKey::screenshot);
-    if (key.scancode == SDL_SCANCODE_PAUSE) return host(HostKey::pause);
-    const bool shift = (key.mod & KMOD_SHIFT) != 0;
-    if (step_keys_ && !ctrl && !alt && (key.scancode == SDL_SCANCODE_PERIOD || key.sym == SDLK_PERIOD)) {
-        return host(shift ? HostKey::step_picture : HostKey::step_refresh);
-    }
-    if (!ctrl) return false;
-    // The arrows and Home, which every layout has without AltGr.
-    if (key.scancode == SDL_SCANCODE_LEFT) return host(shift ? HostKey::seek_back_long : HostKey::seek_back);
-    if (key.scancode == SDL_SCANCODE_RIGHT) return host(shift ? HostKey::seek_forward_long : HostKey::seek_forward);
-    if (key.scancode == SDL_SCANCODE_HOME) return host(HostKey::seek_to_power_on);
-    if (key.scancode == SDL_SCANCODE_UP) return host(shift ? HostKey::normal_speed : HostKey::faster);
-    if (key.scancode == SDL_SCANCODE_DOWN) return host(shift ? HostKey::normal_speed : HostKey::slower);
-    // Volume steps repeat while the key is held.
-    if (is(SDL_SCANCODE_MINUS, SDLK_MINUS) || is(SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS)) {
-        if (host_key_sink_) host_key_sink_(HostKey::volume_down);
-        return true;
-    }
-    if (is(SDL_SCANCODE_EQUALS, SDLK_EQUALS) || is(SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS) || key.sym == SDLK_PLUS) {
-        if (host_key_sink_) host_key_sink_(HostKey::volume_up);
-        return true;
-    }
-    if (key.sym == SDLK_m) return host(HostKey::mute);
-    return false;
+    return true;
 }
 
 void SdlWindow::handle(const SDL_Event& event) {

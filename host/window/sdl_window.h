@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/host_keys.h"
 #include "host/base/picture_shape.h"
 #include "pc/core/frame.h"
 
@@ -19,26 +20,6 @@ struct WindowLook {
     bool fullscreen = false;
     int scale = 0;  // times 320 x 240; 0: the largest that fits the screen
     Scaling scaling = Scaling::sharp;
-};
-
-// The keys the host keeps for itself; they never reach the program (F8 and F9 too: see set_panel_key and
-// set_record_key).
-enum class HostKey {
-    screenshot,
-    pause,
-    volume_down,
-    volume_up,
-    mute,
-    seek_back,           // Ctrl+Left: 5 s
-    seek_forward,        // Ctrl+Right
-    seek_back_long,      // Ctrl+Shift+Left: 30 s
-    seek_forward_long,   // Ctrl+Shift+Right
-    seek_to_power_on,    // Ctrl+Home
-    slower,              // Ctrl+Down: half the speed
-    faster,              // Ctrl+Up: twice
-    normal_speed,        // Ctrl+Shift+Up or Down
-    step_refresh,        // . while stepping
-    step_picture,        // Shift+. while stepping
 };
 
 // The window frames are shown in: 4:3 at any size, enlarged as the look
@@ -58,10 +39,9 @@ public:
     // False with the reason when there is no display to open a window on.
     bool open(const char* title, const WindowLook& look, std::string& error);
     void set_key_sink(KeySink sink) { key_sink_ = std::move(sink); }
+    // The host's keys (host/base/host_keys.h) go here, all but fullscreen, which the window toggles itself.
     void set_host_key_sink(HostKeySink sink) { host_key_sink_ = std::move(sink); }
     void set_title(const std::string& title);
-    // Called for F9, which the window keeps for itself too.
-    void set_record_key(std::function<void()> toggle) { record_key_ = std::move(toggle); }
 
     void show(const pc::Frame& frame);
     // A panel beside the picture, at the picture's height (the x-ray): shown
@@ -69,8 +49,6 @@ public:
     void set_panel_shown(bool shown);
     // The panel's next picture, RGB888 rows; drawn with the next frame.
     void update_panel(std::span<const uint8_t> rgb, int width, int height);
-    // Called for F8, which the window keeps for itself.
-    void set_panel_key(std::function<void()> toggle) { panel_key_ = std::move(toggle); }
     // Takes events until the deadline, or until one that the host or the program may want (a key, closing).
     void wait_events(std::chrono::steady_clock::time_point deadline);
     void take_events();
@@ -106,7 +84,6 @@ private:
     bool panel_shown_ = false;
     int panel_width_ = 0;
     int panel_height_ = 0;
-    std::function<void()> panel_key_;
     WindowLook look_;
     int picture_width_ = 0;
     int picture_height_ = 0;
@@ -122,7 +99,6 @@ private:
     uint64_t keys_typed_ = 0;
     KeySink key_sink_;
     HostKeySink host_key_sink_;
-    std::function<void()> record_key_;
 };
 
 }  // namespace host

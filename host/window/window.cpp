@@ -251,7 +251,6 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     tend = [&controls, &pc] { controls.tend(*pc); };
     link.set_tend(tend);
     link.set_frame_hook([&controls](const pc::Frame& frame) { controls.frame_shown(frame); });
-    window.set_host_key_sink([&controls](HostKey key) { controls.press(key); });
 
     HostOptions run_options = options;
     std::shared_ptr<const common::RunRecord> replay = options.replay;
@@ -279,8 +278,16 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         }
         window.set_panel_shown(on);
     };
-    window.set_panel_key([&] { show_xray(xray == nullptr); });
-    window.set_record_key([&video, &pc] { video.toggle(*pc); });
+    bool running = true;  // a recording starts only while the program runs
+    window.set_host_key_sink([&](HostKey key) {
+        if (key == HostKey::xray) {
+            show_xray(xray == nullptr);
+        } else if (key == HostKey::record) {
+            if (running) video.toggle(*pc);
+        } else {
+            controls.press(key);
+        }
+    });
     // A key typed during a replay ends it: the run goes on live from there. None reaches a run still unseen.
     window.set_key_sink([&](uint16_t key_word) {
         if (clock->unpaced() && pc->now_ps() < show_from_ps) return;
@@ -329,12 +336,14 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
 
         std::optional<int64_t> seek;
         bool stopped_by_host = false;
+        running = true;
         try {
             status = run_program(*pc, program, err, &stopped_by_host);
         } catch (const SeekAsked& asked) {
             seek = asked.target_ps;
         }
         if (!seek) {
+            running = false;
             recorded = inputs->finish(pc->now_ps(), run_stop::requested() != 0 ? run_stop::requested() : status,
                                       stopped_by_host || run_stop::requested() != 0);
             // The screen stays as the program left it, as the PC's did, until the user is done with it or
@@ -360,7 +369,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         first_run = false;
     }
 
-    window.set_record_key(nullptr);
+    running = false;
     capture.finish(*pc);
     pc->finish_audio();
     mixing.finish();

@@ -57,6 +57,10 @@ void WindowControls::press(HostKey key) {
         parts_.set_volume(muted_ ? 0 : volume_percent_);
         say_in_title(muted_ ? "muted (Ctrl+M for the sound)" : "volume " + std::to_string(volume_percent_) + "%");
         break;
+    case HostKey::fullscreen:  // the window's own
+    case HostKey::xray:        // the run's, which owns the view
+    case HostKey::record:
+        break;
     case HostKey::seek_back:
     case HostKey::seek_forward:
     case HostKey::seek_back_long:

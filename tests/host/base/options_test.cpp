@@ -149,6 +149,32 @@ TEST(HostOptions, TheSoundCardsAreFittedAsTheOptionsSay) {
     EXPECT_TRUE(host::parse_options({"--gus-port", "220", "--sound-blaster", "none"}).error.empty());
 }
 
+// --ultrasound is a flag like the others, and still takes the yes or no after it that it once needed.
+TEST(HostOptions, TheUltrasoundIsAFlagThatStillTakesYesOrNoAfterIt) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool fitted;
+        bool headless;
+    } cases[] = {
+        {{"--ultrasound=no", "--ultrasound"}, true, false},
+        {{"--ultrasound", "--headless"}, true, true},
+        {{"--ultrasound", "no"}, false, false},
+        {{"--ultrasound", "no", "--headless"}, false, true},
+        {{"--ultrasound=no", "--ultrasound", "yes"}, true, false},
+        {{"--ultrasound=off"}, false, false},
+        {{"--headless", "--ultrasound", "no"}, false, true},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = host::parse_options(c.arguments);
+        ASSERT_EQ(parsed.error, "") << c.arguments.back();
+        EXPECT_EQ(parsed.options.sound_cards.ultrasound, c.fitted) << c.arguments.back();
+        EXPECT_EQ(parsed.options.headless, c.headless) << c.arguments.back();
+    }
+    EXPECT_EQ(host::parse_options({"--ultrasound", "maybe"}).error, "--ultrasound takes yes or no, not 'maybe'");
+    // Only that flag takes a word after it.
+    EXPECT_EQ(host::parse_options({"--headless", "no"}).error, "unknown option 'no'");
+}
+
 // One line naming the option and what it needs; the first bad value is the one said.
 TEST(HostOptions, ABadOptionIsSaidByNameWithWhatItNeeds) {
     const struct {
