@@ -184,7 +184,9 @@ void RunInputs::type_key(pc::Pc& pc, uint16_t key_word) {
 void RunInputs::script_key(pc::Pc& pc, int64_t at_ps, uint16_t key_word) {
     pc.type_key_at(at_ps, key_word);
     // Noted when it reaches the PC, so that the record's lines keep the PC's order.
-    pc.at(at_ps, [this, at_ps, key_word] { note({at_ps, RunEvent::Kind::key, key_word, 0}); });
+    pc.at(at_ps, [this, at_ps, key_word, generation = generation_] {
+        if (generation == generation_) note({at_ps, RunEvent::Kind::key, key_word, 0});
+    });
 }
 
 std::optional<int> RunInputs::console_byte(int64_t now_ps) {
@@ -198,6 +200,7 @@ void RunInputs::console_read(int64_t now_ps, int byte) { note({now_ps, RunEvent:
 
 void RunInputs::end_replay(pc::Pc& pc) {
     replaying_ = false;
+    ++generation_;  // the replay's keys yet to come never reach the PC: none is noted
     console_.clear();
     pc.drop_keys_to_come();
     if (clock_ != nullptr) clock_->go_live();

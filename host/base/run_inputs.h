@@ -73,6 +73,7 @@ private:
     std::deque<common::RunEvent> console_;
     RunClock* clock_ = nullptr;
     bool replaying_ = false;
+    uint64_t generation_ = 0;  // of the keys scheduled: a replay that ends lets its own go
 };
 
 }  // namespace host

@@ -344,6 +344,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         }
         if (!seek) {
             running = false;
+            controls.landed();  // a seek past the program's end lands on its last screen
             recorded = inputs->finish(pc->now_ps(), run_stop::requested() != 0 ? run_stop::requested() : status,
                                       stopped_by_host || run_stop::requested() != 0);
             // The screen stays as the program left it, as the PC's did, until the user is done with it or

@@ -829,6 +829,49 @@ TEST_F(WindowHost, TheSoundFromAMomentOnIsTheHeadlessRunsSound) {
     EXPECT_GT(both / std::sqrt(shown_power * whole_power), 0.9999);
 }
 
+// A record replayed in the window: the title says so; a key typed ends the
+// replay and the run goes on live. Once the program has ended, a seek back
+// still runs the timeline again from power-on.
+TEST_F(WindowHost, AReplayGoesLiveAtAKeyAndASeekWorksAfterTheEnd) {
+    test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
+    const std::string quick = (dir_.path() / "quick.txt").string(), long_run = (dir_.path() / "long.txt").string();
+    for (const auto& [record, keys] : {std::pair{quick, "1:esc"}, {long_run, "4:esc"}}) {
+        Child made = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--setup", "none",
+                                   "--keys", keys, "--record", record},
+                                  {}, "/dev/null", "/dev/null", "/dev/null");
+        ASSERT_EQ(made.wait_for(patience), 0);
+    }
+
+    const std::string again = (dir_.path() / "again.txt").string();
+    Child replay = run({"--replay", long_run, "--record", again});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.korvax_title().find("replaying") != std::string::npos; }));
+    std::this_thread::sleep_for(1000ms);
+    display_.type(XK_a);
+    EXPECT_TRUE(display_.wait_until([&] {
+        return display_.korvax_title().find("live: the replay ended at a key") != std::string::npos;
+    }));
+    std::this_thread::sleep_for(4000ms);  // past the recorded Escape, which never comes
+    ::kill(replay.pid, SIGTERM);
+    EXPECT_EQ(replay.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+    const std::string rerecorded = slurp(again);
+    EXPECT_NE(rerecorded.find(" key 1E61\n"), std::string::npos) << rerecorded;
+    EXPECT_EQ(rerecorded.find(" key 011B\n"), std::string::npos) << rerecorded;
+    EXPECT_NE(rerecorded.find(" stop 143\n"), std::string::npos) << rerecorded;
+
+    const std::string shown = (dir_.path() / "shown.log").string();
+    Child ended = run({"--replay", quick, "--frame-log", shown});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.korvax_title().find("has ended") != std::string::npos; }));
+    display_.type(XK_Left, XK_Control_L);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title().find("has ended") == std::string::npos; }));
+    // It runs on to the recorded end and ends again.
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title().find("has ended") != std::string::npos; }));
+    display_.type(XK_space);
+    EXPECT_EQ(ended.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+    EXPECT_EQ(pieces_of(slurp(shown)).size(), 2u);
+}
+
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
     for (const char* display : {"DISPLAY", "DISPLAY=:8237"}) {
         SCOPED_TRACE(display);
