@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -870,6 +871,47 @@ TEST_F(WindowHost, AReplayGoesLiveAtAKeyAndASeekWorksAfterTheEnd) {
     display_.type(XK_space);
     EXPECT_EQ(ended.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
     EXPECT_EQ(pieces_of(slurp(shown)).size(), 2u);
+}
+
+// F9's recording goes on through a slowing, a seek back and a pause, and is
+// saved whole: its frames' times, counted in the time played, only go on.
+TEST_F(WindowHost, ARecordingGoesOnThroughSpeedsSeeksAndPauses) {
+    test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    Child korvax = run({"--setup", "sb16"});
+    const Rgb opening_stripe{101, 101, 255};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
+    const auto said = [&](const std::string& text) {
+        return display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find(text) != std::string::npos; });
+    };
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("recording " + (captures / "korvax-0001.mp4").string()));
+    display_.type(XK_Down, XK_Control_L);  // 1/2
+    std::this_thread::sleep_for(800ms);
+    display_.type(XK_Left, XK_Control_L);
+    std::this_thread::sleep_for(800ms);
+    display_.type(XK_Pause);
+    std::this_thread::sleep_for(300ms);
+    display_.type(XK_F12);
+    ASSERT_TRUE(said("F12 saved"));
+    display_.type(XK_F9);  // stopped while paused: saved once the sound has caught up with its end
+    display_.type(XK_Pause);
+    ASSERT_TRUE(said("saved " + (captures / "korvax-0001.mp4").string()));
+    ::kill(korvax.pid, SIGTERM);
+    EXPECT_EQ(korvax.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+    std::ostringstream probe;
+    probe << FFPROBE_BINARY << " -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '"
+          << (captures / "korvax-0001.mp4").string() << "'";
+    std::FILE* pipe = ::popen(probe.str().c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<double> times;
+    for (char line[64]; std::fgets(line, sizeof line, pipe) != nullptr;) times.push_back(std::atof(line));
+    ::pclose(pipe);
+    ASSERT_GT(times.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_GT(times.back(), 1.0);  // the time played, at 1/2 for most of it: more than a second of the PC's
 }
 
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
