@@ -186,17 +186,12 @@ std::string run_event_line(const RunEvent& event) {
     return text + " " + std::to_string(event.value);
 }
 
-RunRecordWriter::~RunRecordWriter() {
-    if (file_ != nullptr) std::fclose(file_);
-}
-
 bool RunRecordWriter::open(const std::filesystem::path& path, const RunRecord& head, std::string& error) {
-    file_ = std::fopen(path.c_str(), "w");
-    if (file_ == nullptr) {
-        error = path.string() + ": " + std::strerror(errno);
+    path_ = path;
+    if (!out_.open(path, OutputWriter::Kind::recording, OutputWriter::Durability::unsynced)) {
+        error = path.string() + ": " + out_.error();
         return false;
     }
-    path_ = path;
     line(std::string(run_record_magic) + " " + std::to_string(run_record_version));
     for (const auto& [name, value] : head.settings) line("setting " + name + " " + value);
     for (const auto& [name, hash] : head.data) line("data " + name + " " + hash);
@@ -205,21 +200,19 @@ bool RunRecordWriter::open(const std::filesystem::path& path, const RunRecord& h
 }
 
 void RunRecordWriter::write(const RunEvent& event) {
-    if (file_ != nullptr) line(run_event_line(event));
+    if (out_.is_open()) line(run_event_line(event));
 }
 
 void RunRecordWriter::line(const std::string& text) {
-    if (std::fputs((text + "\n").c_str(), file_) == EOF || std::fflush(file_) != 0) {
-        if (error_ == 0) error_ = errno;
-    }
+    if (out_.write(text + "\n")) out_.flush();
 }
 
 bool RunRecordWriter::finish(std::string& error) {
-    if (file_ == nullptr) return true;
-    if (std::fclose(file_) != 0 && error_ == 0) error_ = errno;
-    file_ = nullptr;
-    if (error_ == 0) return true;
-    error = path_.string() + ": " + std::strerror(error_);
+    if (!out_.is_open()) return true;
+    const bool written = !out_.failed() && out_.commit();
+    if (written) return true;
+    error = path_.string() + ": " + out_.error() + out_.kept_note();
+    if (out_.is_open()) out_.abandon();
     return false;
 }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/output_writer.h"
+
 namespace common {
 
 // A run record: everything from outside that changed what the PC did in a
@@ -54,28 +56,25 @@ std::optional<RunRecord> read_run_record_file(const std::filesystem::path& path,
 // A data file's hash as a record holds it; "missing" when there is no such file.
 std::string data_file_hash(const std::filesystem::path& path);
 
-// Writes a record as the run goes, a line at a time and flushed at once, so
-// that a run that is stopped leaves a record of all it took.
+// Writes a record as the run goes, a line at a time and handed to the system
+// at once, as every output is written (OutputWriter: a recording, kept up to
+// where it was cut), so that a run that is stopped leaves a record of all it took.
 class RunRecordWriter {
 public:
-    RunRecordWriter() = default;
-    ~RunRecordWriter();
-    RunRecordWriter(const RunRecordWriter&) = delete;
-    RunRecordWriter& operator=(const RunRecordWriter&) = delete;
-
     // The version line, the settings and the data files; false with the reason when the file cannot be made.
     bool open(const std::filesystem::path& path, const RunRecord& head, std::string& error);
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return out_.is_open(); }
     void write(const RunEvent& event);
-    // Closes the file; false with the reason when anything could not be written.
+    // Makes the file the record; false with the reason when anything could not be written.
     bool finish(std::string& error);
+    // Lets go of what was written: a run that is begun again writes its record anew.
+    void discard() { out_.discard(); }
 
 private:
     void line(const std::string& text);
 
-    std::FILE* file_ = nullptr;
+    OutputWriter out_;
     std::filesystem::path path_;
-    int error_ = 0;
 };
 
 // One event as its line reads.

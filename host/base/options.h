@@ -42,6 +42,7 @@ struct HostOptions {
     double start_at_seconds = 0;    // the run is shown, heard and written from this emulated time on
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
     std::string directory;  // empty: chosen by settle_dos_folder (host/base/data_folder.h)
+    bool dir_writes = false;  // what the program writes goes into that folder, not the run's own layer
     std::optional<pc::CivilTime> rtc;
     pc::SoundCardSettings sound_cards;
     CaptureOptions capture;

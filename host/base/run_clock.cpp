@@ -36,7 +36,10 @@ int64_t RunClock::host_emulated_ps() const {
 void RunClock::wait_until(int64_t target_ps) {
     while (!stops_.empty() && stops_.front().at_ps < now_ps_) stops_.pop_front();  // passed: the run went its own way
     int64_t reached_ps = target_ps;
-    if (!stops_.empty() && stops_.front().at_ps == now_ps_ && stops_.front().value == target_ps) {
+    // A stop is made by the wait that spans its moment, whatever that wait's target: the replay's waits need
+    // not fall where the recorded run's did (a host that listens to the sound has the audio's beats, one that
+    // does not has none), and what the program sees is the same between them.
+    if (!stops_.empty() && (stops_.front().at_ps == now_ps_ || target_ps > stops_.front().at_ps)) {
         reached_ps = stops_.front().to_ps;
         stops_.pop_front();
         if (!unpaced()) {
@@ -53,7 +56,10 @@ void RunClock::wait_until(int64_t target_ps) {
     }
     const bool was_unpaced = unpaced();
     reached_ps = std::max(now_ps_, reached_ps);
-    if (reached_ps != target_ps && note_) note_({now_ps_, RunEvent::Kind::clock, target_ps, reached_ps});
+    // A target already passed leaves time where it is on every clock: no stop of the host's.
+    if (reached_ps != std::max(now_ps_, target_ps) && note_) {
+        note_({now_ps_, RunEvent::Kind::clock, target_ps, reached_ps});
+    }
     now_ps_ = reached_ps;
     // Seen from here: the host's clock goes on from this moment.
     if (paced_ && was_unpaced && !unpaced()) anchor_here();

@@ -21,7 +21,8 @@ namespace host {
 // A stop anywhere but at a wait's target (host input woke the sleep early,
 // or the host fell more than max_lag behind and time jumped) is an input of
 // the run: noted for the record, and made again by a replay, which makes
-// none of its own: a replay that falls behind shows late instead.
+// none of its own: a replay that falls behind shows late instead. A replay
+// makes each stop in the wait that spans its moment.
 class RunClock final : public pc::Clock {
 public:
     using Steady = std::chrono::steady_clock;

@@ -61,6 +61,8 @@ public:
     // The run's inputs as they stand: those the PC took, and while the replay
     // lasts the replay's later ones, which a seek back keeps. Without an end.
     common::RunRecord timeline() const;
+    // The run is begun again (a seek): what its record had is let go, for the new run to write anew.
+    void discard_record() { writer_.discard(); }
 
 private:
     void note(const common::RunEvent& event);

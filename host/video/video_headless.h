@@ -45,6 +45,8 @@ public:
 private:
     void ask(pc::Pc& pc, uint64_t output_frame);
     bool start(const pc::Frame& on_screen, int64_t at_ps);
+    // Returns where the hold ended.
+    int64_t hold(pc::Pc& pc, int64_t from_ps, int64_t hold_ps);
     void frame(const pc::Frame& frame);
     void check();
 

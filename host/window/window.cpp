@@ -304,6 +304,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         run_clock->run_unpaced_until(show_from_ps);
         clock = run_clock.get();
         controls.set_clock(clock);
+        if (inputs) inputs->discard_record();
         inputs = std::make_unique<RunInputs>(run_options, err, replay);
         const pc::MachineSettings machine = machine_settings(run_options);
         // Every run of the timeline has the battery clock read what the first one did.

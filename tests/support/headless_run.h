@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/entry.h"
+#include "driver/test_picture.h"
 #include "host/base/options.h"
 #include "host/base/run_inputs.h"
 #include "host/headless/headless.h"
@@ -37,7 +38,8 @@ inline HeadlessRun run_headless(const std::string& input, const std::vector<std:
     std::FILE* err = open_memstream(&err_data, &err_size);
     host::HostOptions options = parsed.options;
     run.status = host::prepare_replay(options, err);
-    if (run.status == 0) run.status = host::run_headless(options, korvax::korvax_main, in, out, err);
+    const pc::Program program = options.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
+    if (run.status == 0) run.status = host::run_headless(options, program, in, out, err);
     std::fclose(in);
     std::fclose(out);
     std::fclose(err);

@@ -79,14 +79,26 @@ TEST(HostOptions, TimesStayWithinTheirBoundsAndATimeLimitIsNeverZero) {
         host::machine_settings(host::parse_options({"--headless", "--time-limit", "0.000001"}).options).time_limit_ps,
         pc::ps_per_us);
     EXPECT_TRUE(host::parse_options({"--idle-escape", "0"}).error.empty());
+    EXPECT_TRUE(host::parse_options({"--video-hold", "0"}).error.empty());
+    // Half a microsecond rounds to one: the least time above 0 that is kept.
+    EXPECT_EQ(
+        host::machine_settings(host::parse_options({"--headless", "--time-limit", "0.0000005"}).options).time_limit_ps,
+        pc::ps_per_us);
 
     const struct {
         std::vector<std::string> arguments;
         const char* says;
     } refused[] = {
-        {{"--time-limit", "0"}, "--time-limit needs a number of seconds above 0, at most 1000000, not '0'"},
-        {{"--time-limit", "1000000.5"}, "above 0, at most 1000000"},
-        {{"--time-limit", "9.3e6"}, "above 0, at most 1000000"},
+        {{"--time-limit", "0"}, "--time-limit needs a number of seconds from 0.000001 to 1000000, not '0'"},
+        {{"--time-limit", "1000000.5"}, "from 0.000001 to 1000000"},
+        {{"--time-limit", "9.3e6"}, "from 0.000001 to 1000000"},
+        // Above 0, but 0 once kept to the microsecond: no time limit at all, or "never", unasked for.
+        {{"--time-limit", "1e-300"}, "--time-limit needs a number of seconds from 0.000001 to 1000000, not '1e-300'"},
+        {{"--time-limit", "0.0000004"}, "from 0.000001 to 1000000"},
+        {{"--idle-escape", "1e-9"}, "--idle-escape needs a number of seconds from 0 to 1000000 (0, or at least 0.000001)"},
+        {{"--video-hold", "0.0000001"}, "--video-hold needs a number of seconds from 0 to 1000000 (0, or at least"},
+        {{"--keys", "1e-9:esc"}, "does not start with a time in seconds from 0 to 1000000 (0, or at least 0.000001)"},
+        {{"--screenshot", "4e-7:a.png"}, "with TIME in seconds from 0 to 1000000 (0, or at least 0.000001)"},
         {{"--idle-escape", "1e300"}, "--idle-escape needs a number of seconds from 0 to 1000000"},
         {{"--idle-escape", "inf"}, "from 0 to 1000000"},
         {{"--keys", "1e7:esc"}, "does not start with a time in seconds from 0 to 1000000"},

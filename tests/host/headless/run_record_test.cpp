@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +149,48 @@ TEST(RunRecord, AReplayStopsWhereTheRecordedRunWasStopped) {
     for (std::string line; std::getline(log, line);) last_ms = std::stod(line.substr(line.find(' ') + 1));
     EXPECT_LE(last_ms, 2500.0);
     EXPECT_GT(last_ms, 2480.0);
+}
+
+// A window's clock stops (jumps where the host fell behind) fall wherever the
+// window's waits fell; a replay makes each in the wait that spans it, so that
+// a host with more events of its own (the audio's beats of --wav) replays the
+// same frames as one with none.
+TEST(RunRecord, TheClocksStopsAreMadeWhereverTheReplaysWaitsFall) {
+    const DataFolder data;
+    ASSERT_EQ(test::run_headless("", data.run({"--setup", "sb16", "--keys", "9:space,9.5:esc", "--record",
+                                               data.at("plain.txt")}))
+                  .status,
+              0);
+    // Jumps of a few refreshes in the pictures, the show and the final screen, and a stop that woke early.
+    std::map<int64_t, std::string> stops{{5'333'700'000'001, "5333800000000 5391000000000"},
+                                         {6'100'000'000'000, "6100000000000 6100000000000"},
+                                         {7'770'000'000'123, "7780000000000 7850000000000"},
+                                         {9'200'000'000'000, "9300000000000 9240000000000"}};
+    std::istringstream plain(slurp(data.at("plain.txt")));
+    std::string jumped;
+    for (std::string line; std::getline(plain, line);) {
+        const bool event = !line.empty() && std::isdigit(static_cast<unsigned char>(line[0]));
+        while (event && !stops.empty() && stops.begin()->first <= std::stoll(line)) {
+            jumped += std::to_string(stops.begin()->first) + " clock " + stops.begin()->second + "\n";
+            stops.erase(stops.begin());
+        }
+        jumped += line + "\n";
+    }
+    ASSERT_TRUE(stops.empty());
+    data.dir.write("jumped.txt", jumped);
+    const auto quiet = test::run_headless("", data.run({"--replay", data.at("jumped.txt"), "--frame-log",
+                                                        data.at("quiet.log")}));
+    const auto heard = test::run_headless("", data.run({"--replay", data.at("jumped.txt"), "--frame-log",
+                                                        data.at("heard.log"), "--wav", data.at("heard.wav")}));
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    ASSERT_EQ(heard.status, 0) << heard.err;
+    const std::string log = slurp(data.at("quiet.log"));
+    EXPECT_TRUE(log == slurp(data.at("heard.log"))) << "the frames differ with the audio's beats";
+    // And the stops were made: the program missed the retraces they jumped over, as the window's did.
+    ASSERT_EQ(test::run_headless("", data.run({"--replay", data.at("plain.txt"), "--frame-log", data.at("plain.log")}))
+                  .status,
+              0);
+    EXPECT_FALSE(log == slurp(data.at("plain.log")));
 }
 
 // A record of other data files or other settings: said, status 2, nothing run; --replay-anyway runs it.
