@@ -48,6 +48,8 @@ public:
     void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
     // Mixes what is left, closes the file; the player and the listener are not fed any longer.
     void finish();
+    // Mixes all that was handed over, to its end, and goes on: a run that ended before more comes (a seek's).
+    void drain() { mixer_.finish(); }
     bool complete() const { return !failed_; }
 
 private:

@@ -12,6 +12,8 @@ enum class HostKey {
     xray,
     screenshot,
     record,
+    record_sound,
+    quit,
     pause,
     step_refresh,
     step_picture,

@@ -11,6 +11,7 @@
 #include "host/base/run_stop.h"
 #include "host/base/seconds.h"
 #include "host/base/setup_answers.h"
+#include "host/base/terminal_copy.h"
 #include "host/capture/frame_capture.h"
 #include "host/video/video_headless.h"
 #include "host/video/video_pacer.h"
@@ -25,7 +26,11 @@ namespace {
 class HeadlessLink final : public common::StreamHostLink {
 public:
     HeadlessLink(std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
-        : StreamHostLink(in, out, err), answers_(std::move(answers)), in_(in), err_(err) {}
+        : StreamHostLink(in, out, err),
+          answers_(std::move(answers)),
+          input_echoed_(echoes_answers() && ::isatty(::fileno(in)) != 1),
+          in_(in),
+          err_(err) {}
 
     void console_write(std::string_view text) override {
         StreamHostLink::console_write(text);
@@ -37,10 +42,16 @@ public:
     int console_read() override {
         if (inputs_ != nullptr && inputs_->replaying()) {
             // Past the record's bytes the console waits, as the window's does: keys answer it.
-            if (const auto byte = inputs_->console_byte(pc_->now_ps())) return noted(*byte);
+            if (const auto byte = inputs_->console_byte(pc_->now_ps())) {
+                echo(*byte);
+                return noted(*byte);
+            }
             return pc::console_nothing_yet;
         }
-        if (const auto answer = answers_.next()) return noted(*answer);
+        if (const auto answer = answers_.next()) {
+            echo(*answer);
+            return noted(*answer);
+        }
         if (pc_ != nullptr && pc_->now_ps() < start_ps_ && ::isatty(::fileno(in_)) == 1) {
             std::fprintf(err_, "korvax: --start-at: the dialog comes before that time and nobody sees it; answer it "
                                 "with --setup, on standard input or with --replay.\n");
@@ -50,7 +61,12 @@ public:
         run_stop::end_run_if_asked();
         const int c = StreamHostLink::console_read();
         run_stop::end_run_if_asked();
+        if (c >= 0 && input_echoed_) echo(c);
         return c >= 0 || c == -1 ? noted(c) : c;
+    }
+
+    void console_echo(std::string_view text) override {
+        if (echoes_answers()) StreamHostLink::console_write(text);
     }
 
     // Screenshots and the video ask for their pictures through the host face; before --start-at's time none is shown.
@@ -84,7 +100,14 @@ private:
         return byte;
     }
 
+    // An answer that no terminal showed as it was typed, into the terminal's copy.
+    void echo(int byte) {
+        const char c = static_cast<char>(byte);
+        if (echoes_answers()) StreamHostLink::console_write(std::string_view(&c, 1));
+    }
+
     TypedAnswers answers_;
+    bool input_echoed_;  // standard input is no terminal, which would have echoed it
     RunHints hints_;
     FrameCapture* capture_ = nullptr;
     XrayView* xray_ = nullptr;

@@ -19,11 +19,13 @@
 #include "host/base/run_stop.h"
 #include "host/base/seconds.h"
 #include "host/base/setup_answers.h"
+#include "host/base/terminal_copy.h"
 #include "host/capture/frame_capture.h"
 #include "host/video/video_window.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_window.h"
 #include "host/window/speed_stretch.h"
+#include "host/window/sound_recording.h"
 #include "host/window/window_controls.h"
 #include "host/xray/xray_view.h"
 #include "pc/core/fault.h"
@@ -48,7 +50,8 @@ public:
           wants_audio_(audio.wanted()),
           answers_(std::move(answers)),
           out_(out, "standard output"),
-          err_(err) {}
+          err_(err),
+          input_echoed_(echoes_answers() && ::isatty(STDIN_FILENO) != 1) {}
 
     void console_write(std::string_view text) override {
         if (quiet_before_ && unseen()) return;
@@ -76,10 +79,16 @@ public:
         if (window_.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
         run_stop::end_run_if_asked();
         if (inputs_ != nullptr && inputs_->replaying_console()) {
-            if (const auto byte = inputs_->console_byte(pc_->now_ps())) return *byte;
+            if (const auto byte = inputs_->console_byte(pc_->now_ps())) {
+                echo_byte(*byte);
+                return *byte;
+            }
             return pc::console_nothing_yet;
         }
-        if (const auto answer = answers_.next()) return *answer;
+        if (const auto answer = answers_.next()) {
+            echo_byte(*answer);
+            return *answer;
+        }
         const int byte = read_terminal();
         if (byte == pc::console_nothing_yet && refuse_unseen_dialog_ && unseen() &&
             (input_ended_ || ::isatty(STDIN_FILENO) == 1)) {
@@ -104,7 +113,12 @@ public:
             input_ended_ = true;
             return pc::console_nothing_yet;
         }
+        if (input_echoed_) echo_byte(byte);
         return byte;
+    }
+    // Typed in the window, or answered by --setup or a pipe: the terminal did not show it.
+    void console_echo(std::string_view text) override {
+        if (!(quiet_before_ && unseen())) echo(text);
     }
 
     void diagnostic(std::string_view line) override {
@@ -159,7 +173,18 @@ private:
     bool wants_audio_;
     TypedAnswers answers_;
     common::OutputStream out_;
+    void echo(std::string_view text) {
+        if (!echoes_answers()) return;
+        out_.write(text);
+        out_.flush();
+    }
+    void echo_byte(int byte) {
+        const char c = static_cast<char>(byte);
+        echo(std::string_view(&c, 1));
+    }
+
     std::FILE* err_;
+    bool input_echoed_;  // standard input is no terminal, which would have echoed it
     bool input_ended_ = false;
     std::function<void()> tend_;
     RunHints hints_;
@@ -204,6 +229,14 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
                      error.c_str());
         return status_no_display;
     }
+    if (options.window_scale > window.scale()) {
+        const WindowRect usable = window.usable_area();
+        std::fprintf(err,
+                     "korvax: a window %d times 320 x 240 does not fit the screen's usable %d x %d: it opens %d "
+                     "times as large (%d x %d)\n",
+                     options.window_scale, usable.w, usable.h, window.scale(), window.scale() * window_base_width,
+                     window.scale() * window_base_height);
+    }
     FrameCapture capture(capture_options(options), err);
     LevelMeter meter;
     AudioOutput audio(options.wav_file, err);
@@ -232,8 +265,13 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     WindowVideo video(
         options, captures_folder(), [&controls](const std::string& recording) { controls.set_recording(recording); },
         err);
+    SoundRecording sound_recording(
+        captures_folder(), [&controls](const std::string& file) { controls.set_sound_recording(file); }, err);
     // The mix runs on a thread of its own: the recordings take its sound there.
-    audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
+    audio.set_listener([&video, &sound_recording](uint64_t first, std::span<const int16_t> stereo) {
+        video.sound(first, stereo);
+        sound_recording.sound(first, stereo);
+    });
     WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, mixing, options.setup_answers,
                         out, err);
     // The PC may run a refresh ahead of the host before it sleeps: a sleep or so per frame, not one per
@@ -248,7 +286,10 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             if (const auto target = controls.take_seek(pc->now_ps())) throw SeekAsked{*target};
         }
     };
-    tend = [&controls, &pc] { controls.tend(*pc); };
+    tend = [&controls, &sound_recording, &pc] {
+        controls.tend(*pc);
+        sound_recording.collect();
+    };
     link.set_tend(tend);
     link.set_frame_hook([&controls](const pc::Frame& frame) { controls.frame_shown(frame); });
 
@@ -284,6 +325,10 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             show_xray(xray == nullptr);
         } else if (key == HostKey::record) {
             if (running) video.toggle(*pc);
+        } else if (key == HostKey::record_sound) {
+            if (running) sound_recording.toggle(pc->now_ps() + played_offset_ps);
+        } else if (key == HostKey::quit) {
+            window.close();
         } else {
             controls.press(key);
         }
@@ -345,6 +390,11 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         }
         if (!seek) {
             running = false;
+            // The program has ended: its sound mixed to the end, and the sound's recordings saved.
+            pc->finish_audio();
+            mixing.drain();
+            sound_recording.stop(pc->now_ps() + played_offset_ps);
+            sound_recording.collect();
             controls.landed();  // a seek past the program's end lands on its last screen
             recorded = inputs->finish(pc->now_ps(), run_stop::requested() != 0 ? run_stop::requested() : status,
                                       stopped_by_host || run_stop::requested() != 0);
@@ -375,11 +425,13 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     capture.finish(*pc);
     pc->finish_audio();
     mixing.finish();
+    const bool sound_saved = sound_recording.finish();
     status = video.finish(pc->now_ps() + played_offset_ps, status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
     const bool outputs_complete =
-        link.finish_output() && capture.complete() && audio.complete() && controls.complete() && recorded;
+        link.finish_output() && capture.complete() && audio.complete() && controls.complete() && recorded &&
+                                  sound_saved;
     link.hints().report(*pc, err);
     if (const int stop = run_stop::requested(); stop != 0) status = stop;
     return outputs_complete ? status : status_output_failed;

@@ -60,6 +60,8 @@ void WindowControls::press(HostKey key) {
     case HostKey::fullscreen:  // the window's own
     case HostKey::xray:        // the run's, which owns the view
     case HostKey::record:
+    case HostKey::record_sound:
+    case HostKey::quit:
         break;
     case HostKey::seek_back:
     case HostKey::seek_forward:
@@ -167,6 +169,11 @@ void WindowControls::set_recording(std::string file) {
     update_title();
 }
 
+void WindowControls::set_sound_recording(std::string file) {
+    sound_recording_ = std::move(file);
+    update_title();
+}
+
 // Nothing of the PC moves while it is held: the clock is told the time it stood still.
 void WindowControls::hold_while_paused(pc::Pc& pc) {
     const Clock::time_point from = Clock::now();
@@ -214,7 +221,8 @@ void WindowControls::save_screenshot(pc::Pc& pc) {
         return;
     }
     if (!said_captures_) {
-        std::fprintf(parts_.err, "korvax: F12 saved %s; screenshots go into %s\n", file.c_str(), captures_.c_str());
+        std::fprintf(parts_.err, "korvax: saved the screenshot %s; screenshots go into %s\n", file.c_str(),
+                     captures_.c_str());
         said_captures_ = true;
     }
     say_in_title("saved " + file.filename().string());
@@ -228,10 +236,16 @@ void WindowControls::say_in_title(const std::string& text) {
 
 void WindowControls::update_title() {
     if (!passing_.empty() && Clock::now() >= passing_until_) passing_.clear();
+    std::string recordings;
+    if (!recording_.empty()) recordings = "recording " + recording_ + " (F9 stops)";
+    if (!sound_recording_.empty()) {
+        recordings += (recordings.empty() ? "recording " : ", ") + std::string("the sound into ") + sound_recording_ +
+                      " (Ctrl+F6 stops)";
+    }
     const std::string title = !seeking_title_.empty()  ? seeking_title_
                               : !passing_.empty()      ? "Korvax - " + passing_
                               : !paused_title_.empty() ? paused_title_
-                              : !recording_.empty()    ? "Korvax - recording " + recording_ + " (F9 stops)"
+                              : !recordings.empty()    ? "Korvax - " + recordings
                                                        : base_title_;
     if (title == shown_title_) return;
     parts_.window.set_title(title);

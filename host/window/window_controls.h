@@ -54,6 +54,8 @@ public:
     void set_base_title(std::string title);
     // The file being recorded into, said in the title while it lasts; empty when none is.
     void set_recording(std::string file);
+    // The same for a recording of the sound alone.
+    void set_sound_recording(std::string file);
     // The x-ray whose panel F12 saves beside the picture; null while it is off.
     void set_view(XrayView* view) { view_ = view; }
     // False when a screenshot could not be saved: the run ends as a failed output.
@@ -79,6 +81,7 @@ private:
     std::string base_title_ = "Korvax";
     std::string paused_title_;  // empty while the PC runs
     std::string recording_;
+    std::string sound_recording_;
     std::string shown_title_;
     std::string passing_;  // said in the title for a moment
     Clock::time_point passing_until_{};
