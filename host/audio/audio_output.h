@@ -51,6 +51,8 @@ public:
     // Mixes all that was handed over, to its end, and goes on: a run that ended before more comes (a seek's).
     void drain() { mixer_.finish(); }
     bool complete() const { return !failed_; }
+    // The mix's own saturation: samples clipped to full scale before the volume.
+    uint64_t clipped_samples() const { return mixer_.clipped_samples(); }
 
 private:
     void take(std::span<const int16_t> stereo_frames);
