@@ -11,10 +11,12 @@
 #include "display/masked_stores.h"
 #include "display/modex_screen.h"
 #include "display/video_window.h"
+#include "pc/pc.h"
 
 namespace korvax {
 
 ModexTextState modex_text_state;
+const pc::LoadedGlobal<decltype(modex_text_state)> modex_text_state_at_load(modex_text_state);
 
 namespace {
 constexpr uint8_t glyph_width = 8;
@@ -108,7 +110,9 @@ struct LaidOutLine {
 
 constexpr size_t kept_lines = 4;  // the show's title on either page and its message, with room to spare
 std::array<LaidOutLine, kept_lines> laid_out_lines;
+const pc::LoadedGlobal<decltype(laid_out_lines)> laid_out_lines_at_load(laid_out_lines);
 uint64_t lines_used = 0;
+const pc::LoadedGlobal<decltype(lines_used)> lines_used_at_load(lines_used);
 std::vector<uint8_t> glyph_scratch;
 
 // The glyph bytes a line reads, when they can be read back as they are: not

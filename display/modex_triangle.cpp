@@ -7,6 +7,7 @@
 #include "display/masked_stores.h"
 #include "display/modex_fill.h"
 #include "display/span_row.h"
+#include "pc/pc.h"
 
 namespace korvax {
 
@@ -76,6 +77,7 @@ struct RowSpan {
     int last;  // the last pixel less one: the row is empty when left > last
 };
 std::array<RowSpan, span_rows> row_spans;
+const pc::LoadedGlobal<decltype(row_spans)> row_spans_at_load(row_spans);
 
 // The span filler's cut of a row to the clip rectangle's columns, in pixels; the rows are the walk's.
 struct ColumnClip {
@@ -162,6 +164,7 @@ private:
 };
 
 TriangleStores triangle_stores;
+const pc::LoadedGlobal<decltype(triangle_stores)> triangle_stores_at_load(triangle_stores);
 }  // namespace
 
 void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,

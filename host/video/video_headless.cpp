@@ -24,7 +24,8 @@ std::optional<int64_t> known_end_ps(const HostOptions& options) {
     return end;
 }
 
-HeadlessVideo::HeadlessVideo(const HostOptions& options, std::FILE* err) : settings_(options.video), err_(err) {
+HeadlessVideo::HeadlessVideo(const HostOptions& options, std::FILE* err)
+    : settings_(options.video), err_(err), start_ps_(seconds_to_ps(options.start_at_seconds)) {
     if (options.xray) {
         settings_.aspect_width = XrayView::width * 3 / XrayView::height;  // 8:3 at a 4:3 picture's height
         settings_.aspect_height = 3;
@@ -41,15 +42,26 @@ bool HeadlessVideo::open(pc::Pc& pc) {
                      video_format_list().c_str());
         return false;
     }
-    std::string error;
-    recorder_ = VideoRecorder::open(settings_, *format_, 0, shown(pc.picture()), VideoRecorder::Pace::wait, error);
-    if (!recorder_) {
-        std::fprintf(err_, "korvax: cannot write %s: %s\n", settings_.file.c_str(), error.c_str());
-        return false;
-    }
     pacer_.emplace(0, settings_.fps);
-    ask(pc, 1);
+    if (start_ps_ == 0) return start(pc.picture(), 0) && (ask(pc, 1), true);
+    // Shown from a moment on: the frames of a whole run's video from there, on the same beat.
+    const uint64_t first = pacer_->frames_before(start_ps_);
+    pc.picture_at(pacer_->time_of(first), [this, &pc, first](const pc::Frame& on_screen) {
+        if (!start(on_screen, pacer_->time_of(first))) {
+            failed_ = true;
+            run_stop::request(status_output_failed);
+            return;
+        }
+        ask(pc, first + 1);
+    });
     return true;
+}
+
+bool HeadlessVideo::start(const pc::Frame& on_screen, int64_t at_ps) {
+    std::string error;
+    recorder_ = VideoRecorder::open(settings_, *format_, at_ps, shown(on_screen), VideoRecorder::Pace::wait, error);
+    if (!recorder_) std::fprintf(err_, "korvax: cannot write %s: %s\n", settings_.file.c_str(), error.c_str());
+    return recorder_ != nullptr;
 }
 
 // Only the pictures the video shows are scanned out, not every refresh's.
@@ -80,7 +92,7 @@ void HeadlessVideo::frame(const pc::Frame& frame) {
 }
 
 void HeadlessVideo::sound(uint64_t first_frame, std::span<const int16_t> stereo) {
-    if (failed_) return;
+    if (failed_ || !recorder_) return;
     recorder_->sound(first_frame, stereo);
     check();
 }
@@ -108,7 +120,11 @@ int64_t HeadlessVideo::hold(pc::Pc& pc, int64_t from_ps, int64_t hold_ps) {
 }
 
 int HeadlessVideo::finish(pc::Pc& pc, int status) {
-    if (!recorder_) return status;
+    if (!recorder_) {
+        if (settings_.file.empty()) return status;
+        if (!failed_) std::fprintf(err_, "korvax: cannot write %s: the run ended before --start-at\n", settings_.file.c_str());
+        return status_output_failed;
+    }
     int64_t end_ps = pc.now_ps();
     if (const int64_t hold_ps = seconds_to_ps(settings_.hold_seconds); hold_ps > 0 && !failed_) {
         end_ps = hold(pc, end_ps, hold_ps);
