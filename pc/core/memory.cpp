@@ -88,12 +88,11 @@ const uint16_t* Memory::store_in_place(const DirectLanes& direct, uint32_t to_wi
     return offset;
 }
 
-template <bool whole>
 const Memory::Run* Memory::fill_in_place(const DirectLanes& direct, uint32_t to_window, const Run* run,
                                          const Run* end, uint8_t value) {
     const Sixteen bytes = sixteen_of(value);
     for (; run != end; ++run) {
-        const uint32_t a = whole ? run->offset : to_window + run->offset;
+        const uint32_t a = to_window + run->offset;
         if (!direct.takes(a, run->count) || run->offset + run->count > 0x10000u) break;
         fill_cells(direct.cells + size_t{a} * 4, bytes, run->count);
     }
@@ -114,9 +113,7 @@ void Memory::fill_each(uint16_t segment, std::span<const Run> runs, uint8_t valu
         // Read again after a run the device took, which may have moved the guard.
         const DirectLanes direct = *direct_;
         if (direct.lanes == 0xFFFFFFFFu) {
-            const uint32_t to_window = base - direct.first_linear;
-            run = whole_segment(direct, to_window) ? fill_in_place<true>(direct, to_window, run, end, value)
-                                                   : fill_in_place<false>(direct, to_window, run, end, value);
+            run = fill_in_place(direct, base - direct.first_linear, run, end, value);
             if (run == end) return;
         }
         fill(FarPtr(segment, run->offset), value, run->count);

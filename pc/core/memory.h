@@ -190,12 +190,13 @@ private:
     }
 
     // A batch's stores or runs made in place from the first on, up to the
-    // first one the device must take; with `whole` the window is the
-    // segment's 64 KiB from its start, so that every offset is inside it.
+    // first one the device must take (the window's address of offset 0 is
+    // to_window). A store's `whole` says the window is the segment's 64 KiB
+    // from its start, so that every offset is inside it and only the guard
+    // needs a look; a run is checked against the window whole either way.
     template <bool whole>
     static const uint16_t* store_in_place(const DirectLanes& direct, uint32_t to_window, const uint16_t* offset,
                                           const uint16_t* end, uint8_t value);
-    template <bool whole>
     static const Run* fill_in_place(const DirectLanes& direct, uint32_t to_window, const Run* run, const Run* end,
                                     uint8_t value);
 
