@@ -48,7 +48,7 @@ void BM_MixOneSecond(benchmark::State& state) {
                 block.bytes = std::span<const uint8_t>(*bytes).subspan(from * frame, (to - from) * frame);
                 mixer.add(block);
             }
-            mixer.mix_until(t);
+            mixer.play_until(t);
         }
         mixer.finish();
     }

@@ -45,7 +45,7 @@ public:
     void frame(const pc::Frame& frame) override;
     bool wants_audio() const override { return true; }
     void audio(const pc::AudioBlock& block) override { mixer_.add(block); }
-    void audio_until(int64_t until_ps) override { mixer_.mix_until(until_ps); }
+    void play_until(int64_t until_ps) override { mixer_.play_until(until_ps); }
 
     // The sources have ended: the rest of the mix goes to the page.
     void finish() { mixer_.finish(); }

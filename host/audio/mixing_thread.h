@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/audio_mix.h"
 #include "pc/core/audio.h"
 
 namespace host {
@@ -18,22 +18,22 @@ namespace host {
 // thread, with the same result.
 class MixingThread {
 public:
-    explicit MixingThread(AudioOutput& audio);
+    explicit MixingThread(AudioMix& audio);
     ~MixingThread();
     MixingThread(const MixingThread&) = delete;
     MixingThread& operator=(const MixingThread&) = delete;
 
     void add(const pc::AudioBlock& block);
-    void until(int64_t until_ps);
+    void play_until(int64_t until_ps);
     void set_volume(uint32_t percent);
-    // The meter the mix is measured by from now on (AudioOutput::set_meter); null for none.
+    // The meter the mix is measured by from now on (AudioMix::set_meter); null for none.
     void set_meter(LevelMeter* meter);
     // Mixes everything handed over, finishes the output and ends the thread.
     void finish();
 
 private:
     struct Job {
-        enum class Kind { block, until, volume, meter } kind = Kind::until;
+        enum class Kind { block, play_until, volume, meter } kind = Kind::play_until;
         pc::AudioBlock block;  // its bytes in `bytes`
         std::vector<uint8_t> bytes;
         int64_t until_ps = 0;
@@ -46,7 +46,7 @@ private:
     void hand_over(Job job, bool wake);
     void run();
 
-    AudioOutput& audio_;
+    AudioMix& audio_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Job> jobs_;

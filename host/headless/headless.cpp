@@ -1,7 +1,7 @@
 #include "host/headless/headless.h"
 
 #include "common/stream_host_link.h"
-#include "host/audio/audio_output.h"
+#include "host/audio/audio_mix.h"
 #include "host/base/run_hints.h"
 #include "host/base/run_program.h"
 #include "host/base/run_stop.h"
@@ -45,10 +45,10 @@ public:
     }
     bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_->add(block); }
-    void audio_until(int64_t until_ps) override { audio_->until(until_ps); }
+    void play_until(int64_t until_ps) override { audio_->play_until(until_ps); }
 
     void set_capture(FrameCapture* capture) { capture_ = capture; }
-    void set_audio(AudioOutput* audio) { audio_ = audio; }
+    void set_audio(AudioMix* audio) { audio_ = audio; }
     void set_xray(XrayView* xray) { xray_ = xray; }
 
     const RunHints& hints() const { return hints_; }
@@ -58,7 +58,7 @@ private:
     RunHints hints_;
     FrameCapture* capture_ = nullptr;
     XrayView* xray_ = nullptr;
-    AudioOutput* audio_ = nullptr;
+    AudioMix* audio_ = nullptr;
 };
 }  // namespace
 
@@ -74,7 +74,7 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     FrameCapture capture(capture_options(headless), messages);
     if (headless.capture.any()) link.set_capture(&capture);
     LevelMeter meter;
-    AudioOutput audio(headless.wav_file, messages);
+    AudioMix audio(headless.wav_file, messages);
     audio.set_volume(headless.volume_percent);
     pc::VirtualClock virtual_clock;
     StoppableClock clock(virtual_clock);

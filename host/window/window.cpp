@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "common/output_file.h"
-#include "host/audio/audio_output.h"
+#include "host/audio/audio_mix.h"
 #include "host/audio/mixing_thread.h"
 #include "host/base/captures.h"
 #include "host/base/exit_status.h"
@@ -34,7 +34,7 @@ constexpr const char* ended_title = "Korvax - the program has ended: press a key
 // terminal's input read without blocking the window, frames to the window.
 class WindowHostLink final : public pc::HostLink {
 public:
-    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioOutput& audio,
+    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioMix& audio,
                    MixingThread& mixing, std::string answers, std::FILE* out, std::FILE* err)
         : window_(window),
           capture_(capture),
@@ -94,7 +94,7 @@ public:
     void set_tend(std::function<void()> tend) { tend_ = std::move(tend); }
     bool wants_audio() const override { return wants_audio_ || xray_ != nullptr; }
     void audio(const pc::AudioBlock& block) override { mixing_.add(block); }
-    void audio_until(int64_t until_ps) override { mixing_.until(until_ps); }
+    void play_until(int64_t until_ps) override { mixing_.play_until(until_ps); }
     void set_xray(XrayView* xray) { xray_ = xray; }
 
 private:
@@ -139,7 +139,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     }
     FrameCapture capture(capture_options(options), err);
     LevelMeter meter;
-    AudioOutput audio(options.wav_file, err);
+    AudioMix audio(options.wav_file, err);
     audio.skip_leading_silence();
     SdlAudio device;
     std::string audio_error;

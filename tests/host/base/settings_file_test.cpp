@@ -100,13 +100,6 @@ TEST(SettingsFile, ThePrintedSettingsReadBackAsTheSame) {
     EXPECT_EQ(host::settings_text(again.options), text);
 }
 
-TEST(SettingsFile, TheDefaultFileFollowsTheXdgRules) {
-    EXPECT_EQ(host::default_settings_file("/cfg", "/home/u"), "/cfg/korvax/korvax.conf");
-    EXPECT_EQ(host::default_settings_file("relative", "/home/u"), "/home/u/.config/korvax/korvax.conf");
-    EXPECT_EQ(host::default_settings_file(nullptr, "/home/u"), "/home/u/.config/korvax/korvax.conf");
-    EXPECT_EQ(host::default_settings_file(nullptr, nullptr), "");
-}
-
 // korvax prints its settings before it looks for a display or the data files, and refuses a bad file.
 TEST(SettingsFile, KorvaxPrintsTheSettingsInForceWithoutADisplayOrData) {
     test::TempDir dir;

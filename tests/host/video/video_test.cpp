@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/base/audio_rate.h"
 #include "host/video/video_scaler.h"
 #include "support/headless_run.h"
 #include "support/korvax_object.h"
@@ -32,6 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+constexpr int rate_hz = host::mix_rate_hz;
 
 // A Sound Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz: the music plays.
 constexpr const char* sb16 = "3\n1\n2\n1\n7\n";
@@ -201,7 +204,7 @@ TEST_F(VideoOut, EachContainerHoldsItsCodecsAtTheRateSizeAndLengthOfTheRun) {
         EXPECT_EQ(streams.at("video.height"), "64") << c.name;
         EXPECT_EQ(streams.at("video.avg_frame_rate"), "30/1") << c.name;
         EXPECT_EQ(streams.at("audio.codec_name"), c.audio) << c.name;
-        EXPECT_EQ(streams.at("audio.sample_rate"), "48000") << c.name;
+        EXPECT_EQ(streams.at("audio.sample_rate"), std::to_string(rate_hz)) << c.name;
         EXPECT_EQ(streams.at("audio.channels"), "2") << c.name;
         EXPECT_NEAR(std::stod(streams.at("duration")), 1.5, 1.0 / 30) << c.name;
     }
@@ -242,14 +245,14 @@ TEST_F(VideoOut, TheLosslessFramesAreTheScreenshotsAndItsSoundIsTheWav) {
     EXPECT_TRUE(shown.back() == framed(end, size));
 
     const std::vector<int16_t> wav = wav_samples(dir_, "run.wav");
-    ASSERT_GT(wav.size(), 48000u * 2 * 13);
+    ASSERT_GT(wav.size(), 2u * 13 * rate_hz);
     const std::vector<int16_t> heard = decoded_sound(file("run.mkv"));
     ASSERT_GE(heard.size(), wav.size());
     EXPECT_TRUE(std::equal(wav.begin(), wav.end(), heard.begin()));
-    EXPECT_NEAR(static_cast<double>(heard.size() - wav.size()), 2 * 2 * 48000, 2);
+    EXPECT_NEAR(static_cast<double>(heard.size() - wav.size()), 2 * 2 * rate_hz, 2);
     EXPECT_TRUE(
         std::all_of(heard.begin() + static_cast<ptrdiff_t>(wav.size()), heard.end(), [](int16_t v) { return v == 0; }));
-    EXPECT_NEAR(std::stod(probe(file("run.mkv")).at("duration")), static_cast<double>(heard.size()) / 2 / 48000,
+    EXPECT_NEAR(std::stod(probe(file("run.mkv")).at("duration")), static_cast<double>(heard.size()) / 2 / rate_hz,
                 1.0 / 60);
 }
 
@@ -299,10 +302,10 @@ TEST_F(VideoOut, TheMp4IsCloseToTheScreenshotsAndItsSoundToTheWav) {
 
     const std::vector<int16_t> wav = wav_samples(dir_, "run.wav");
     const std::vector<int16_t> heard = decoded_sound(file("run.mp4"));
-    EXPECT_NEAR(static_cast<double>(heard.size()), static_cast<double>(wav.size()), 2 * 48000 / 60.0);
+    EXPECT_NEAR(static_cast<double>(heard.size()), static_cast<double>(wav.size()), 2 * rate_hz / 60.0);
     EXPECT_GT(correlation(heard, wav), 0.99);
     // In step with the machine's mix: a second of the music is most like the wav's within a frame of its place.
-    EXPECT_LE(std::abs(best_lag(heard, wav, 4 * 48000, 48000, 2400)), 48000 / 60);
+    EXPECT_LE(std::abs(best_lag(heard, wav, 4 * rate_hz, rate_hz, rate_hz / 20)), rate_hz / 60);
 }
 
 // The effect waits with the key that ended the show, and the final loop
@@ -321,7 +324,7 @@ TEST_F(VideoOut, TheEffectStartsWithinAFrameOfTheFinalPicture) {
     size_t onset = 0;
     while (onset < std::min(heard.size(), quiet.size()) && heard[onset] == quiet[onset]) ++onset;
     ASSERT_LT(onset, heard.size());
-    const double onset_seconds = static_cast<double>(onset / 2) / 48000;
+    const double onset_seconds = static_cast<double>(onset / 2) / rate_hz;
 
     // The first frame that shows the final picture as it stays (13.5 s in).
     constexpr int first = 11 * 60, last = 810;
