@@ -4,11 +4,14 @@
 
 namespace pc {
 
-RealTimeClock::RealTimeClock(InputWait wait_for_input, int64_t lead_ps)
-    : wait_for_input_(std::move(wait_for_input)), lead_ps_(lead_ps), start_(std::chrono::steady_clock::now()) {}
+RealTimeClock::RealTimeClock(InputWait wait_for_input, int64_t lead_ps, HostNow host_now)
+    : wait_for_input_(std::move(wait_for_input)),
+      host_now_(std::move(host_now)),
+      lead_ps_(lead_ps),
+      start_(host_now_()) {}
 
 int64_t RealTimeClock::host_elapsed_ps() const {
-    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    const auto elapsed = host_now_() - start_;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() * 1000;
 }
 

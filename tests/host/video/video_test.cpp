@@ -21,12 +21,11 @@
 #include <vector>
 
 #include "host/base/audio_rate.h"
+#include "host/video/video_encoder.h"
 #include "host/video/video_scaler.h"
+#include "support/data_files.h"
 #include "support/headless_run.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
 #include "support/png_read.h"
-#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -168,9 +167,7 @@ class VideoOut : public testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(FFPROBE_BINARY) || !fs::exists(FFMPEG_BINARY)) GTEST_SKIP() << "no ffmpeg to read videos with";
-        test::put_korvax_object(dir_);
-        test::put_korvax_pictures(dir_);
-        test::write_sound_files(dir_);
+        test::put_data_files(dir_);
     }
 
     fs::path file(const std::string& name) const { return dir_.path() / name; }
@@ -340,6 +337,29 @@ TEST_F(VideoOut, TheEffectStartsWithinAFrameOfTheFinalPicture) {
 
 // A video that cannot be written fails the run (status 74) with the reason;
 // a run that has started stops at once, before the program's end.
+// Where the FFmpeg libraries lack one of a format's encoders, the video is
+// refused with the encoder's name, before any file is made.
+TEST(VideoEncoder, AMissingEncoderIsNamedAndNoFileIsMade) {
+    const host::VideoFormat no_video{".mp4", "mp4", "korvax-no-such-encoder", "H.264", "aac", "AAC", 18, 0, 51};
+    const host::VideoFormat no_sound{".mkv", "matroska", "ffv1", "FFV1", "korvax-no-such-encoder", "FLAC", -1, 0, 0};
+    const struct {
+        const host::VideoFormat* format;
+        const char* error;
+    } cases[] = {
+        {&no_video, "the installed FFmpeg libraries have no H.264 encoder (korvax-no-such-encoder)"},
+        {&no_sound, "the installed FFmpeg libraries have no FLAC encoder (korvax-no-such-encoder)"},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        const fs::path file = dir.path() / (std::string("run") + c.format->extension);
+        host::VideoEncoder encoder;
+        std::string error;
+        EXPECT_FALSE(encoder.open({file, c.format, {64, 48}, 30, {}, host::mix_rate_hz, false}, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+}
+
 TEST_F(VideoOut, AVideoThatCannotBeWrittenFailsTheRun) {
     fs::create_symlink("/dev/full", file("full.mp4"));
     struct Case {

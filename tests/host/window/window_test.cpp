@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/data_files.h"
 #include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
 #include "support/png_read.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
@@ -298,9 +298,7 @@ TEST_F(WindowHost, F8ShowsAndHidesTheXrayPanelBesideThePicture) {
 }
 
 TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     Child korvax = run({});
     const Rgb grey{170, 170, 170};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));  // the menu in text mode
@@ -322,9 +320,7 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
 // Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz. The device plays the music
 // through to the end text, and the window host says how it went.
 TEST_F(WindowHost, TheMusicPlaysOnTheAudioDevice) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     Child korvax = run({"--setup", "sb16", "--audio-stats", "--wav", made_wav()});
     const Rgb opening_stripe{101, 101, 255};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
@@ -431,9 +427,7 @@ double paused_at(const std::string& title) {
 // enlarged three times in one pass, nothing else: held by Pause, the window
 // is the frame F12 saves, pixel for pixel.
 TEST_F(WindowHost, TheWindowShowsTheFrameEnlargedByWholePixels) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     Child korvax = run({"--setup", "none", "--aspect", "native"});
     const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
     const auto newest = [&] {
@@ -558,6 +552,19 @@ double mean_of(const std::string& rgb, int width, int x0, int x1, int y0, int y1
     return sum / ((x1 - x0) * (y1 - y0));
 }
 
+// One frame of a video as RGB rows: its first, or its last.
+std::string decoded_frame(const std::filesystem::path& video, bool last) {
+    std::ostringstream decode;
+    decode << FFMPEG_BINARY << " -v error " << (last ? "-sseof -0.1 " : "") << "-i '" << video.string()
+           << "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -";
+    std::FILE* pipe = ::popen(decode.str().c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string rgb;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) rgb.push_back(static_cast<char>(c));
+    ::pclose(pipe);
+    return rgb;
+}
+
 // With the x-ray on, F12 and F9 keep what the window shows: the picture with
 // the panel beside it. A recording keeps the shape it started in: one begun
 // without the panel is the picture between black bars, one begun with it the
@@ -596,14 +603,7 @@ TEST_F(WindowHost, WithTheXrayF12AndF9SaveThePanelBesideThePicture) {
     // The last frame of each recording: its left quarter, and its right one.
     for (const auto& [name, with_panel] : {std::pair{"korvax-0001.mp4", false}, {"korvax-0002.mp4", true}}) {
         SCOPED_TRACE(name);
-        std::ostringstream decode;
-        decode << FFMPEG_BINARY << " -v error -sseof -0.1 -i '" << (captures / name).string()
-               << "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -";
-        std::FILE* pipe = ::popen(decode.str().c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string rgb;
-        for (int c; (c = std::fgetc(pipe)) != EOF;) rgb.push_back(static_cast<char>(c));
-        ::pclose(pipe);
+        const std::string rgb = decoded_frame(captures / name, true);
         ASSERT_EQ(rgb.size(), 640u * 240 * 3);
         const double left = mean_of(rgb, 640, 20, 140, 40, 200), right = mean_of(rgb, 640, 500, 620, 40, 200);
         if (with_panel) {
@@ -614,6 +614,35 @@ TEST_F(WindowHost, WithTheXrayF12AndF9SaveThePanelBesideThePicture) {
             EXPECT_LT(right, 10);
         }
     }
+}
+
+// A recording begun with the x-ray keeps its shape when F8 hides the panel:
+// the picture goes on beside black where the panel was.
+TEST_F(WindowHost, HidingTheXrayDuringARecordingLeavesThePanelsPlaceBlack) {
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    Child korvax = run({"--test-picture", "--xray", "--video-size", "640x240"});
+    const Rgb panel{16, 16, 24};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(panel) > 5000; }));
+    const auto said = [&](const std::string& text) {
+        return display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find(text) != std::string::npos; });
+    };
+    const std::filesystem::path video = captures / "korvax-0001.mp4";
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("recording " + video.string()));
+    display_.type(XK_F8);
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(panel) == 0; }));
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("saved " + video.string()));
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+
+    const std::string first = decoded_frame(video, false), last = decoded_frame(video, true);
+    ASSERT_EQ(first.size(), 640u * 240 * 3);
+    ASSERT_EQ(last.size(), 640u * 240 * 3);
+    EXPECT_GT(mean_of(first, 640, 20, 140, 40, 200), 60);   // the test card's bars
+    EXPECT_GT(mean_of(first, 640, 500, 620, 40, 200), 40);  // the panel
+    EXPECT_GT(mean_of(last, 640, 20, 140, 40, 200), 60);
+    EXPECT_LT(mean_of(last, 640, 340, 620, 20, 220), 10);  // black in the panel's place
 }
 
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {
