@@ -1,8 +1,6 @@
 #include "common/wave_writer.h"
 
 #include <bit>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
 namespace common {
@@ -46,29 +44,52 @@ std::vector<uint8_t> wave_file(uint32_t rate_hz, uint16_t channels, uint16_t bit
     return out;
 }
 
+WaveWriter::~WaveWriter() {
+    if (!out_.is_open()) return;
+    put_sizes();
+    keep_what_was_written();
+}
+
 void WaveWriter::fail(const std::string& why) {
     if (!failed_) error_ = why;
     failed_ = true;
 }
 
 bool WaveWriter::open(const std::filesystem::path& path, uint32_t rate_hz) {
-    close();
+    if (out_.is_open()) out_.abandon();
     failed_ = false;
     error_.clear();
-    errno = 0;
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
-        fail(std::strerror(errno));
+    data_bytes_ = 0;
+    sizes_said_ = 0;
+    bytes_per_second_ = rate_hz * 4;
+    if (!out_.open(path, OutputWriter::Kind::recording)) {
+        fail(out_.error());
         return false;
     }
-    data_bytes_ = 0;
-    const std::vector<uint8_t> header = wave_file(rate_hz, 2, 16, {});
-    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) fail(std::strerror(errno));
+    std::vector<uint8_t> header = wave_file(rate_hz, 2, 16, {});
+    if (!out_.seekable()) {
+        put32(header.data() + 4, 0xFFFFFFFF);  // a stream's length is not known until its end
+        put32(header.data() + 40, 0xFFFFFFFF);
+    }
+    if (!out_.write(header)) fail(out_.error());
     return !failed_;
 }
 
+// The sizes in the header, for what has been written so far: the RIFF chunk's at 4, the data chunk's at 40.
+void WaveWriter::put_sizes() {
+    if (!out_.seekable() || failed_ || sizes_said_ == data_bytes_) return;
+    uint8_t riff[4], data[4];
+    put32(riff, static_cast<uint32_t>(data_bytes_ + header_bytes - 8));
+    put32(data, static_cast<uint32_t>(data_bytes_));
+    if (!out_.write_at(4, riff) || !out_.write_at(40, data)) {
+        fail(out_.error());
+        return;
+    }
+    sizes_said_ = data_bytes_;
+}
+
 void WaveWriter::write(std::span<const int16_t> stereo_frames) {
-    if (file_ == nullptr || failed_) return;
+    if (!out_.is_open() || failed_) return;
     const size_t size_bytes = 2 * stereo_frames.size();
     if (data_bytes_ + size_bytes > max_data_bytes) {
         fail("it has reached the 4 GiB that a WAVE file can hold");
@@ -84,23 +105,52 @@ void WaveWriter::write(std::span<const int16_t> stereo_frames) {
         }
         bytes = bytes_.data();
     }
-    errno = 0;
-    if (std::fwrite(bytes, 1, size_bytes, file_) != size_bytes) fail(std::strerror(errno != 0 ? errno : EIO));
+    if (!out_.write(std::span<const uint8_t>(static_cast<const uint8_t*>(bytes), size_bytes))) {
+        fail(out_.error());
+        return;
+    }
     data_bytes_ += size_bytes;
+    if (data_bytes_ - sizes_said_ >= bytes_per_second_) put_sizes();
 }
 
-// The sizes in the header, now that they are known: the RIFF chunk's at 4, the data chunk's at 40.
-bool WaveWriter::close() {
-    if (file_ == nullptr) return !failed_;
-    uint8_t size[4];
-    errno = 0;
-    put32(size, static_cast<uint32_t>(data_bytes_ + header_bytes - 8));
-    if (std::fseek(file_, 4, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file_) != 4) fail(std::strerror(errno));
-    put32(size, static_cast<uint32_t>(data_bytes_));
-    if (std::fseek(file_, 40, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file_) != 4) fail(std::strerror(errno));
-    if (std::fclose(file_) != 0) fail(std::strerror(errno));
-    file_ = nullptr;
+// After a failure the header is made to say what reached the file, in whole frames, where it can be.
+void WaveWriter::keep_what_was_written() {
+    if (out_.seekable()) {
+        const uint64_t on_disk = out_.size_on_disk();
+        const uint64_t data = on_disk > header_bytes ? (on_disk - header_bytes) / 4 * 4 : 0;
+        uint8_t riff[4], size[4];
+        put32(riff, static_cast<uint32_t>(data + header_bytes - 8));
+        put32(size, static_cast<uint32_t>(data));
+        if (on_disk >= header_bytes) {
+            out_.repair_at(4, riff);
+            out_.repair_at(40, size);
+        }
+    }
+    out_.abandon();
+}
+
+bool WaveWriter::finish() {
+    if (!out_.is_open()) return !failed_;
+    put_sizes();
+    if (!failed_ && !out_.flush()) fail(out_.error());
+    if (failed_) {
+        keep_what_was_written();
+        error_ += out_.kept_note();
+    }
     return !failed_;
+}
+
+bool WaveWriter::close() {
+    if (!out_.is_open()) return !failed_;
+    put_sizes();
+    if (!failed_ && out_.commit()) return true;
+    if (failed_) {
+        keep_what_was_written();
+    } else {
+        fail(out_.error());  // the writer has let the file go as it stood
+    }
+    error_ += out_.kept_note();
+    return false;
 }
 
 }  // namespace common

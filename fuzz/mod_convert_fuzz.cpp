@@ -1,8 +1,10 @@
 // A ProTracker module through mod2dsmf's converter; what it makes must be a
-// module the program's loader takes.
+// module the program's loader takes, and be written whole through the
+// common writer, over the file that was there, with nothing left beside it.
 #include <span>
 
 #include "fuzz/kit_setup.h"
+#include "fuzz/written_output.h"
 #include "sound/module_loader.h"
 #include "tools/mod_convert.h"
 
@@ -13,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::Board board;
     static bool kit_ready = false;
     if (!kit_ready) fuzz::start_quiet_kit(board);
+    fuzz::check_written_output(board.folder(), result.module);
     board.folder().put("KORVAX.003", result.module);
     bool loaded = false;
     const bool returned = board.run([&loaded](pc::Machine& m) {

@@ -1,8 +1,10 @@
 // A Wavefront OBJ mesh through the object converter; an object it makes must
-// be one the program's reader takes.
+// be one the program's reader takes, and be written whole through the
+// common writer.
 #include <string_view>
 
 #include "fuzz/fuzz_board.h"
+#include "fuzz/written_output.h"
 #include "tools/object/obj_convert.h"
 #include "vector/object_file.h"
 
@@ -12,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (conversion.object_text.empty()) return 0;
     static fuzz::Board board;
     const std::string& object = conversion.object_text;
+    fuzz::check_written_output(board.folder(), {reinterpret_cast<const uint8_t*>(object.data()), object.size()});
     board.folder().put("KORVAX.001", {reinterpret_cast<const uint8_t*>(object.data()), object.size()});
     const bool returned = board.run([](pc::Machine& m) {
         korvax::load_object(m, "KORVAX.001");

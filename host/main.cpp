@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "common/folder_lock.h"
 #include "common/output_file.h"
 #include "driver/entry.h"
 #include "driver/test_picture.h"
@@ -25,11 +26,14 @@ int main(int argc, char** argv) {
         return out.finish(stderr) ? 0 : host::status_output_failed;
     }
     if (parsed.options.print_config) {
-        std::fputs(host::settings_text(parsed.options).c_str(), stdout);
-        return 0;
+        common::OutputStream out(stdout, "standard output");
+        out.write(host::settings_text(parsed.options));
+        return out.finish(stderr) ? 0 : host::status_output_failed;
     }
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
+    common::FolderLock writing;
+    if (const int status = host::lock_written_folder(options, writing, stderr); status != 0) return status;
     host::run_stop::catch_signals();
     const pc::Program program = options.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
     if (!options.headless) return host::run_window(options, program, stdout, stderr);

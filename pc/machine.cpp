@@ -57,7 +57,9 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
     vga_ = std::make_unique<Vga>(context_);
     video_bios_ = std::make_unique<VideoBios>(context_);
     console_ = std::make_unique<Console>(*this, host_, *bios_, *video_bios_);
-    dos_ = std::make_unique<Dos>(memory(), *bios_, *console_, host_, settings_.dos_directory, settings_.start_time);
+    dos_ = std::make_unique<Dos>(memory(), *bios_, *console_, host_, settings_.dos_directory, settings_.start_time,
+                                 settings_.dos_writes_through ? DosWrites::through : DosWrites::layered);
+    for (const auto& [name, bytes] : settings_.dos_files) dos_->put_file(name, bytes);
     timeline().add(audio_);
     speaker_ = std::make_unique<Speaker>(context_, pit_, *system_control_port_);
     pit_.watch_channel2(speaker_.get());
@@ -84,6 +86,7 @@ void Machine::end_program() {
     release_libraries();
     far_heap().release_all();
     dos_->close_all();
+    dos_->drop_writes();
 }
 
 void Machine::at(int64_t at_ps, std::function<void()> fn) {

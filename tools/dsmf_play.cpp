@@ -2,7 +2,6 @@
 // and sound kit, to the sound output with a line of status and keys to steer
 // it, or headless into a WAV file and a trace of its ticks, both written as
 // the song plays. A ProTracker module is converted on the way.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,11 +11,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/output_writer.h"
 #include "common/wave_writer.h"
 #include "tools/live_play.h"
 #include "tools/mod_convert.h"
@@ -43,7 +44,12 @@ constexpr std::string_view help_text =
     "                  xmp play a module, never clipped\n"
     "  --loop N        play the song N more times once it comes round (default 0),\n"
     "                  or for ever with --loop forever\n"
-    "  --help          this text\n";
+    "  --help          this text\n"
+    "\n"
+    "Each output is written as OUT.partial and put in place when complete; a device,\n"
+    "a FIFO or a /dev path such as /dev/stdout is written through. Exit status: 0, 1\n"
+    "when the module cannot be played, 2 for bad arguments, 74 when an output cannot\n"
+    "be written.\n";
 
 constexpr int max_loops = 9999;
 
@@ -52,74 +58,45 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-// An output written beside its place under a name of its own and put in
-// place only when the run succeeds: a failed run leaves the file that was
-// there before as it was.
-class PendingFile {
-public:
-    explicit PendingFile(std::filesystem::path target) : target_(std::move(target)) {}
-    ~PendingFile() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    // Makes the file; false when the folder cannot hold it.
-    bool create() {
-        std::string pattern = target_.string() + ".XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) return false;
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);  // as a file made with fopen would be
-        ::close(fd);
-        path_ = pattern;
-        return true;
-    }
-    const std::filesystem::path& path() const { return path_; }
-    bool commit() {
-        if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
-        path_.clear();
-        return true;
-    }
-
-private:
-    std::filesystem::path target_;
-    std::filesystem::path path_;
-};
-
 // The song into the files asked for, as it plays.
 class FileSink final : public korvax::module_render::Sink {
 public:
     common::WaveWriter wav;
-    std::FILE* trace_file = nullptr;
-    bool trace_failed = false;
+    common::OutputWriter trace_file;
     int peak = 0;
+    std::optional<double> gain;  // raised as written, when the level was found beforehand
+    std::vector<int16_t> raised;
 
-    ~FileSink() override {
-        if (trace_file != nullptr) std::fclose(trace_file);
-    }
     void audio(std::span<const int16_t> samples) override {
         if (!wav.is_open()) return;
+        if (gain) {
+            raised.assign(samples.begin(), samples.end());
+            korvax::playback_level::scale_samples(raised, *gain);
+            samples = raised;
+        }
         wav.write(samples);
         for (const int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
     }
     void trace(std::string_view lines) override {
-        if (trace_file != nullptr && !trace_failed) {
-            trace_failed = std::fwrite(lines.data(), 1, lines.size(), trace_file) != lines.size();
-        }
-    }
-    bool close_trace() {
-        if (trace_file == nullptr) return !trace_failed;
-        const bool closed = std::fclose(trace_file) == 0;
-        trace_file = nullptr;
-        return closed && !trace_failed;
+        if (trace_file.is_open()) trace_file.write(lines);
     }
 };
 
-int cannot_write(const std::string& path) {
-    std::cerr << "dsmf-play: cannot write " << path << "\n";
-    return 1;
+// A song played only for its loudest sample.
+class PeakSink final : public korvax::module_render::Sink {
+public:
+    int peak = 0;
+    void audio(std::span<const int16_t> samples) override {
+        for (const int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    void trace(std::string_view) override {}
+};
+
+constexpr int status_output_failed = 74;  // sysexits' EX_IOERR
+
+int cannot_write(const std::string& path, const std::string& why) {
+    std::cerr << "dsmf-play: cannot write " << path << ": " << why << "\n";
+    return status_output_failed;
 }
 
 bool is_riff(const std::vector<uint8_t>& bytes) {
@@ -218,33 +195,48 @@ int main(int argc, char** argv) {
     if (wav.empty() && trace.empty()) return play_live(bytes, module, options, default_level);
     if (options.loops < 0) return usage_error("--loop forever plays only to the sound output");
     if (default_level) options.music_volume = korvax::playback_level::headroom_master;
-    PendingFile wav_file(wav);
-    PendingFile trace_file(trace);
+    common::set_output_program_name("dsmf-play");
+    common::remove_partials_on_signals();
     FileSink sink;
-    if (!wav.empty() && !(wav_file.create() && sink.wav.open(wav_file.path(), options.rate_hz))) {
-        return cannot_write(wav);
+    if (!wav.empty() && !sink.wav.open(wav, options.rate_hz)) return cannot_write(wav, sink.wav.error());
+    if (!trace.empty() && !sink.trace_file.open(trace, common::OutputWriter::Kind::recording)) {
+        return cannot_write(trace, sink.trace_file.error());
     }
-    if (!trace.empty()) {
-        if (trace_file.create()) sink.trace_file = std::fopen(trace_file.path().c_str(), "w");
-        if (sink.trace_file == nullptr) return cannot_write(trace);
+    // A WAV written through as it is (a pipe, /dev/stdout) cannot be gone back over: its level is found first.
+    if (default_level && sink.wav.is_open() && sink.wav.through()) {
+        PeakSink peak;
+        korvax::module_render::Options measure = options;
+        measure.trace = false;
+        if (korvax::module_render::play(bytes, measure, peak).ok) {
+            sink.gain = korvax::playback_level::peak_limited_gain(korvax::playback_level::default_gain, peak.peak);
+        }
     }
     options.trace = !trace.empty();
     const korvax::module_render::Played played = korvax::module_render::play(bytes, options, sink);
     if (!played.ok) {
         std::cerr << "dsmf-play: " << module << ": " << played.error << "\n";
+        sink.wav.discard();
+        sink.trace_file.discard();
         return 1;
     }
     const double seconds = static_cast<double>(played.frames) / options.rate_hz;
     std::cerr << "dsmf-play: " << module << ": " << seconds << " seconds"
               << (played.came_round ? "" : ", cut off: the song does not come round") << "\n";
     if (sink.wav.is_open()) {
-        // The level is known only once the whole song has played: the frames are raised in place.
+        // The level is known only once the whole song has played: the frames are raised in place, in the
+        // partial, before it takes the file's name.
         std::string error;
         const double gain = korvax::playback_level::peak_limited_gain(korvax::playback_level::default_gain, sink.peak);
-        if (!sink.wav.close()) return cannot_write(wav);
-        if (default_level && !korvax::playback_level::scale_wave(wav_file.path(), gain, error)) return cannot_write(wav);
-        if (!wav_file.commit()) return cannot_write(wav);
+        if (!sink.wav.finish()) return cannot_write(wav, sink.wav.error());
+        if (default_level && !sink.gain &&
+            !korvax::playback_level::scale_wave(sink.wav.written_path(), gain, error)) {
+            sink.wav.discard();
+            return cannot_write(wav, error);
+        }
+        if (!sink.wav.close()) return cannot_write(wav, sink.wav.error());
     }
-    if (!trace.empty() && !(sink.close_trace() && trace_file.commit())) return cannot_write(trace);
+    if (sink.trace_file.is_open() && !sink.trace_file.commit()) {
+        return cannot_write(trace, sink.trace_file.error() + sink.trace_file.kept_note());
+    }
     return 0;
 }

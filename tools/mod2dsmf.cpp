@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_writer.h"
 #include "tools/mod_convert.h"
 
 namespace {
@@ -33,7 +34,10 @@ constexpr std::string_view help_text =
     "\n"
     "A sample longer than 65535 bytes is kept at a half (or less) of its rate: the intro's module\n"
     "loader reads at most 65535 bytes of one instrument.\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "\n"
+    "OUT is written as OUT.partial and put in place when complete. Exit status: 0, 1 when\n"
+    "the module cannot be read or converted, 2 for bad arguments, 74 when OUT cannot be written.\n";
 
 int usage_error(const std::string& message) {
     std::cerr << "mod2dsmf: " << message << "\n(mod2dsmf --help shows the usage)\n";
@@ -92,13 +96,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const std::string& change : result.changes) std::cerr << "mod2dsmf: " << files[0] << ": " << change << "\n";
-    std::ofstream out(files[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(result.module.data()), static_cast<std::streamsize>(result.module.size()));
-    out.close();
-    if (!out) {
-        std::cerr << "mod2dsmf: cannot write " << files[1] << "\n";
-        std::remove(files[1].c_str());
-        return 1;
+    common::set_output_program_name("mod2dsmf");
+    common::remove_partials_on_signals();
+    if (std::string error; !common::write_output_file(files[1], result.module, error)) {
+        std::cerr << "mod2dsmf: cannot write " << files[1] << ": " << error << "\n";
+        return 74;  // sysexits' EX_IOERR
     }
     return 0;
 }

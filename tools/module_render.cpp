@@ -4,8 +4,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "pc/core/audio.h"
@@ -70,24 +68,6 @@ private:
 };
 
 // A folder of its own for the run, removed afterwards.
-class RunDirectory {
-public:
-    RunDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dsmf-play-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~RunDirectory() {
-        std::error_code error;
-        if (!path_.empty()) std::filesystem::remove_all(path_, error);
-    }
-    RunDirectory(const RunDirectory&) = delete;
-    RunDirectory& operator=(const RunDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 std::string loader_message(uint16_t code) {
     switch (code) {
     case sound_error_code::no_system_memory:
@@ -217,16 +197,10 @@ void play_on(pc::Cpu& m, const pc::MachineSettings& settings, const Options& opt
 
 Played play(const std::vector<uint8_t>& module_file, const Options& options, Sink& sink) {
     Played result;
-    RunDirectory dir;
-    if (dir.path().empty()) {
-        result.error = "cannot make a folder to run in";
-        return result;
-    }
-    std::ofstream(dir.path() / dos_name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(module_file.data()), static_cast<std::streamsize>(module_file.size()));
-
+    // DOS finds the module in the run's own layer: no folder on the disk at all.
     pc::MachineSettings settings;
-    settings.dos_directory = dir.path();
+    settings.dos_directory.clear();
+    settings.dos_files = {{dos_name, module_file}};
     pc::VirtualClock clock;
     CardListener host(sink);
     pc::Pc pc(settings, clock, host);

@@ -46,13 +46,23 @@ void scale_block(int16_t* samples, size_t count, int32_t gain_q12) {
 }
 }  // namespace
 
+namespace {
+int32_t gain_in_q12(double gain) {
+    return static_cast<int32_t>(std::lround(std::clamp(gain, 0.0, 7.99) * (1 << gain_bits)));
+}
+}  // namespace
+
+void scale_samples(std::span<int16_t> samples, double gain) {
+    scale_block(samples.data(), samples.size(), gain_in_q12(gain));
+}
+
 bool scale_wave(const std::filesystem::path& path, double gain, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    const auto gain_q12 = static_cast<int32_t>(std::lround(std::clamp(gain, 0.0, 7.99) * (1 << gain_bits)));
+    const auto gain_q12 = gain_in_q12(gain);
     std::vector<int16_t> block(block_samples);
     off_t at = wave_header_bytes;
     bool ok = true;

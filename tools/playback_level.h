@@ -24,6 +24,9 @@ double peak_limited_gain(double gain, int peak);
 // scale it bends smoothly towards full scale, which it never reaches.
 int16_t soft_limited(int sample, double gain);
 
+// Samples times `gain`, rounded and clamped, in place: as scale_wave does a file's.
+void scale_samples(std::span<int16_t> samples, double gain);
+
 // Multiplies the 16-bit data of a canonical 44-byte-header WAVE file in
 // place (rounded, clamped). False with the reason when it could not.
 bool scale_wave(const std::filesystem::path& path, double gain, std::string& error);

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 
+#include "common/output_writer.h"
 #include "host/base/option_forms.h"
 #include "host/base/option_rules.h"
 #include "host/base/options.h"
@@ -62,7 +63,7 @@ void declare_options(CLI::App& app, HostOptions& options) {
 std::string flag_said(const OptionRow& row, const std::string& value, std::vector<std::string>& separated) {
     const auto on = parse_yes_no(value);
     if (!row.in_settings) return row.name + " takes no value";
-    if (!on) return row.name + " takes yes or no, not '" + value + "'";
+    if (!on) return row.name + " takes yes or no, not '" + common::shown_text(value) + "'";
     separated.push_back(*on ? row.name : off_name(row));
     return {};
 }
@@ -120,7 +121,7 @@ std::string read_command_line(const std::vector<std::string>& arguments, HostOpt
         return error.what();
     }
     const std::vector<std::string> unknown = app.remaining();
-    if (!unknown.empty()) return "unknown option '" + unknown.front() + "'";
+    if (!unknown.empty()) return "unknown option '" + common::shown_text(unknown.front()) + "'";
     return {};
 }
 

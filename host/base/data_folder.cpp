@@ -1,5 +1,6 @@
 #include "host/base/data_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -29,11 +28,37 @@ std::string upper(std::string text) {
     return text;
 }
 
-std::optional<std::string> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
+const char* kind_of(mode_t mode) {
+    return S_ISDIR(mode) ? "a folder" : S_ISLNK(mode) ? "a link" : S_ISFIFO(mode) ? "a FIFO" : S_ISSOCK(mode) ? "a socket" : "a device";
+}
+
+// The bytes of a regular file, never waiting on a FIFO or a device of the
+// name; `follow`: through a link to one. Nothing when it is none (`what` says
+// what it is then) or cannot be read (`what` empty).
+std::optional<std::string> read_regular(const fs::path& path, bool follow, std::string& what) {
+    what.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    struct stat info {};
+    if (fd < 0) {
+        if (errno == ELOOP && ::lstat(path.c_str(), &info) == 0) what = kind_of(info.st_mode);
+        return std::nullopt;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        what = kind_of(info.st_mode);
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char block[65536];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        bytes.append(block, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return bytes;
 }
 
@@ -104,21 +129,36 @@ bool put_copy(const std::string& bytes, const fs::path& to, std::string& error) 
     return true;
 }
 
-DosFolder failure(int status, std::string error) { return {{}, status, std::move(error)}; }
+DosFolder failure(int status, std::string error) { return {{}, status, std::move(error), {}}; }
 
 // Every installed data file that the per-user folder lacks, or holds otherwise, is copied into it.
+// Only regular files are taken and replaced: anything else of a data file's name, on either side,
+// is left as it is and said.
 DosFolder refresh_user_folder(const fs::path& installed, const fs::path& user) {
     std::string error;
     if (!make_folder(user, error)) return failure(status_no_user_folder, error);
+    DosFolder folder{user, 0, {}, {}};
     for (const char* name : data_file_names) {
         std::error_code ignored;
-        if (!fs::is_regular_file(installed / name, ignored)) continue;
-        const auto bytes = read_bytes(installed / name);
+        if (!fs::exists(fs::symlink_status(installed / name, ignored))) continue;
+        std::string what;
+        const auto bytes = read_regular(installed / name, true, what);
+        if (!bytes && !what.empty()) {
+            folder.notes.push_back("left out " + (installed / name).string() + ": it is " + what + ", not a data file");
+            continue;
+        }
         if (!bytes) return failure(status_no_data, "cannot read " + (installed / name).string());
-        if (read_bytes(user / name) == bytes) continue;
+        struct stat info {};
+        if (::lstat((user / name).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            folder.notes.push_back("left " + (user / name).string() + " as it is: it is " + kind_of(info.st_mode) +
+                                   ", not korvax's copy of the installed data file, and the program reads only a "
+                                   "file (remove it, and the next run puts the copy there)");
+            continue;
+        }
+        if (read_regular(user / name, false, what) == bytes) continue;
         if (!put_copy(*bytes, user / name, error)) return failure(status_no_user_folder, error);
     }
-    return {user, 0, {}};
+    return folder;
 }
 
 }  // namespace
@@ -150,7 +190,7 @@ DosFolder choose_dos_folder(const DataPlaces& places) {
     const bool installed = !places.installed_data.empty() && holds_data_files(places.installed_data);
     const bool managed = installed && (same_place(places.start_folder, places.installed_data) ||
                                        same_place(places.start_folder, places.user_folder));
-    if (!managed && holds_data_files(places.start_folder)) return {places.start_folder, 0, {}};
+    if (!managed && holds_data_files(places.start_folder)) return {places.start_folder, 0, {}, {}};
     if (!installed) {
         const std::string start = places.start_folder.empty()
                                       ? "the current folder"
@@ -168,6 +208,22 @@ DosFolder choose_dos_folder(const DataPlaces& places) {
     return refresh_user_folder(places.installed_data, places.user_folder);
 }
 
+int lock_written_folder(const HostOptions& options, common::FolderLock& lock, std::FILE* err) {
+    if (!options.dir_writes || options.test_picture) return 0;
+    bool busy = false;
+    std::string error;
+    if (lock.take(options.directory, busy, error)) return 0;
+    if (busy) {
+        std::fprintf(err,
+                     "korvax: another korvax is writing into %s (--dir-writes); wait for it to end, or run without "
+                     "--dir-writes, which lets any number of runs share the folder\n",
+                     options.directory.c_str());
+        return status_folder_busy;
+    }
+    std::fprintf(err, "korvax: cannot use %s: %s\n", options.directory.c_str(), error.c_str());
+    return status_no_user_folder;
+}
+
 int settle_dos_folder(HostOptions& options, std::FILE* err) {
     if (!options.directory.empty()) return 0;
     if (options.test_picture) {                   // the test card reads and writes no file
@@ -175,6 +231,7 @@ int settle_dos_folder(HostOptions& options, std::FILE* err) {
         return 0;
     }
     const DosFolder folder = choose_dos_folder(this_process_places());
+    for (const std::string& note : folder.notes) std::fprintf(err, "korvax: %s\n", note.c_str());
     if (folder.path.empty()) {
         std::fprintf(err, "korvax: %s\n", folder.error.c_str());
         return folder.status;

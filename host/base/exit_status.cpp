@@ -24,7 +24,9 @@ const std::vector<ExitStatusMeaning>& exit_statuses() {
         meaning({status_no_user_folder}, "when the per-user folder cannot be made or written"),
         meaning({status_output_failed},
                 "when an output asked for (--wav, --screenshot, --frames, --frame-log, --video, the console's text "
-                "on standard output) could not be written completely"),
+                "on standard output) could not be written completely, or a second SIGINT or SIGTERM cut outputs "
+                "short as they were finished"),
+        meaning({status_folder_busy}, "when --dir-writes finds another run writing into the folder"),
         meaning({status_signal_base + SIGINT, status_signal_base + SIGTERM}, "after SIGINT and SIGTERM"),
     };
     return table;

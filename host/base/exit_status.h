@@ -16,6 +16,8 @@ constexpr int status_no_user_folder = 73;  // the per-user folder cannot be made
 // An output the options asked for (a file, or the console's text on standard
 // output) could not be written completely: EX_IOERR, whatever the run's own status was.
 constexpr int status_output_failed = 74;
+// With --dir-writes, another run writes into the DOS folder already: EX_TEMPFAIL.
+constexpr int status_folder_busy = 75;
 // A run ended by a signal (SIGINT, SIGTERM) ends with 128 + its number.
 constexpr int status_signal_base = 128;
 

@@ -53,8 +53,10 @@ std::optional<bool> parse_yes_no(const std::string& text) {
 }
 
 ValueForm<double> seconds_form(bool above_zero) {
-    const std::string range = above_zero ? std::string(" above 0, at most ") + max_option_seconds_text
-                                         : std::string(" from 0 to ") + max_option_seconds_text;
+    const std::string range = above_zero ? std::string(" from ") + least_option_seconds_text + " to " +
+                                               max_option_seconds_text
+                                         : std::string(" from 0 to ") + max_option_seconds_text + " (0, or at least " +
+                                               least_option_seconds_text + ")";
     return {"SECS", "a number of seconds" + range,
             [above_zero](const std::string& text, std::string&) { return parse_seconds(text, above_zero); },
             show_seconds};

@@ -8,6 +8,7 @@
 #include "host/base/host_keys.h"
 #include "host/base/option_forms.h"
 #include "host/base/option_rules.h"
+#include "common/output_writer.h"
 #include "host/base/seconds.h"
 #include "host/base/setup_answers.h"
 #include "pc/core/card_wiring.h"
@@ -71,7 +72,7 @@ OptionRow value(const char* group, std::string name, const Form& form, std::stri
         std::string why;
         std::optional<T> value = form.read(text, why);
         if (!value && !why.empty()) return why;
-        if (!value) return name + " needs " + form.needs + (text.empty() ? "" : ", not '" + text + "'");
+        if (!value) return name + " needs " + form.needs + (text.empty() ? "" : ", not '" + common::shown_text(text) + "'");
         std::invoke(field, o) = std::move(*value);
         if (marks) marks(o) = true;
         return {};
@@ -86,7 +87,7 @@ OptionRow flag(const char* group, std::string name, std::string help, Field fiel
     OptionRow row = row_of(group, name, {}, std::move(help), traits);
     row.set = [field, name](HostOptions& o, const std::string& value) {
         const auto on = parse_yes_no(value.empty() ? "yes" : value);
-        if (!on) return name + " takes yes or no, not '" + value + "'";
+        if (!on) return name + " takes yes or no, not '" + common::shown_text(value) + "'";
         std::invoke(field, o) = *on;
         return std::string();
     };
@@ -140,7 +141,10 @@ std::string help_footer() {
            "Settings: $XDG_CONFIG_HOME/korvax/korvax.conf (~/.config/korvax/korvax.conf by default) or --config "
            "FILE, lines of name = value with the long options' names (yes or no for a flag); the command line "
            "overrides them.\n" +
-           exit_statuses_help() + " See korvax(6) for more.";
+           exit_statuses_help() +
+           "\nOutputs: a file is written as NAME.partial and put in place when complete (a run cut short leaves NAME "
+           "as it was); a device, a FIFO, a terminal or a /dev path such as /dev/stdout is written through. See "
+           "korvax(6) for more.";
 }
 
 namespace {
@@ -373,6 +377,11 @@ std::vector<OptionRow> make_option_table() {
               "$XDG_DATA_HOME/korvax, ~/.local/share/korvax by default, with a copy of the data files installed "
               "with korvax)",
               &HostOptions::directory, {.help_says_default = false}),
+        flag(machine_group, "--dir-writes",
+             "write what the program writes (its SOUND.CFG) into the DOS folder itself, as on a PC; one run at a "
+             "time may, and a second is refused (default: each run keeps what it writes apart, in memory, and reads "
+             "through to the folder, so that any number of runs share a folder)",
+             &HostOptions::dir_writes),
         value(machine_group, "--rtc", optional_form(f.time),
               "what the battery-backed clock reads at power-on (default: the host's local time; headless: " +
                   pc::format_civil_time(headless_start_time) + "); the host's own clock is never changed",
@@ -424,17 +433,18 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& text
     while (std::getline(entries, entry, ',')) {
         const size_t colon = entry.find(':');
         if (colon == std::string::npos) {
-            error = "entry '" + entry + "' needs the form TIME:KEY (for instance 2.5:space)";
+            error = "entry '" + common::shown_text(entry) + "' needs the form TIME:KEY (for instance 2.5:space)";
             return std::nullopt;
         }
         const auto seconds = parse_seconds(entry.substr(0, colon));
         if (!seconds) {
-            error = "entry '" + entry + "' does not start with a time in seconds from 0 to " + max_option_seconds_text;
+            error = "entry '" + common::shown_text(entry) + "' does not start with a time in seconds from 0 to " +
+                    max_option_seconds_text + " (0, or at least " + least_option_seconds_text + ")";
             return std::nullopt;
         }
         const auto word = pc::key_word_for_name(entry.substr(colon + 1));
         if (!word) {
-            error = "entry '" + entry + "' names no key this host knows (see --help)";
+            error = "entry '" + common::shown_text(entry) + "' names no key this host knows (see --help)";
             return std::nullopt;
         }
         keys.push_back({seconds_to_ps(*seconds), *word});
@@ -457,6 +467,7 @@ pc::MachineSettings machine_settings(const HostOptions& o) {
     pc::MachineSettings s;
     s.far_heap_bytes = o.far_heap_kib * 1024;
     s.dos_directory = o.directory;
+    s.dos_writes_through = o.dir_writes;
     s.start_time = o.rtc.value_or(o.headless ? headless_start_time : pc::host_local_time());
     s.sound_cards = o.sound_cards;
     if (o.headless) {

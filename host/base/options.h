@@ -39,6 +39,7 @@ struct HostOptions {
     bool time_limit_given = false;  // the run's end is known in advance
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
     std::string directory;  // empty: chosen by settle_dos_folder (host/base/data_folder.h)
+    bool dir_writes = false;  // what the program writes goes into that folder, not the run's own layer
     std::optional<pc::CivilTime> rtc;
     pc::SoundCardSettings sound_cards;
     CaptureOptions capture;

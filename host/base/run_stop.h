@@ -13,7 +13,10 @@ namespace host {
 // program's next wait, so that every output is finished as at any other end.
 namespace run_stop {
 
-// From now on SIGINT and SIGTERM ask for a stop; a second one ends the process at once.
+// From now on SIGINT and SIGTERM ask for a stop; a second one ends the
+// process at once, saying which outputs it cut short (each left as
+// NAME.partial, or as it stood when written through), with status_output_failed
+// when there were any.
 void catch_signals();
 void request(int status);
 // The status asked for, 0 while none is.

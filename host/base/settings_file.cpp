@@ -1,17 +1,144 @@
 #include "host/base/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "common/output_writer.h"
 #include "host/base/user_folders.h"
 
 namespace host {
 
 namespace {
 constexpr const char* blanks = " \t\r";
+constexpr size_t most_settings_bytes = 1 << 20;  // a settings file is a few lines: this is far more
+
+// A value in double quotes, with \" \\ \n \r \t and \xHH: the whole
+// value, its quotes and escapes taken away. False with what is wrong.
+bool unquoted(const std::string& quoted, std::string& value, std::string& error) {
+    if (quoted.size() < 2 || quoted.back() != '"') {
+        error = "a value that starts with \" needs its closing quote at the end of the line";
+        return false;
+    }
+    value.clear();
+    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+        const char c = quoted[i];
+        if (c == '"') {
+            error = "a quote inside a quoted value is written \\\"";
+            return false;
+        }
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        if (i + 2 >= quoted.size()) {
+            error = "a quoted value ends in the middle of an escape";
+            return false;
+        }
+        const char e = quoted[++i];
+        if (e == '"' || e == '\\') {
+            value += e;
+        } else if (e == 'n' || e == 'r' || e == 't') {
+            value += e == 'n' ? '\n' : e == 'r' ? '\r' : '\t';
+        } else if (e == 'x' && i + 3 < quoted.size() && std::isxdigit(static_cast<unsigned char>(quoted[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(quoted[i + 2]))) {
+            value += static_cast<char>(std::stoi(quoted.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            error = "a quoted value knows the escapes \\\" \\\\ \\n \\r \\t and \\xHH, not '\\" +
+                    common::shown_text(std::string(1, e)) + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a value must be quoted to read back the same: blanks at either end
+// (which the reader takes away), a control character (a line's end among
+// them) or a quote at its start (which the reader would take for quoting).
+bool needs_quotes(const std::string& value) {
+    if (value.empty()) return false;
+    if (std::string_view(blanks).find(value.front()) != std::string_view::npos ||
+        std::string_view(blanks).find(value.back()) != std::string_view::npos || value.front() == '"') {
+        return true;
+    }
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+std::string quoted(const std::string& value) {
+    std::string out = "\"";
+    for (const char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+        } else if (u < 0x20 || u == 0x7F) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", u);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The text of a settings file: a regular file, or a pipe read to its end
+// (--config <(...)), at most most_settings_bytes; a folder or a device is
+// refused. False with what is wrong.
+bool read_settings_file(const std::filesystem::path& file, std::string& text, std::string& error) {
+    const std::string name = common::shown_text(file.string(), 0);
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        error = "cannot read the settings file " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = "the settings file " + name + " is a folder; name a file of settings lines";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        error = "the settings file " + name + " is a device, not a file; name a file of settings lines";
+        return false;
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read the settings file " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read the settings file " + name + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > most_settings_bytes) {
+            error = "the settings file " + name + " is longer than 1 MiB; a settings file is a few lines";
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
 
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(blanks);
@@ -70,14 +197,21 @@ std::optional<std::vector<Setting>> read_settings(const std::string& text, const
         const std::string content = trimmed(line);
         if (content.empty() || content.front() == '#') continue;
         const auto fail = [&](const std::string& what) {
-            error = file_name + ":" + std::to_string(number) + ": " + what;
+            error = common::shown_text(file_name, 0) + ":" + std::to_string(number) + ": " + what;
             return std::nullopt;
         };
         const size_t equals = content.find('=');
-        if (equals == std::string::npos) return fail("needs the form name = value, not '" + content + "'");
+        if (equals == std::string::npos) {
+            return fail("needs the form name = value, not '" + common::shown_text(content) + "'");
+        }
         Setting s{number, trimmed(content.substr(0, equals)), trimmed(content.substr(equals + 1))};
         const OptionRow* row = settable(s.name);
-        if (row == nullptr) return fail("unknown setting '" + s.name + "'");
+        if (row == nullptr) return fail("unknown setting '" + common::shown_text(s.name) + "'");
+        if (s.value.starts_with('"')) {
+            std::string value, wrong;
+            if (!unquoted(s.value, value, wrong)) return fail(wrong);
+            s.value = std::move(value);
+        }
         HostOptions scratch;
         if (std::string wrong = row->set(scratch, s.value); !wrong.empty()) return fail(as_setting(wrong, s.name));
         settings.push_back(std::move(s));
@@ -94,15 +228,12 @@ ParseResult parse_options_and_settings(const std::vector<std::string>& arguments
     std::vector<Setting> settings;
     std::error_code exists_error;
     if (named || (!file.empty() && std::filesystem::exists(file, exists_error))) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        if (in) text << in.rdbuf();
-        if (!in || in.bad()) {
-            command_line.error = "cannot read the settings file " + file.string() + ": " + std::strerror(errno);
+        std::string text, error;
+        if (!read_settings_file(file, text, error)) {
+            command_line.error = error;
             return command_line;
         }
-        std::string error;
-        auto read = read_settings(text.str(), file.string(), error);
+        auto read = read_settings(text, file.string(), error);
         if (!read) {
             command_line.error = error;
             return command_line;
@@ -119,10 +250,13 @@ std::string settings_text(const HostOptions& options) {
     for (const OptionRow& row : option_table()) {
         if (!row.in_settings) continue;
         const std::string name = row.name.substr(2);
+        const auto line = [&](const std::string& value) {
+            text += name + " = " + (needs_quotes(value) ? quoted(value) : value) + "\n";
+        };
         if (row.show_each) {
-            for (const std::string& entry : row.show_each(options)) text += name + " = " + entry + "\n";
+            for (const std::string& entry : row.show_each(options)) line(entry);
         } else if (row.show) {
-            if (const std::string value = row.show(options); !value.empty()) text += name + " = " + value + "\n";
+            if (const std::string value = row.show(options); !value.empty()) line(value);
         }
     }
     return text;

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "common/output_writer.h"
+
 namespace host {
 
 namespace {
@@ -52,7 +54,7 @@ std::optional<std::string> setup_answers(std::string_view setup, const pc::Sound
         if (!parsed || !menu_answer(menu_rates, *parsed)) {
             error =
                 "setup: the dialog offers the rates 8000, 12000, 16000, 20000, 22000, 28000, 36000 and 44100, not '" +
-                std::string(setup.substr(comma + 1)) + "'";
+                common::shown_text(setup.substr(comma + 1)) + "'";
             return std::nullopt;
         }
         rate = *parsed;
@@ -67,7 +69,7 @@ std::optional<std::string> setup_answers(std::string_view setup, const pc::Sound
     const auto card =
         std::find_if(cards_by_name.begin(), cards_by_name.end(), [&](const Card& c) { return c.name == name; });
     if (card == cards_by_name.end()) {
-        error = "setup needs none, sb, sbpro, sb16 or gus, not '" + std::string(name) + "'";
+        error = "setup needs none, sb, sbpro, sb16 or gus, not '" + common::shown_text(name) + "'";
         return std::nullopt;
     }
     const bool ultrasound = card->name == "gus";
@@ -75,7 +77,7 @@ std::optional<std::string> setup_answers(std::string_view setup, const pc::Sound
         ultrasound ? cards.ultrasound
                    : cards.sound_blaster != pc::SoundBlasterModel::none && cards.sound_blaster >= card->least_model;
     if (!fitted) {
-        error = "setup: this PC has no card for '" + std::string(name) + "'";
+        error = "setup: this PC has no card for '" + common::shown_text(name) + "'";
         return std::nullopt;
     }
     const pc::CardWiring& wiring = ultrasound ? cards.ultrasound_wiring : cards.sound_blaster_wiring;

@@ -23,7 +23,7 @@ fs::path user_folder(UserFolder which, const UserEnvironment& environment) {
     if (xdg != nullptr && xdg[0] == '/') return fs::path(xdg) / "korvax";
     const char* home_variable = environment.variable("HOME");
     const fs::path home = home_variable != nullptr && home_variable[0] != '\0' ? fs::path(home_variable)
-                                                                                : fs::path(environment.password_home());
+                                                                               : fs::path(environment.password_home());
     if (home.empty()) return {};
     return (settings ? home / ".config" : home / ".local" / "share") / "korvax";
 }

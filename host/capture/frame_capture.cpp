@@ -1,10 +1,8 @@
 #include "host/capture/frame_capture.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cmath>
-#include <cstring>
 
 #include "host/capture/png_file.h"
 #include "host/xray/xray_view.h"
@@ -16,15 +14,12 @@ namespace host {
 FrameCapture::FrameCapture(CaptureOptions options, std::FILE* err)
     : options_(std::move(options)), err_(err), taken_(options_.screenshots.size(), false) {
     if (!options_.frames_dir.empty()) frames_ = std::make_unique<FrameFiles>(options_.frames_dir);
-    if (!options_.frame_log.empty()) {
-        log_ = std::fopen(options_.frame_log.c_str(), "w");
-        if (log_ == nullptr) fail("cannot write the frame log " + options_.frame_log.string());
+    if (!options_.frame_log.empty() && !log_.open(options_.frame_log, common::OutputWriter::Kind::recording)) {
+        fail("cannot write the frame log " + options_.frame_log.string() + ": " + log_.error());
     }
 }
 
-FrameCapture::~FrameCapture() {
-    if (log_ != nullptr) std::fclose(log_);
-}
+FrameCapture::~FrameCapture() = default;
 
 void FrameCapture::fail(const std::string& what) {
     std::fprintf(err_, "korvax: %s\n", what.c_str());
@@ -33,9 +28,8 @@ void FrameCapture::fail(const std::string& what) {
 
 // The frame log stops at its first failed write, said then.
 void FrameCapture::fail_log() {
-    fail("cannot write the frame log " + options_.frame_log.string() + ": " + std::strerror(errno != 0 ? errno : EIO));
-    std::fclose(log_);
-    log_ = nullptr;
+    log_.abandon();
+    fail("cannot write the frame log " + options_.frame_log.string() + ": " + log_.error() + log_.kept_note());
 }
 
 const pc::Frame& FrameCapture::shown(const pc::Frame& frame) {
@@ -68,8 +62,12 @@ std::string frame_log_line(const pc::Frame& f) {
 }
 
 void FrameCapture::frame(const pc::Frame& f) {
-    errno = 0;
-    if (log_ != nullptr && std::fputs(frame_log_line(f).c_str(), log_) == EOF) fail_log();
+    if (log_.is_open() && !log_.write(frame_log_line(f))) fail_log();
+    // Handed to the system once a second of the run, so that a run killed at any time leaves all but its last.
+    if (log_.is_open() && f.time_ps - log_flushed_ps_ >= pc::ps_per_second) {
+        log_flushed_ps_ = f.time_ps;
+        if (!log_.flush()) fail_log();
+    }
     if (!frames_ || failed_frames_) return;
     std::string error;
     if (!frames_->save(shown(f), error)) {
@@ -80,13 +78,9 @@ void FrameCapture::frame(const pc::Frame& f) {
 
 // The screen stays as the program left it: later screenshots show that picture.
 void FrameCapture::finish(pc::Pc& pc) {
-    errno = 0;
-    if (log_ != nullptr && (std::fflush(log_) != 0 || std::ferror(log_) != 0)) fail_log();
-    if (log_ != nullptr && std::fclose(log_) != 0) {
-        log_ = nullptr;
-        fail("cannot write the frame log " + options_.frame_log.string() + ": " + std::strerror(errno));
+    if (log_.is_open() && !log_.commit()) {
+        fail("cannot write the frame log " + options_.frame_log.string() + ": " + log_.error() + log_.kept_note());
     }
-    log_ = nullptr;
     const bool late = std::find(taken_.begin(), taken_.end(), false) != taken_.end();
     if (late && view_ != nullptr) view_->refresh();  // the panel as the program left the PC, too
     for (size_t i = 0; i < taken_.size(); ++i) {

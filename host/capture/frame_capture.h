@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_writer.h"
 #include "host/base/capture_options.h"
 #include "host/base/picture_shape.h"
 #include "host/capture/frame_files.h"
@@ -51,7 +52,8 @@ private:
 
     CaptureOptions options_;
     std::FILE* err_;
-    std::FILE* log_ = nullptr;
+    common::OutputWriter log_;
+    int64_t log_flushed_ps_ = 0;
     std::vector<bool> taken_;
     std::unique_ptr<FrameFiles> frames_;  // null without --frames
     bool failed_frames_ = false;

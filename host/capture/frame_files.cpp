@@ -1,12 +1,12 @@
 #include "host/capture/frame_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
+#include "common/output_writer.h"
 #include "host/capture/png_file.h"
 
 namespace host {
@@ -18,17 +18,30 @@ std::string FrameFiles::file_name(uint64_t frame_number) {
 }
 
 bool FrameFiles::write_file(const std::filesystem::path& path, std::string& error) const {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
+    common::OutputWriter out;
+    // Thousands of frames: none is waited for on its way to the disk.
+    if (out.open(path, common::OutputWriter::Kind::whole, common::OutputWriter::Durability::unsynced) &&
+        out.write(last_png_) && out.commit()) {
+        return true;
+    }
+    error = out.error();
+    return false;
+}
+
+// A frame the same as the last one saved is another name of its file, put in
+// place as any output is: a link made beside it and renamed over it. False
+// where the file system makes no links, or something other than a file is in
+// the way; the frame is then written as a file of its own.
+bool FrameFiles::link_last(const std::filesystem::path& path) const {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+    const std::string partial = path.string() + ".partial";
+    if (::link(last_path_.c_str(), partial.c_str()) != 0) return false;
+    if (::rename(partial.c_str(), path.c_str()) != 0) {
+        ::unlink(partial.c_str());
         return false;
     }
-    const bool written = std::fwrite(last_png_.data(), 1, last_png_.size(), file) == last_png_.size();
-    const int write_errno = errno;
-    if (std::fclose(file) != 0 || !written) {
-        error = std::strerror(written ? errno : write_errno);
-        return false;
-    }
+    ::unlink(partial.c_str());  // left when both names were one file already
     return true;
 }
 
@@ -36,16 +49,15 @@ bool FrameFiles::save(const pc::Frame& frame, std::string& error) {
     if (!dir_ready_) {
         std::error_code made;
         std::filesystem::create_directories(dir_, made);
+        if (made) {
+            error = "cannot make the folder: " + made.message();
+            return false;
+        }
         dir_ready_ = true;
     }
     const std::filesystem::path path = dir_ / file_name(frame.number);
-    // A file left by an earlier run may be a link shared with another frame: it is replaced, not written through.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        error = std::strerror(errno);
-        return false;
-    }
     const bool repeat = have_last_ && frame.revision == last_revision_;
-    if (repeat && ::link(last_path_.c_str(), path.c_str()) == 0) {
+    if (repeat && link_last(path)) {
         last_path_ = path;
         return true;
     }

@@ -12,6 +12,8 @@ namespace host {
 // The numbered PNGs of --frames: DIR/frame-NNNNNN.png for every frame. A
 // frame whose pixels are those of the one before is the same file again: a
 // hard link to it where the file system allows, else a copy of its bytes.
+// Each is put in place as every output is (common/output_writer.h): a file
+// left by an earlier run is replaced, never written through.
 class FrameFiles {
 public:
     explicit FrameFiles(std::filesystem::path dir) : dir_(std::move(dir)) {}
@@ -23,6 +25,7 @@ public:
 
 private:
     bool write_file(const std::filesystem::path& path, std::string& error) const;
+    bool link_last(const std::filesystem::path& path) const;
 
     std::filesystem::path dir_;
     bool dir_ready_ = false;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "common/output_file.h"
+#include "common/output_writer.h"
 
 namespace host {
 
@@ -95,7 +95,7 @@ bool write_png(const std::filesystem::path& path, const pc::Frame& frame, std::s
         return false;
     }
     png.resize(size);
-    return common::write_whole_file(path, png, error);
+    return common::write_output_file(path, png, error);
 }
 
 bool encode_png_fast(const pc::Frame& frame, std::vector<uint8_t>& png, std::string& error) {

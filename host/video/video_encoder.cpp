@@ -16,6 +16,8 @@ extern "C" {
 #include <utility>
 #include <vector>
 
+#include "common/output_writer.h"
+
 namespace host {
 
 namespace {
@@ -89,6 +91,51 @@ AVSampleFormat sound_format_for(const AVCodec* codec) {
 
 int threads_for_encoding() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
 
+// The container's bytes go through the common writer: the file is written as
+// NAME.partial and put in place when finished, a device or /dev/stdout is
+// written through. The muxer may go back over what it wrote (a header's sizes).
+struct FileOutput {
+    common::OutputWriter writer;
+    int64_t position = 0;
+
+    static int write(void* opaque, uint8_t* data, int size) {
+        auto& out = *static_cast<FileOutput*>(opaque);
+        const std::span<const uint8_t> bytes(data, static_cast<size_t>(size));
+        const auto end = static_cast<int64_t>(out.writer.size());
+        const size_t over = out.position < end ? std::min<size_t>(bytes.size(), static_cast<size_t>(end - out.position)) : 0;
+        if (over > 0 && !out.writer.write_at(static_cast<uint64_t>(out.position), bytes.first(over))) return AVERROR(EIO);
+        if (over < bytes.size() && !out.writer.write(bytes.subspan(over))) return AVERROR(EIO);
+        // Handed to the system at once: a run killed now leaves all the container has written.
+        if (!out.writer.flush()) return AVERROR(EIO);
+        out.position += size;
+        return size;
+    }
+
+    static int64_t seek(void* opaque, int64_t offset, int whence) {
+        auto& out = *static_cast<FileOutput*>(opaque);
+        const auto end = static_cast<int64_t>(out.writer.size());
+        if ((whence & AVSEEK_SIZE) != 0) return end;
+        const int64_t to = (whence & 3) == SEEK_CUR ? out.position + offset : (whence & 3) == SEEK_END ? end + offset : offset;
+        if (!out.writer.seekable() || to < 0 || to > end) return AVERROR(EINVAL);
+        out.position = to;
+        return to;
+    }
+};
+
+// How each container is muxed so that a file cut off anywhere plays up to
+// within a second of the cut: an MP4 in fragments of a second, each whole
+// with its own index, and a Matroska file in clusters of a second.
+AVDictionary* muxer_options(const VideoFormat& format) {
+    AVDictionary* options = nullptr;
+    if (std::string(format.muxer) == "mp4") {
+        av_dict_set(&options, "movflags", "+delay_moov+default_base_moof", 0);
+        av_dict_set(&options, "frag_duration", "1000000", 0);
+    } else {
+        av_dict_set(&options, "cluster_time_limit", "1000", 0);
+    }
+    return options;
+}
+
 }  // namespace
 
 struct VideoEncoder::Codecs {
@@ -105,16 +152,23 @@ struct VideoEncoder::Codecs {
     std::unique_ptr<SwrContext, ResampleFree> resample;
     std::vector<int16_t> pending;  // stereo frames not yet a whole encoder frame
     int64_t sound_pts = 0;
-    uint64_t bytes_at_close = 0;
+    FileOutput file;
     bool header_written = false;
     bool closed = false;
 
     ~Codecs() {
         if (container != nullptr) {
-            if (container->pb != nullptr) avio_closep(&container->pb);
+            free_io();
             avformat_free_context(container);
         }
     }
+
+    void free_io() {
+        if (container->pb == nullptr) return;
+        av_freep(&container->pb->buffer);
+        avio_context_free(&container->pb);
+    }
+    bool open_file(std::string& error);
 
     bool open_video(std::string& error);
     bool open_sound(std::string& error);
@@ -261,7 +315,7 @@ bool VideoEncoder::Codecs::write_packets(AVCodecContext* context, AVStream* stre
         av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
         packet->stream_index = stream->index;
         if (const int written = av_interleaved_write_frame(container, packet.get()); written < 0) {
-            error = av_error(written);
+            error = file.writer.failed() ? file.writer.error() : av_error(written);
             return false;
         }
     }
@@ -309,15 +363,41 @@ bool VideoEncoder::Codecs::send_sound_frame(int samples, std::string& error) {
     return write_packets(sound.get(), sound_stream, error);
 }
 
+bool VideoEncoder::Codecs::open_file(std::string& error) {
+    if (!file.writer.open(setup.file, common::OutputWriter::Kind::recording)) {
+        error = file.writer.error();
+        return false;
+    }
+    constexpr int buffer_bytes = 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(buffer_bytes));
+    container->pb = buffer == nullptr ? nullptr
+                                      : avio_alloc_context(buffer, buffer_bytes, 1, &file, nullptr, FileOutput::write,
+                                                           FileOutput::seek);
+    if (container->pb == nullptr) {
+        av_free(buffer);
+        error = "out of memory";
+        return false;
+    }
+    container->pb->seekable = file.writer.seekable() ? AVIO_SEEKABLE_NORMAL : 0;
+    container->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
+// The container's end, and the file put in place; after a failure, what was
+// written is kept as NAME.partial, as playable as it could be made.
 bool VideoEncoder::Codecs::write_trailer(std::string& error) {
     closed = true;
     const int code = av_write_trailer(container);
     if (code < 0) error = av_error(code);
+    if (container->pb != nullptr) avio_flush(container->pb);
     if (container->pb != nullptr && container->pb->error < 0 && error.empty()) error = av_error(container->pb->error);
-    if (container->pb != nullptr)
-        bytes_at_close = static_cast<uint64_t>(std::max<int64_t>(0, avio_tell(container->pb)));
-    const int closing = avio_closep(&container->pb);
-    if (closing < 0 && error.empty()) error = av_error(closing);
+    if (file.writer.failed()) error = file.writer.error();
+    free_io();
+    if (error.empty() && !file.writer.commit()) error = file.writer.error();
+    if (!error.empty()) {
+        file.writer.abandon();
+        error += file.writer.kept_note();
+    }
     return error.empty();
 }
 
@@ -335,15 +415,13 @@ bool VideoEncoder::open(const Setup& setup, std::string& error) {
         error = std::string("the installed FFmpeg libraries cannot write ") + setup.format->extension + " files";
         return false;
     }
-    if (!c.open_video(error) || !c.open_sound(error)) return false;
-    // The name is a file's, whatever it looks like: no URL of another protocol ("tcp:", "pipe:").
-    const std::string url = "file:" + setup.file.string();
-    if (const int code = avio_open(&c.container->pb, url.c_str(), AVIO_FLAG_WRITE); code < 0) {
-        error = av_error(code);
-        return false;
-    }
-    if (const int code = avformat_write_header(c.container, nullptr); code < 0) {
-        error = av_error(code);
+    if (!c.open_video(error) || !c.open_sound(error) || !c.open_file(error)) return false;
+    AVDictionary* options = muxer_options(*setup.format);
+    const int code = avformat_write_header(c.container, &options);
+    av_dict_free(&options);
+    if (code < 0) {
+        error = c.file.writer.failed() ? c.file.writer.error() : av_error(code);
+        c.file.writer.discard();
         return false;
     }
     c.header_written = true;
@@ -397,16 +475,13 @@ bool VideoEncoder::finish(std::string& error) {
     return c.write_trailer(error);
 }
 
-void VideoEncoder::salvage() {
-    if (!codecs_ || !codecs_->header_written || codecs_->closed) return;
+std::string VideoEncoder::salvage() {
+    if (!codecs_ || !codecs_->header_written || codecs_->closed) return {};
     std::string ignored;
     codecs_->write_trailer(ignored);
+    return codecs_->file.writer.kept_note();
 }
 
-uint64_t VideoEncoder::bytes_written() const {
-    if (!codecs_ || codecs_->container == nullptr) return 0;
-    if (codecs_->container->pb == nullptr) return codecs_->bytes_at_close;
-    return static_cast<uint64_t>(std::max<int64_t>(0, avio_tell(codecs_->container->pb)));
-}
+uint64_t VideoEncoder::bytes_written() const { return codecs_ ? codecs_->file.writer.size() : 0; }
 
 }  // namespace host

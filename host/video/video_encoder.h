@@ -14,9 +14,12 @@ namespace host {
 
 // A video file written through the FFmpeg libraries: pictures at a constant
 // frame rate and 16-bit stereo sound, in the container and codecs of its
-// format. Used from one thread at a time. A file left unfinished (after a
-// failure, or destroyed before finish) keeps what was written: a Matroska
-// file plays up to there; finish and salvage write an MP4's index.
+// format, through the common writer (NAME.partial until it is finished).
+// Used from one thread at a time. Every container is written so that a file
+// cut off anywhere (a failure, a killed run) plays up to within a second of
+// the cut: an MP4 in fragments of a second, Matroska in clusters of one. A
+// file left unfinished keeps what was written as NAME.partial; salvage
+// ends its container first.
 class VideoEncoder {
 public:
     struct Setup {
@@ -44,7 +47,8 @@ public:
     // Encodes what the encoders hold back, then writes the container's index and closes the file.
     bool finish(std::string& error);
     // After a failure: makes the file as playable as it can still be made, and closes it.
-    void salvage();
+    // Returns "; what was written is in NAME.partial" when it kept what was written.
+    std::string salvage();
 
     uint64_t bytes_written() const;
 

@@ -85,17 +85,33 @@ void HeadlessVideo::sound(uint64_t first_frame, std::span<const int16_t> stereo)
     check();
 }
 
+// The hold: the screen as the program left it, with silence, a quarter of a
+// second at a time, so that it takes no more memory however long it is and
+// a stop asked for meanwhile ends it within a second, the file finished there.
+int64_t HeadlessVideo::hold(pc::Pc& pc, int64_t from_ps, int64_t hold_ps) {
+    constexpr int64_t block_ps = pc::ps_per_second / 4;
+    pc::Frame held = shown(pc.picture());
+    std::vector<int16_t> silence;
+    int64_t at = from_ps;
+    for (const int64_t end = from_ps + hold_ps; at < end && !failed_ && run_stop::requested() == 0;) {
+        const int64_t to = std::min(end, at + block_ps);
+        held.time_ps = at;
+        recorder_->picture(held);
+        const uint64_t first = samples_before(at, AudioMixer::rate_hz);
+        silence.assign(2 * (samples_before(to, AudioMixer::rate_hz) - first), 0);
+        recorder_->sound(first, silence);
+        check();
+        if (progress_) progress_->update(recorder_->progress());
+        at = to;
+    }
+    return at;
+}
+
 int HeadlessVideo::finish(pc::Pc& pc, int status) {
     if (!recorder_) return status;
     int64_t end_ps = pc.now_ps();
     if (const int64_t hold_ps = seconds_to_ps(settings_.hold_seconds); hold_ps > 0 && !failed_) {
-        pc::Frame left = pc.picture();
-        left.time_ps = end_ps;
-        recorder_->picture(shown(left));
-        const uint64_t from = samples_before(end_ps, AudioMixer::rate_hz);
-        const std::vector<int16_t> silence(2 * (samples_before(end_ps + hold_ps, AudioMixer::rate_hz) - from), 0);
-        recorder_->sound(from, silence);
-        end_ps += hold_ps;
+        end_ps = hold(pc, end_ps, hold_ps);
     }
     recorder_->stop(end_ps);
     std::string error;

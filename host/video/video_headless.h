@@ -42,6 +42,8 @@ public:
 
 private:
     void ask(pc::Pc& pc, uint64_t output_frame);
+    // Returns where the hold ended.
+    int64_t hold(pc::Pc& pc, int64_t from_ps, int64_t hold_ps);
     void frame(const pc::Frame& frame);
     void check();
 

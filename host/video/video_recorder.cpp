@@ -195,7 +195,7 @@ private:
             } else {
                 good = encoder_->finish(error);
             }
-            if (!good) encoder_->salvage();
+            if (!good) error += encoder_->salvage();
             const std::lock_guard lock(mutex_);
             frames_queued_ -= work.frames;
             samples_queued_ -= work.samples.size() / 2;

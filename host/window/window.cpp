@@ -34,8 +34,8 @@ constexpr const char* ended_title = "Korvax - the program has ended: press a key
 // terminal's input read without blocking the window, frames to the window.
 class WindowHostLink final : public pc::HostLink {
 public:
-    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioMix& audio,
-                   MixingThread& mixing, std::string answers, std::FILE* out, std::FILE* err)
+    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioMix& audio, MixingThread& mixing,
+                   std::string answers, std::FILE* out, std::FILE* err)
         : window_(window),
           capture_(capture),
           video_(video),

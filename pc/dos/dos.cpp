@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "pc/core/interrupt_vectors.h"
 
@@ -81,13 +84,14 @@ bool read_only_mode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH))
 }  // namespace
 
 Dos::Dos(Memory& memory, Bios& bios, Console& console, HostLink& host, std::filesystem::path directory,
-         const CivilTime& boot_time)
+         const CivilTime& boot_time, DosWrites writes)
     : memory_(memory),
       bios_(bios),
       console_(console),
       host_(host),
       directory_(std::move(directory)),
-      files_(handle_count) {
+      files_(handle_count),
+      writes_(writes) {
     // The folder itself may be a link: it is followed once, here.
     directory_fd_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // What the BIOS and DOS take from the battery clock at boot.
@@ -103,7 +107,7 @@ Dos::~Dos() {
 void Dos::close_all() {
     for (OpenFile& f : files_) {
         if (f.fd >= 0) ::close(f.fd);
-        f.fd = -1;
+        f = OpenFile{};
     }
 }
 
@@ -174,7 +178,7 @@ bool Dos::valid_name(std::string_view name) {
     return ok(base) && ok(ext);
 }
 
-std::optional<std::string> Dos::find_file(std::string_view name) const {
+std::optional<Dos::Entry> Dos::find_entry(std::string_view name) const {
     if (!valid_name(name) || directory_fd_ < 0) return std::nullopt;
     const int list_fd = ::openat(directory_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (list_fd < 0) return std::nullopt;
@@ -184,37 +188,123 @@ std::optional<std::string> Dos::find_file(std::string_view name) const {
         return std::nullopt;
     }
     const std::string wanted = upper(name);
-    std::vector<std::string> matches;
+    std::vector<Entry> files, others;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string host_name = entry->d_name;
         if (!valid_name(host_name) || upper(host_name) != wanted) continue;
         struct stat info {};
         if (::fstatat(directory_fd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) matches.push_back(host_name);
+        const Entry found{host_name, static_cast<mode_t>(info.st_mode & S_IFMT)};
+        (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode) ? files : others).push_back(found);
     }
     ::closedir(listing);
-    if (matches.empty()) return std::nullopt;
-    std::sort(matches.begin(), matches.end());  // names differing only in case: always the same one
-    return matches.front();
+    // Names differing only in case: always the same one, a file before anything else.
+    const auto by_name = [](const Entry& a, const Entry& b) { return a.host_name < b.host_name; };
+    std::sort(files.begin(), files.end(), by_name);
+    std::sort(others.begin(), others.end(), by_name);
+    if (!files.empty()) return files.front();
+    if (!others.empty()) return others.front();
+    return std::nullopt;
 }
 
-void Dos::refuse_link(const std::string& host_name) {
-    if (!refused_links_.insert(host_name).second) return;
-    host_.diagnostic("korvax: " + (directory_ / host_name).string() +
-                     " is a link that leads out of the DOS folder; DOS does not follow it");
+std::optional<std::string> Dos::find_file(std::string_view name) const {
+    const auto entry = find_entry(name);
+    if (!entry || !(S_ISREG(entry->type) || S_ISLNK(entry->type))) return std::nullopt;
+    return entry->host_name;
 }
 
-int Dos::open_inside(const std::string& host_name, int flags, DosError& error) {
+std::optional<std::vector<uint8_t>> Dos::written_file(std::string_view name) const {
+    return layer_.bytes_of(upper(name));
+}
+
+bool Dos::put_file(std::string_view name, std::vector<uint8_t> bytes) {
+    return valid_name(name) && layer_.put(upper(name), std::move(bytes)) != nullptr;
+}
+
+void Dos::say_once(const std::string& host_name, const std::string& kind, const std::string& text) {
+    if (said_.insert(kind + '\n' + host_name).second) host_.diagnostic("korvax: " + text);
+}
+
+// Why a link was not followed, as the host can tell it: one that leads round
+// in a loop, one by an absolute path into the folder (which the lookup
+// beneath the folder refuses, as it does every absolute link), or one out.
+void Dos::refuse_link(const std::string& host_name, int error) {
+    const std::filesystem::path link = directory_ / host_name;
+    std::error_code unknown;
+    const std::filesystem::path target = std::filesystem::read_symlink(link, unknown);
+    char resolved[PATH_MAX];
+    char folder[PATH_MAX];
+    const bool loops = ::realpath(link.c_str(), resolved) == nullptr && errno == ELOOP;
+    bool inside = false;
+    if (!loops && ::realpath(directory_.c_str(), folder) != nullptr) {
+        const std::filesystem::path where =
+            std::filesystem::weakly_canonical(link, unknown).lexically_relative(folder);
+        inside = !unknown && !where.empty() && *where.begin() != "..";
+    }
+    if (loops) {
+        say_once(host_name, "link", link.string() + " is a link that leads round in a loop; DOS cannot open it (make it name a file)");
+    } else if (inside && target.is_absolute()) {
+        say_once(host_name, "link", link.string() + " is a link by an absolute path; DOS follows only relative links that stay inside the folder (make it relative: ln -sfr " + target.string() + " " + link.string() + ")");
+    } else if (inside && error == ELOOP) {
+        say_once(host_name, "link", link.string() + " is a link, and this system lets DOS follow none (it has no openat2)");
+    } else {
+        say_once(host_name, "link", link.string() + " is a link that leads out of the DOS folder; DOS does not follow it");
+    }
+}
+
+void Dos::say_not_a_file(const Entry& entry) {
+    const char* what = S_ISDIR(entry.type)    ? "a folder"
+                       : S_ISFIFO(entry.type) ? "a FIFO"
+                       : S_ISSOCK(entry.type) ? "a socket"
+                                              : "a device";
+    say_once(entry.host_name, "kind",
+             (directory_ / entry.host_name).string() + " is " + what +
+                 ", not a file: DOS neither opens it nor makes a file of its name (move it out of the folder)");
+}
+
+int Dos::open_inside(const std::string& host_name, int flags, bool to_write, DosError& error) {
     const int fd = open_beneath(directory_fd_, host_name.c_str(), flags);
     if (fd < 0) {
-        if (leads_out(errno)) refuse_link(host_name);
-        error = errno == ENOENT && (flags & O_CREAT) == 0 ? DosError::file_not_found : DosError::access_denied;
+        const int why = errno;
+        if (leads_out(why)) {
+            refuse_link(host_name, why);
+        } else if ((why == EACCES || why == EPERM) && (flags & O_CREAT) != 0 && !find_entry(host_name)) {
+            say_once(directory_.string(), "folder",
+                     directory_.string() + " cannot be written (" + std::strerror(why) + "): the program could not make " +
+                         host_name + " there (make the folder writable, or run without --dir-writes, which keeps what "
+                         "the program writes apart from the folder)");
+        } else if ((why == EACCES || why == EPERM) && (flags & O_ACCMODE) == O_RDONLY) {
+            say_once(host_name, "read", (directory_ / host_name).string() + " cannot be read (" + std::strerror(why) +
+                                            "): DOS cannot open it (give yourself read permission: chmod u+r)");
+        } else if (why == EACCES || why == EPERM) {
+            say_once(host_name, "write", (directory_ / host_name).string() + " cannot be written (" +
+                                             std::strerror(why) + "): DOS does not write it or remove it");
+        }
+        error = why == ENOENT && (flags & O_CREAT) == 0 ? DosError::file_not_found : DosError::access_denied;
         return -1;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        ((flags & O_ACCMODE) != O_RDONLY && read_only_mode(info.st_mode))) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        say_not_a_file({host_name, static_cast<mode_t>(info.st_mode & S_IFMT)});
+        error = DosError::access_denied;
+        return -1;
+    }
+    if (to_write && read_only_mode(info.st_mode)) {
+        ::close(fd);
+        say_once(host_name, "read-only",
+                 (directory_ / host_name).string() +
+                     " is read-only: DOS does not write it or remove it, and the program reads what it holds (make it "
+                     "writable, or remove it)");
+        error = DosError::access_denied;
+        return -1;
+    }
+    if (to_write && writes_ == DosWrites::through && (flags & O_ACCMODE) != O_RDONLY && info.st_nlink > 1) {
+        ::close(fd);
+        say_once(host_name, "links",
+                 (directory_ / host_name).string() +
+                     " has other names (hard links), which may lie outside the folder: DOS does not write it with "
+                     "--dir-writes (run without it, or put a copy of the file in its place)");
         error = DosError::access_denied;
         return -1;
     }
@@ -223,60 +313,129 @@ int Dos::open_inside(const std::string& host_name, int flags, DosError& error) {
     return fd;
 }
 
+bool Dos::may_write(std::string_view name, DosError& error) {
+    const auto entry = find_entry(name);
+    if (!entry) return true;
+    if (!S_ISREG(entry->type) && !S_ISLNK(entry->type)) {
+        say_not_a_file(*entry);
+        error = DosError::access_denied;
+        return false;
+    }
+    const int fd = open_inside(entry->host_name, O_RDONLY, true, error);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 bool Dos::injected_failure() { return ++operations_ == failing_operation_; }
 
 Dos::OpenFile* Dos::file(uint16_t handle) {
-    if (handle < first_file_handle || handle >= handle_count || files_[handle].fd < 0) return nullptr;
+    if (handle < first_file_handle || handle >= handle_count || !files_[handle].open()) return nullptr;
     return &files_[handle];
 }
 
-DosResult<uint16_t> Dos::take_handle(int fd, DosOpenMode mode) {
+DosResult<uint16_t> Dos::take_handle(OpenFile opened) {
     for (uint16_t h = first_file_handle; h < handle_count; ++h) {
-        if (files_[h].fd < 0) {
-            files_[h] = {fd, mode};
+        if (!files_[h].open()) {
+            files_[h] = std::move(opened);
             return {h};
         }
     }
-    ::close(fd);
+    if (opened.fd >= 0) ::close(opened.fd);
     return {0, DosError::too_many_open_files};
 }
 
-DosResult<uint16_t> Dos::create(std::string_view name) {
-    if (injected_failure()) return {0, DosError::access_denied};
-    if (!valid_name(name)) return {0, DosError::path_not_found};
-    const auto existing = find_file(name);
+DosResult<uint16_t> Dos::create_through(std::string_view name) {
+    const auto entry = find_entry(name);
+    if (entry && !S_ISREG(entry->type) && !S_ISLNK(entry->type)) {
+        say_not_a_file(*entry);
+        return {0, DosError::access_denied};
+    }
     DosError error = DosError::none;
     // Truncated only once it is known to be a regular file of the folder that may be written.
-    const int fd = open_inside(existing ? *existing : upper(name), O_RDWR | O_CREAT, error);
+    const int fd = open_inside(entry ? entry->host_name : upper(name), O_RDWR | O_CREAT, true, error);
     if (fd < 0) return {0, error};
     if (::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return {0, DosError::access_denied};
     }
-    return take_handle(fd, DosOpenMode::read_write);
+    return take_handle({fd, DosOpenMode::read_write, nullptr, 0});
+}
+
+DosResult<uint16_t> Dos::create(std::string_view name) {
+    if (injected_failure()) return {0, DosError::access_denied};
+    if (!valid_name(name)) return {0, DosError::path_not_found};
+    if (writes_ == DosWrites::through) return create_through(name);
+    const std::string key = upper(name);
+    std::shared_ptr<DosLayer::File> made;
+    if (layer_.seen(key) == DosLayer::Seen::written) {
+        made = layer_.file(key);  // truncated in place, as DOS does a file another handle has open
+        made->bytes.clear();
+    } else {
+        DosError error = DosError::none;
+        if (layer_.seen(key) == DosLayer::Seen::through && !may_write(name, error)) return {0, error};
+        made = layer_.put(key);
+    }
+    return take_handle({-1, DosOpenMode::read_write, made, 0});
+}
+
+DosResult<uint16_t> Dos::open_through(const std::string& host_name, DosOpenMode mode) {
+    const int flags = mode == DosOpenMode::read ? O_RDONLY : mode == DosOpenMode::write ? O_WRONLY : O_RDWR;
+    DosError error = DosError::none;
+    const int fd = open_inside(host_name, flags, mode != DosOpenMode::read, error);
+    if (fd < 0) return {0, error};
+    return take_handle({fd, mode, nullptr, 0});
 }
 
 DosResult<uint16_t> Dos::open(std::string_view name, DosOpenMode mode) {
     if (injected_failure()) return {0, DosError::access_denied};
     if (!valid_name(name)) return {0, DosError::path_not_found};
-    const auto host_name = find_file(name);
-    if (!host_name) {
+    const std::string key = upper(name);
+    const auto not_found = [&]() -> DosResult<uint16_t> {
         if (std::find(not_found_.begin(), not_found_.end(), name) == not_found_.end()) not_found_.emplace_back(name);
         return {0, DosError::file_not_found};
+    };
+    switch (layer_.seen(key)) {
+    case DosLayer::Seen::removed:
+        return not_found();
+    case DosLayer::Seen::written:
+        return take_handle({-1, mode, layer_.file(key), 0});
+    case DosLayer::Seen::through:
+        break;
     }
-    const int flags = mode == DosOpenMode::read ? O_RDONLY : mode == DosOpenMode::write ? O_WRONLY : O_RDWR;
+    const auto entry = find_entry(name);
+    if (!entry) return not_found();
+    if (!S_ISREG(entry->type) && !S_ISLNK(entry->type)) {
+        say_not_a_file(*entry);
+        return not_found();
+    }
+    if (writes_ == DosWrites::through || mode == DosOpenMode::read) return open_through(entry->host_name, mode);
+    // To be written, the folder's file is copied into the layer first.
     DosError error = DosError::none;
-    const int fd = open_inside(*host_name, flags, error);
+    const int fd = open_inside(entry->host_name, O_RDONLY, true, error);
     if (fd < 0) return {0, error};
-    return take_handle(fd, mode);
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    for (ssize_t n; bytes.size() <= DosLayer::capacity_bytes && (n = ::read(fd, block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return {0, DosError::access_denied};
+        }
+        bytes.insert(bytes.end(), block, block + n);
+    }
+    ::close(fd);
+    const auto copied = layer_.put(key, std::move(bytes));
+    if (!copied) return {0, DosError::access_denied};
+    return take_handle({-1, mode, copied, 0});
 }
 
 DosError Dos::close(uint16_t handle) {
     const bool failing = injected_failure();
     OpenFile* f = file(handle);
     if (f == nullptr) return DosError::invalid_handle;
-    ::close(f->fd);
-    f->fd = -1;
+    if (f->fd >= 0) ::close(f->fd);
+    *f = OpenFile{};
     return failing ? DosError::access_denied : DosError::none;
 }
 
@@ -286,6 +445,13 @@ DosResult<uint16_t> Dos::read_host(uint16_t handle, std::span<uint8_t> out) {
     if (f == nullptr) return {0, DosError::invalid_handle};
     if (f->mode == DosOpenMode::write) return {0, DosError::access_denied};
     const size_t count = std::min<size_t>(out.size(), 0xFFFF);
+    if (f->layered) {
+        const std::vector<uint8_t>& bytes = f->layered->bytes;
+        const size_t got = f->position < bytes.size() ? std::min<size_t>(count, bytes.size() - f->position) : 0;
+        std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(f->position), got, out.begin());
+        f->position += got;
+        return {static_cast<uint16_t>(got)};
+    }
     size_t got = 0;
     while (got < count) {
         const ssize_t n = ::read(f->fd, out.data() + got, count - got);
@@ -311,7 +477,17 @@ DosResult<uint16_t> Dos::write(uint16_t handle, FarPtr buffer, uint16_t count) {
     if (f->mode == DosOpenMode::read) return {0, DosError::access_denied};
     std::vector<uint8_t> bytes(count);
     memory_.read_block(buffer, bytes);
-    // As on DOS, a full disk shows as fewer bytes written.
+    if (f->layered) {
+        // As on DOS, a full disk shows as fewer bytes written.
+        std::vector<uint8_t>& held = f->layered->bytes;
+        const uint64_t room = layer_.room_for(*f->layered);
+        const uint64_t end = std::min<uint64_t>(f->position + count, std::max<uint64_t>(room, held.size()));
+        const size_t put = end > f->position ? static_cast<size_t>(end - f->position) : 0;
+        if (held.size() < f->position + put) held.resize(f->position + put);
+        std::copy_n(bytes.begin(), put, held.begin() + static_cast<ptrdiff_t>(f->position));
+        f->position += put;
+        return {static_cast<uint16_t>(put)};
+    }
     size_t put = 0;
     while (put < count) {
         const ssize_t n = ::write(f->fd, bytes.data() + put, count - put);
@@ -327,6 +503,15 @@ DosResult<uint32_t> Dos::seek(uint16_t handle, int32_t offset, DosSeek origin) {
     if (injected_failure()) return {0, DosError::seek_error};
     OpenFile* f = file(handle);
     if (f == nullptr) return {0, DosError::invalid_handle};
+    if (f->layered) {
+        const int64_t from = origin == DosSeek::start     ? 0
+                             : origin == DosSeek::current ? static_cast<int64_t>(f->position)
+                                                          : static_cast<int64_t>(f->layered->bytes.size());
+        const int64_t position = from + offset;
+        if (position < 0 || position > 0xFFFFFFFF) return {0, DosError::seek_error};
+        f->position = static_cast<uint64_t>(position);
+        return {static_cast<uint32_t>(position)};
+    }
     const int whence = origin == DosSeek::start ? SEEK_SET : origin == DosSeek::current ? SEEK_CUR : SEEK_END;
     const off_t position = ::lseek(f->fd, offset, whence);
     if (position < 0 || position > 0xFFFFFFFF) return {0, DosError::seek_error};
@@ -336,19 +521,37 @@ DosResult<uint32_t> Dos::seek(uint16_t handle, int32_t offset, DosSeek origin) {
 DosError Dos::remove(std::string_view name) {
     if (injected_failure()) return DosError::access_denied;
     if (!valid_name(name)) return DosError::path_not_found;
-    const auto host_name = find_file(name);
-    if (!host_name) return DosError::file_not_found;
+    const std::string key = upper(name);
+    switch (layer_.seen(key)) {
+    case DosLayer::Seen::removed:
+        return DosError::file_not_found;
+    case DosLayer::Seen::written:
+        layer_.remove(key);
+        return DosError::none;
+    case DosLayer::Seen::through:
+        break;
+    }
+    const auto entry = find_entry(name);
+    if (!entry) return DosError::file_not_found;
+    if (!S_ISREG(entry->type) && !S_ISLNK(entry->type)) {
+        say_not_a_file(*entry);
+        return DosError::file_not_found;
+    }
     // What the name stands for must be a regular file of the folder that may be written;
     // a link that stays inside goes, its target stays.
     DosError error = DosError::none;
-    const int fd = open_inside(*host_name, O_WRONLY, error);
+    const int fd = open_inside(entry->host_name, O_RDONLY, true, error);
     if (fd < 0) return error;
     ::close(fd);
-    return ::unlinkat(directory_fd_, host_name->c_str(), 0) == 0 ? DosError::none : DosError::access_denied;
+    if (writes_ == DosWrites::layered) {
+        layer_.remove(key);
+        return DosError::none;
+    }
+    return ::unlinkat(directory_fd_, entry->host_name.c_str(), 0) == 0 ? DosError::none : DosError::access_denied;
 }
 
 int Dos::open_handle_count() const {
-    return static_cast<int>(std::count_if(files_.begin(), files_.end(), [](const OpenFile& f) { return f.fd >= 0; }));
+    return static_cast<int>(std::count_if(files_.begin(), files_.end(), [](const OpenFile& f) { return f.open(); }));
 }
 
 void Dos::say(std::string_view text) { console_.write(text); }

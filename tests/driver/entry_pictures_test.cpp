@@ -8,6 +8,7 @@
 #include "driver/entry.h"
 #include "pc/bios/video_bios.h"
 #include "pc/chips/keyboard.h"
+#include "pc/dos/dos.h"
 #include "pc/vga/vga.h"
 #include "soundkit/sound_kit.h"
 #include "support/data_files.h"
@@ -95,7 +96,7 @@ TEST(EntryPictures, TheOpeningAndTheEndPictureComeAndGoInTheirOrder) {
 
 // A picture that cannot be used: the reporter's text on the text screen after
 // its beep, the sound stopped (as far as it runs), every picture constructed
-// destroyed, SOUND.CFG left on disk, and status 1.
+// destroyed, SOUND.CFG left (in the run's layer), and status 1.
 TEST(EntryPictures, APictureFailureIsReportedAndEndsTheRunWithStatus1) {
     const std::string opening_error = "An error occured opening a file... error occured in object constructor";
     const std::string format_error = "A file format error has occured... error occured in object constructor";
@@ -130,7 +131,7 @@ TEST(EntryPictures, APictureFailureIsReportedAndEndsTheRunWithStatus1) {
         EXPECT_EQ(test::screen_row(m, 0), c.shown);
         EXPECT_EQ(test::screen_row(m, 1), "");
         EXPECT_TRUE(t.host.output.ends_with(c.shown));
-        EXPECT_EQ(t.dir.read("SOUND.CFG").size(), 8u);
+        EXPECT_EQ(m.dos().written_file("SOUND.CFG").value_or(std::vector<uint8_t>{}).size(), 8u);
         // The sound stopped in order: the timer service given back, the kit shut down.
         EXPECT_EQ(pc::dos_get_vector(m, 8), timer_vector);
         EXPECT_EQ(m.pit().period(0), 65536u);

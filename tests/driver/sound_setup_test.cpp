@@ -34,7 +34,8 @@ Bytes setup_file_after(const std::string& answers, std::string* printed = nullpt
     EXPECT_TRUE(korvax::run_sound_setup(m, record));
     korvax::write_setup_file(m, record);
     if (printed != nullptr) *printed = t.host.output;
-    return t.dir.read("SOUND.CFG");
+    EXPECT_FALSE(t.dir.exists("SOUND.CFG"));  // the run's own layer holds it, not the folder
+    return t.machine.dos().written_file("SOUND.CFG").value_or(Bytes{});
 }
 
 TEST(SoundSetup, AnswersBecomeTheRecordThroughTheTables) {

@@ -5,6 +5,7 @@
 
 #include "driver/entry.h"
 #include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
 #include "sound/timer_service.h"
 #include "soundkit/sound_kit.h"
 #include "support/data_files.h"
@@ -94,7 +95,7 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
         EXPECT_TRUE(ends_with(t.host.output, std::string(">") + c.last_line)) << t.host.output;
         EXPECT_EQ(soundkit::sound_kit_memory_type(m), 0);  // shut down, or never started
         EXPECT_EQ(pc::dos_get_vector(m, 8), pc::Bios::timer_handler_address);
-        EXPECT_TRUE(t.dir.exists("SOUND.CFG"));  // only the normal end removes it
+        EXPECT_TRUE(m.dos().written_file("SOUND.CFG").has_value());  // only the normal end removes it
     }
 }
 

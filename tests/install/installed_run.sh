@@ -52,13 +52,38 @@ user="$work/home/data/korvax"
   fail "the home holds more or less than the per-user folder: $(cd "$work/home" && find .)"
 for n in 1 2 3 4 5; do cmp -s "$prefix/share/korvax/KORVAX.00$n" "$user/KORVAX.00$n" || fail "KORVAX.00$n not copied"; done
 
-# A sound setup that fails leaves SOUND.CFG where the program wrote it: in the per-user folder.
+# A sound setup that fails leaves its SOUND.CFG in the run's own layer, gone with the run; with
+# --dir-writes, where the program wrote it: in the per-user folder.
 run_korvax "$prefix/bin/korvax" "$work/start" "$work/home" '3\n0\n2\n1\n7\n'
 expect_run 1
 grep -q "Error Initializing the Sound System." "$work/run.out" || fail "the wrong port was not refused"
+[ ! -e "$user/SOUND.CFG" ] || fail "a run without --dir-writes left SOUND.CFG in the per-user folder"
+run_korvax "$prefix/bin/korvax" "$work/start" "$work/home" '3\n0\n2\n1\n7\n' --dir-writes
+expect_run 1
 [ -f "$user/SOUND.CFG" ] || fail "SOUND.CFG is not in the per-user folder"
+rm "$user/SOUND.CFG"
 same_tree "the prefix" "$prefix_before" "$prefix"
 same_tree "the start folder" "$work/start.state" "$work/start"
+
+# Thirty whole runs at once on the one per-user folder, as windows opened together or a script
+# rendering in parallel do: every one ends as the program does, with the same frames.
+xdg=(XDG_CONFIG_HOME="$work/home/config" XDG_CACHE_HOME="$work/home/cache" XDG_STATE_HOME="$work/home/state"
+  XDG_DATA_HOME="$work/home/data")
+mkdir "$work/parallel"
+for n in $(seq 1 30); do
+  (cd "$work/start" && printf '0\n' | env -i PATH=/usr/bin:/bin HOME="$work/home" "${xdg[@]}" "$prefix/bin/korvax" \
+    --headless --frame-log "$work/parallel/$n.log" >/dev/null 2>"$work/parallel/$n.err"
+    echo $? >"$work/parallel/$n.status") &
+done
+wait
+for n in $(seq 1 30); do
+  [ "$(cat "$work/parallel/$n.status")" = 0 ] || fail "parallel run $n ended with $(cat "$work/parallel/$n.status"): $(cat "$work/parallel/$n.err")"
+  [ ! -s "$work/parallel/$n.err" ] || fail "parallel run $n said: $(cat "$work/parallel/$n.err")"
+  cmp -s "$work/parallel/1.log" "$work/parallel/$n.log" || fail "parallel run $n showed other frames than run 1"
+done
+[ "$(wc -l <"$work/parallel/1.log")" -gt 1000 ] || fail "the parallel runs logged too few frames"
+[ "$(ls "$user" | tr '\n' ' ')" = "KORVAX.001 KORVAX.002 KORVAX.003 KORVAX.004 KORVAX.005 " ] ||
+  fail "the parallel runs left more in the per-user folder: $(ls "$user")"
 
 # The prefix moved after the install, another user with the default data folder, and the Sound Blaster 16.
 mv "$prefix" "$work/moved"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/entry.h"
+#include "driver/test_picture.h"
 #include "host/base/options.h"
 #include "host/headless/headless.h"
 
@@ -34,7 +35,9 @@ inline HeadlessRun run_headless(const std::string& input, const std::vector<std:
     size_t err_size = 0;
     std::FILE* out = open_memstream(&out_data, &out_size);
     std::FILE* err = open_memstream(&err_data, &err_size);
-    run.status = host::run_headless(parsed.options, korvax::korvax_main, in, out, err);
+    const pc::Program program =
+        parsed.options.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
+    run.status = host::run_headless(parsed.options, program, in, out, err);
     std::fclose(in);
     std::fclose(out);
     std::fclose(err);

@@ -223,7 +223,7 @@ TEST(DsmfPlay, HelpAndErrors) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);  // not.dsm, err.txt, old.wav
     EXPECT_EQ(run(tool + " --wav '" + (dir.path() / "no folder" / "x.wav").string() + "' '" +
                   (dir.path() / "not.dsm").string() + "' 2>/dev/null"),
-              1);
+              74);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(MakeMusic, WritesTheSameBytesOnEveryRun) {
     EXPECT_EQ(first.read("KORVAX.005"), tools::music::effect_bytes());
     EXPECT_EQ(run("--help >/dev/null"), 0);
     EXPECT_EQ(run("2>/dev/null"), 2);
-    EXPECT_EQ(run(quoted(first.path() / "no/such/folder") + " 2>/dev/null"), 1);
+    EXPECT_EQ(run(quoted(first.path() / "no/such/folder") + " 2>/dev/null"), 74);
 }
 
 // The samples are synthesised with plain arithmetic only, so both compilers

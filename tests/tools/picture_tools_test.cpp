@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -139,6 +140,16 @@ TEST_F(Png2Pcx, KeepsTheCodedDataWithinWhatTheIntroLoads) {
 
 TEST_F(Png2Pcx, SaysWhatIsWrong) {
     dir.write("not.png", std::string("GIF89a, not a PNG"));
+    {
+        // A grey picture of one pixel more than 4096 x 4096: a few kilobytes, refused before it is decoded.
+        png_image huge{};
+        huge.version = PNG_IMAGE_VERSION;
+        huge.width = 4097;
+        huge.height = 4096;
+        huge.format = PNG_FORMAT_GRAY;
+        const std::vector<uint8_t> grey(size_t{4097} * 4096, 128);
+        ASSERT_NE(png_image_write_to_file(&huge, path("huge.png").c_str(), 0, grey.data(), 0, nullptr), 0);
+    }
     const struct {
         std::string arguments;
         int status;
@@ -151,6 +162,8 @@ TEST_F(Png2Pcx, SaysWhatIsWrong) {
         {"--colours 300 a.png b.pcx", 2, "--colours needs a whole number from 2 to 256"},
         {path("missing.png") + " " + path("out.pcx"), 1, "missing.png"},
         {path("not.png") + " " + path("out.pcx"), 1, "not.png"},
+        {path("huge.png") + " " + path("out.pcx"), 1,
+         "huge.png: the picture is 4097 x 4096, 16781312 pixels; at most 16 megapixels (4096 x 4096"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/output_writer.h"
 #include "tools/music/music.h"
 
 namespace {
@@ -20,14 +20,10 @@ constexpr const char* usage =
     "  -h, --help  show this text and exit\n";
 
 bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "make-music: cannot write %s\n", path.string().c_str());
-        return false;
-    }
-    return true;
+    std::string error;
+    if (common::write_output_file(path, bytes, error)) return true;
+    std::fprintf(stderr, "make-music: cannot write %s: %s\n", path.string().c_str(), error.c_str());
+    return false;
 }
 }  // namespace
 
@@ -44,7 +40,7 @@ int main(int argc, char** argv) {
     try {
         const bool ok = write_file(dir / "KORVAX.003", tools::music::module_bytes()) &&
                         write_file(dir / "KORVAX.005", tools::music::effect_bytes());
-        return ok ? 0 : 1;
+        return ok ? 0 : 74;  // sysexits' EX_IOERR
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make-music: %s\n", e.what());
         return 1;

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!picture_tools::write_png_rgba(argv[3], size, size, icon_pixels(frame, box, size), error)) {
         std::fprintf(stderr, "make-icon: %s\n", error.c_str());
-        return 1;
+        return 74;  // sysexits' EX_IOERR
     }
     return 0;
 }

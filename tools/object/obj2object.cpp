@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/output_writer.h"
 #include "tools/object/obj_convert.h"
 
 namespace {
@@ -103,12 +105,14 @@ int main(int argc, char** argv) {
     if (files[1] == "-") {
         std::fputs(result.object_text.c_str(), stdout);
     } else {
-        std::ofstream out(files[1], std::ios::binary);
-        out << result.object_text;
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "korvax-obj2object: cannot write %s\n", files[1].c_str());
-            return 1;
+        common::set_output_program_name("korvax-obj2object");
+        common::remove_partials_on_signals();
+        const std::string& text = result.object_text;
+        std::string error;
+        if (!common::write_output_file(
+                files[1], std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error)) {
+            std::fprintf(stderr, "korvax-obj2object: cannot write %s: %s\n", files[1].c_str(), error.c_str());
+            return 74;  // sysexits' EX_IOERR
         }
     }
     if (!quiet) {

@@ -12,18 +12,7 @@
 
 namespace tools {
 
-namespace {
-// The reader works on a DOS directory: the file is copied into a folder of
-// its own under the program's name for it.
-std::filesystem::path make_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvax-object-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
-}
-}  // namespace
-
 struct ObjectMachine::Parts {
-    std::filesystem::path folder;
     pc::VirtualClock clock;
     std::unique_ptr<common::StreamHostLink> link;
     std::unique_ptr<pc::Pc> pc;
@@ -39,24 +28,22 @@ ObjectMachine::~ObjectMachine() {
             return 0;
         });
     }
-    std::error_code ignored;
-    if (!parts_->folder.empty()) std::filesystem::remove_all(parts_->folder, ignored);
 }
 
 int ObjectMachine::load(const std::filesystem::path& object_file, std::FILE* console) {
-    parts_->folder = make_folder();
-    std::error_code error;
-    if (parts_->folder.empty() || !std::filesystem::copy_file(object_file, parts_->folder / "KORVAX.001", error)) {
+    std::ifstream text_file(object_file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(text_file), std::istreambuf_iterator<char>()};
+    if (!text_file || text_file.bad()) {
         std::fprintf(console, "cannot read %s\n", object_file.c_str());
         return 1;
     }
-    std::ifstream text_file(object_file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(text_file), std::istreambuf_iterator<char>()};
     for (const std::string& warning : high_byte_warnings(text)) {
         std::fprintf(console, "%s: %s\n", object_file.c_str(), warning.c_str());
     }
+    // The reader finds the file under the program's name for it in the run's own layer.
     pc::MachineSettings settings;
-    settings.dos_directory = parts_->folder;
+    settings.dos_directory.clear();
+    settings.dos_files = {{"KORVAX.001", std::vector<uint8_t>(text.begin(), text.end())}};
     parts_->link = std::make_unique<common::StreamHostLink>(stdin, console, stderr);
     parts_->pc = std::make_unique<pc::Pc>(settings, parts_->clock, *parts_->link);
     const int status = parts_->pc->run([](pc::Cpu& m) { return korvax::load_object(m, "KORVAX.001"); });

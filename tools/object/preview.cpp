@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_writer.h"
 #include "intro/intro_palette.h"
 #include "png_file.h"
 #include "tools/object/object_frame.h"
@@ -25,8 +26,10 @@ constexpr const char* help =
     "  --help            this text\n"
     "\n"
     "Frames follow the show's fade-in: angle_x steps by 10 and angle_y by 9\n"
-    "degrees a frame, from 0. Exit status 0 on success, 1 when the object is\n"
-    "refused or the PNG cannot be written, 2 for bad arguments.\n";
+    "degrees a frame, from 0. PNG is written as PNG.partial and put in place when\n"
+    "complete (a device or a /dev path such as /dev/stdout is written through).\n"
+    "Exit status 0 on success, 1 when the object is refused, 2 for bad arguments,\n"
+    "74 when the PNG cannot be written.\n";
 
 struct Options {
     std::string object;
@@ -114,9 +117,11 @@ int main(int argc, char** argv) {
         place(frame, cell, columns, width, rgb);
     }
     std::string error;
+    common::set_output_program_name("korvax-object-preview");
+    common::remove_partials_on_signals();
     if (!picture_tools::write_png(options.png, picture_tools::RgbImage::from_rgb8(width, height, rgb), error)) {
         std::fprintf(stderr, "korvax-object-preview: %s\n", error.c_str());
-        return 1;
+        return 74;  // sysexits' EX_IOERR
     }
     return 0;
 }

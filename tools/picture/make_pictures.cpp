@@ -31,27 +31,29 @@ struct Job {
     RgbImage (*draw)();
 };
 
-bool make(const Job& job, const std::string& out_dir, const std::string& preview_dir) {
+// 0, 1 when a picture cannot be made, or 74 when it cannot be written.
+int make(const Job& job, const std::string& out_dir, const std::string& preview_dir) {
     std::string error;
     const RgbImage drawn = job.draw();
     // Dithering smooths the long gradients of the skies and the metal.
     const std::optional<IndexedImage> picture = quantize(drawn, {256, 0.85f}, error);
     if (!picture) {
         std::fprintf(stderr, "make-pictures: %s: %s\n", job.file_name, error.c_str());
-        return false;
+        return 1;
     }
     const std::vector<uint8_t> file = encode_pcx(*picture);
     if (file.size() - 128 - 769 > max_pcx_coded_bytes) {
         std::fprintf(stderr, "make-pictures: %s: the coded pixels do not fit in 64 KiB\n", job.file_name);
-        return false;
+        return 1;
     }
     bool ok = write_file(out_dir + "/" + job.file_name, file, error);
     if (ok && !preview_dir.empty()) {
         const std::string base = preview_dir + "/" + job.preview_name;
         ok = write_png(base + "-full.png", drawn, error) && write_png(base + ".png", picture->to_rgb(), error);
     }
-    if (!ok) std::fprintf(stderr, "make-pictures: %s\n", error.c_str());
-    return ok;
+    if (ok) return 0;
+    std::fprintf(stderr, "make-pictures: %s\n", error.c_str());
+    return 74;  // sysexits' EX_IOERR
 }
 }  // namespace
 
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
         {"KORVAX.004", "korvax-004", picture_art::end_picture},
     };
     for (const Job& job : jobs) {
-        if (!make(job, out_dir, preview_dir)) return 1;
+        if (const int status = make(job, out_dir, preview_dir); status != 0) return status;
     }
     return 0;
 }

@@ -1,8 +1,6 @@
 #include "pcx_writer.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include "common/output_writer.h"
 
 namespace picture_tools {
 
@@ -60,13 +58,9 @@ std::vector<uint8_t> encode_pcx(const IndexedImage& image) {
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (common::write_output_file(path, bytes, error)) return true;
+    error = "cannot write " + path + ": " + error;
+    return false;
 }
 
 }  // namespace picture_tools

@@ -9,6 +9,7 @@
 #include "indexed_image.h"
 #include "pcx_writer.h"
 #include "picture_fit.h"
+#include "common/output_writer.h"
 #include "png_file.h"
 
 namespace {
@@ -33,8 +34,12 @@ constexpr const char* help_text =
     "  --preview FILE    also write the result as a PNG, as the VGA shows it\n"
     "  --help            show this text\n"
     "\n"
-    "Exit status: 0 on success, 1 when the picture cannot be read or written,\n"
-    "2 for wrong options.\n";
+    "Each output is written as NAME.partial and put in place when complete; a\n"
+    "device, a FIFO or a /dev path such as /dev/stdout is written through.\n"
+    "Pictures above 16 megapixels are refused.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the picture cannot be read or converted,\n"
+    "2 for wrong options, 74 when an output cannot be written.\n";
 
 struct Options {
     std::string input;
@@ -98,6 +103,11 @@ int fail(const std::string& message) {
     std::fprintf(stderr, "png2pcx: %s\n", message.c_str());
     return 1;
 }
+
+int output_failed(const std::string& message) {
+    std::fprintf(stderr, "png2pcx: %s\n", message.c_str());
+    return 74;  // sysexits' EX_IOERR
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,8 +130,9 @@ int main(int argc, char** argv) {
         picture = quantize(screen, fewer, error);
         if (!picture) return fail(error);
     }
-    if (!write_file(options.output, encode_pcx(*picture), error)) return fail(error);
-    if (!options.preview.empty() && !write_png(options.preview, picture->to_rgb(), error))
-        return fail(options.preview + ": " + error);
+    common::set_output_program_name("png2pcx");
+    common::remove_partials_on_signals();
+    if (!write_file(options.output, encode_pcx(*picture), error)) return output_failed(error);
+    if (!options.preview.empty() && !write_png(options.preview, picture->to_rgb(), error)) return output_failed(error);
     return 0;
 }

@@ -4,10 +4,14 @@
 
 #include <vector>
 
+#include "common/output_writer.h"
+
 namespace picture_tools {
 
 namespace {
 constexpr png_uint_32 max_side = 16384;
+// 16 megapixels (2^24): a picture for a 320 x 200 screen needs far fewer, and each takes some 50 bytes on the way.
+constexpr uint64_t max_pixels = 4096ull * 4096;
 }
 
 bool read_png(const std::string& path, RgbImage& image, std::string& error) {
@@ -21,6 +25,13 @@ bool read_png(const std::string& path, RgbImage& image, std::string& error) {
         png_image_free(&png);
         error = "the picture is " + std::to_string(png.width) + " x " + std::to_string(png.height) +
                 " pixels; at most " + std::to_string(max_side) + " a side can be read";
+        return false;
+    }
+    if (static_cast<uint64_t>(png.width) * png.height > max_pixels) {
+        png_image_free(&png);
+        error = "the picture is " + std::to_string(png.width) + " x " + std::to_string(png.height) + ", " +
+                std::to_string(static_cast<uint64_t>(png.width) * png.height) +
+                " pixels; at most 16 megapixels (4096 x 4096, 16777216 pixels) are read: make it smaller first";
         return false;
     }
     png.format = PNG_FORMAT_RGB;
@@ -43,8 +54,21 @@ bool write_pixels(const std::string& path, int width, int height, png_uint_32 fo
     png.width = static_cast<png_uint_32>(width);
     png.height = static_cast<png_uint_32>(height);
     png.format = format;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, pixels, 0, nullptr)) {
+    // Made in memory and written as a whole: libpng's own file writer removes its target when it fails.
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> bytes;
+    if (png_image_write_get_memory_size(png, size, 0, pixels, 0, nullptr) != 0) {
+        bytes.resize(size);
+        if (png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels, 0, nullptr) == 0) size = 0;
+    }
+    if (size == 0) {
         error = png.message;
+        png_image_free(&png);
+        return false;
+    }
+    bytes.resize(size);
+    if (!common::write_output_file(path, bytes, error)) {
+        error = "cannot write " + path + ": " + error;
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 // The window's mix on its own thread is the mix on the machine's thread,
 // and the ring the device reads gives back every frame in order, round and round.
+#include "host/audio/audio_mix.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio/audio_mix.h"
 #include "host/audio/audio_ring.h"
 #include "host/audio/mixing_thread.h"
 #include "pc/core/audio_bus.h"

@@ -125,6 +125,39 @@ TEST(DataFolder, ThePerUserCopiesFollowTheInstalledDataAndNothingElseIsTouched) 
     EXPECT_EQ(after.size(), first.size());  // no half-written copy left beside them
 }
 
+// What is not a file in the per-user folder under a data file's name is left
+// as it is and said, and nothing waits on it: the rest is refreshed and the run goes on.
+TEST(DataFolder, ThePerUserRefreshTakesOnlyRegularFilesAndNeverWaits) {
+    Places p;
+    ASSERT_EQ(host::choose_dos_folder(p.places()).status, 0);
+    fs::remove(p.user / "KORVAX.004");
+    fs::create_directory(p.user / "KORVAX.004");
+    fs::remove(p.user / "KORVAX.002");
+    ASSERT_EQ(::mkfifo((p.user / "KORVAX.002").c_str(), 0644), 0);
+    fs::remove(p.user / "KORVAX.003");
+    std::ofstream(p.root.path() / "my-song.dsm") << "the user's own song";
+    fs::create_symlink(p.root.path() / "my-song.dsm", p.user / "KORVAX.003");
+    std::ofstream(p.user / "KORVAX.001", std::ios::binary) << "edited";
+    fs::remove(p.installed / "KORVAX.005");
+    ASSERT_EQ(::mkfifo((p.installed / "KORVAX.005").c_str(), 0644), 0);
+
+    const host::DosFolder folder = host::choose_dos_folder(p.places());
+    ASSERT_EQ(folder.status, 0) << folder.error;
+    EXPECT_EQ(folder.path, p.user);
+    EXPECT_EQ(read(p.user / "KORVAX.001"), "KORVAX.001 v1");
+    EXPECT_TRUE(fs::is_directory(p.user / "KORVAX.004"));
+    EXPECT_TRUE(fs::is_fifo(p.user / "KORVAX.002"));
+    EXPECT_TRUE(fs::is_symlink(p.user / "KORVAX.003"));
+    EXPECT_EQ(read(p.root.path() / "my-song.dsm"), "the user's own song");
+    ASSERT_EQ(folder.notes.size(), 4u);
+    EXPECT_EQ(folder.notes[0], "left " + (p.user / "KORVAX.002").string() +
+                                   " as it is: it is a FIFO, not korvax's copy of the installed data file, and the "
+                                   "program reads only a file (remove it, and the next run puts the copy there)");
+    EXPECT_NE(folder.notes[1].find("KORVAX.003 as it is: it is a link"), std::string::npos);
+    EXPECT_NE(folder.notes[2].find("KORVAX.004 as it is: it is a folder"), std::string::npos);
+    EXPECT_EQ(folder.notes[3], "left out " + (p.installed / "KORVAX.005").string() + ": it is a FIFO, not a data file");
+}
+
 TEST(DataFolder, WithoutDataOrAPerUserFolderItSaysWhereItLooked) {
     {
         Places p;

@@ -32,8 +32,10 @@ TEST(HostOptions, KeyScriptsGiveKeysAtEmulatedTimes) {
     } bad[] = {
         {"", "needs at least one TIME:KEY entry"},
         {"space", "entry 'space' needs the form TIME:KEY (for instance 2.5:space)"},
-        {"x:space", "entry 'x:space' does not start with a time in seconds from 0 to 1000000"},
-        {"-1:space", "entry '-1:space' does not start with a time in seconds from 0 to 1000000"},
+        {"x:space",
+         "entry 'x:space' does not start with a time in seconds from 0 to 1000000 (0, or at least 0.000001)"},
+        {"-1:space",
+         "entry '-1:space' does not start with a time in seconds from 0 to 1000000 (0, or at least 0.000001)"},
         {"2:", "entry '2:' names no key this host knows (see --help)"},
         {"2:hyperspace", "entry '2:hyperspace' names no key this host knows (see --help)"},
         {"1:a,,2:b", "entry '' needs the form TIME:KEY (for instance 2.5:space)"},
@@ -74,7 +76,8 @@ TEST(HostOptions, ParseEveryOptionAndRefuseWhatIsWrong) {
         {{"--far-heap", "-1"}, "--far-heap needs a size in KiB from 0 to 591, not '-1'"},
         {{"--rtc", "1995-02-29 00:00:00"},
          "--rtc needs a date and time as \"YYYY-MM-DD HH:MM:SS\", not '1995-02-29 00:00:00'"},
-        {{"--idle-escape", "soon"}, "--idle-escape needs a number of seconds from 0 to 1000000, not 'soon'"},
+        {{"--idle-escape", "soon"},
+         "--idle-escape needs a number of seconds from 0 to 1000000 (0, or at least 0.000001), not 'soon'"},
         {{"--headless=maybe"}, "--headless takes yes or no, not 'maybe'"},
         {{"extra"}, "unknown option 'extra'"},
     };
@@ -96,17 +99,30 @@ TEST(HostOptions, TimesStayWithinTheirBoundsAndATimeLimitIsNeverZero) {
         host::machine_settings(host::parse_options({"--headless", "--time-limit", "0.000001"}).options).time_limit_ps,
         pc::ps_per_us);
     EXPECT_TRUE(host::parse_options({"--idle-escape", "0"}).error.empty());
+    EXPECT_TRUE(host::parse_options({"--video-hold", "0"}).error.empty());
+    // Half a microsecond rounds to one: the least time above 0 that is kept.
+    EXPECT_EQ(
+        host::machine_settings(host::parse_options({"--headless", "--time-limit", "0.0000005"}).options).time_limit_ps,
+        pc::ps_per_us);
 
     const struct {
         std::vector<std::string> arguments;
         const char* says;
     } refused[] = {
-        {{"--time-limit", "0"}, "--time-limit needs a number of seconds above 0, at most 1000000, not '0'"},
-        {{"--time-limit", "1000000.5"}, "above 0, at most 1000000"},
-        {{"--time-limit", "9.3e6"}, "above 0, at most 1000000"},
+        {{"--time-limit", "0"}, "--time-limit needs a number of seconds from 0.000001 to 1000000, not '0'"},
+        {{"--time-limit", "1000000.5"}, "from 0.000001 to 1000000"},
+        {{"--time-limit", "9.3e6"}, "from 0.000001 to 1000000"},
+        // Above 0, but 0 once kept to the microsecond: no time limit at all, or "never", unasked for.
+        {{"--time-limit", "1e-300"}, "--time-limit needs a number of seconds from 0.000001 to 1000000, not '1e-300'"},
+        {{"--time-limit", "0.0000004"}, "from 0.000001 to 1000000"},
+        {{"--idle-escape", "1e-9"},
+         "--idle-escape needs a number of seconds from 0 to 1000000 (0, or at least 0.000001)"},
+        {{"--video-hold", "0.0000001"}, "--video-hold needs a number of seconds from 0 to 1000000 (0, or at least"},
+        {{"--keys", "1e-9:esc"}, "does not start with a time in seconds from 0 to 1000000 (0, or at least 0.000001)"},
+        {{"--screenshot", "4e-7:a.png"}, "with TIME in seconds from 0 to 1000000 (0, or at least 0.000001)"},
         {{"--idle-escape", "1e300"}, "--idle-escape needs a number of seconds from 0 to 1000000"},
         {{"--idle-escape", "inf"}, "from 0 to 1000000"},
-        {{"--keys", "1e7:esc"}, "does not start with a time in seconds from 0 to 1000000"},
+        {{"--keys", "1e7:esc"}, "does not start with a time in seconds from 0 to 1000000 (0, or at least 0.000001)"},
         {{"--screenshot", "9.3e6:a.png"}, "with TIME in seconds from 0 to 1000000"},
     };
     for (const auto& c : refused) {
@@ -322,8 +338,9 @@ TEST(HostOptions, VideoOptionsAndTheirRules) {
     EXPECT_EQ(good.options.video.size.height, 1080);
     EXPECT_FALSE(host::HostOptions{}.video.quality);
 
-    const std::string size_needs = "--video-size needs a width and a height, both even, from 16x16 to 7680x4320 "
-                                   "(such as 1440x1080), not ";
+    const std::string size_needs =
+        "--video-size needs a width and a height, both even, from 16x16 to 7680x4320 "
+        "(such as 1440x1080), not ";
     const struct {
         std::vector<std::string> arguments;
         std::string error;

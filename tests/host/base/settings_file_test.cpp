@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -73,6 +78,9 @@ TEST(SettingsFile, ABadLineIsSaidWithItsFileAndLine) {
         {"config = other.conf\n", ":1: unknown setting 'config'"},
         {"--setup = sb\n", ":1: unknown setting '--setup'"},
         {"setup = awe32\n", ":1: setup needs none, sb, sbpro, sb16 or gus"},
+        {"wav = \"half.wav\n", ":1: a value that starts with \" needs its closing quote at the end of the line"},
+        {"wav = \"a\\qb\"\n", ":1: a quoted value knows the escapes"},
+        {"wav = \"a\"b\"\n", ":1: a quote inside a quoted value is written \\\""},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -98,6 +106,97 @@ TEST(SettingsFile, ThePrintedSettingsReadBackAsTheSame) {
     const host::ParseResult again = with_file(dir, text, {});
     ASSERT_EQ(again.error, "") << text;
     EXPECT_EQ(host::settings_text(again.options), text);
+}
+
+// A value that would not read back as it is plain (blanks at its ends, a
+// control character, a quote at its start) is printed in quotes; any other
+// stays as it is. Each reads back as the same bytes.
+TEST(SettingsFile, OddValuesArePrintedInQuotesAndReadBackTheSame) {
+    const struct {
+        std::string value;
+        std::string printed;
+    } cases[] = {
+        {"my sound.wav", "wav = my sound.wav\n"},
+        {" leading.wav", "wav = \" leading.wav\"\n"},
+        {"trailing.wav\t", "wav = \"trailing.wav\\t\"\n"},
+        {"two\nlines.wav", "wav = \"two\\nlines.wav\"\n"},
+        {"\"quoted\".wav", "wav = \"\\\"quoted\\\".wav\"\n"},
+        {"back\\slash.wav", "wav = back\\slash.wav\n"},
+        {std::string("bell\x07\x1B[2J\x7F\r.wav"), "wav = \"bell\\x07\\x1B[2J\\x7F\\r.wav\"\n"},
+        {"caf\xC3\xA9 \xFF.wav", "wav = caf\xC3\xA9 \xFF.wav\n"},
+        {"x = y # not a comment", "wav = x = y # not a comment\n"},
+    };
+    for (const auto& c : cases) {
+        const host::ParseResult given = host::parse_options({"--wav", c.value});
+        ASSERT_EQ(given.error, "") << c.value;
+        const std::string text = host::settings_text(given.options);
+        EXPECT_NE(text.find("\n" + c.printed), std::string::npos) << text;
+        test::TempDir dir;
+        const host::ParseResult again = with_file(dir, text, {});
+        ASSERT_EQ(again.error, "") << text;
+        EXPECT_EQ(again.options.wav_file.string(), c.value);
+    }
+    EXPECT_NE(host::settings_text(host::parse_options({"--rtc", "1995-09-01 20:00:00"}).options)
+                  .find("\nrtc = 1995-09-01 20:00:00\n"),
+              std::string::npos);
+}
+
+// A message shows the odd bytes of what it quotes escaped, and no more than 80 characters of it.
+TEST(SettingsFile, AMessageShowsAValueEscapedAndCutShort) {
+    std::string error;
+    host::read_settings("sb-irq = \x1B]0;title\x07\x1B[2J" + std::string(10'000'000, '7') + "\n", "korvax.conf", error);
+    EXPECT_LT(error.size(), 300u);
+    EXPECT_NE(error.find("sb-irq needs an interrupt line 2, 3, 5, 7, 10, 11, 12 or 15, not '\\x1B]0;title\\x07\\x1B[2J777"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("777...'"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\x1B'), std::string::npos);
+    EXPECT_NE(host::parse_options({"--sound-blaster", "\x1B[31mred"}).error.find("not '\\x1B[31mred'"),
+              std::string::npos);
+}
+
+// Settings come from a file of lines or a pipe (--config <(...)), read to its end, at most 1 MiB;
+// a folder or a device is refused, as is a file that cannot be read.
+TEST(SettingsFile, OnlyAFileOrAPipeIsReadAsSettings) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder.conf");
+    const struct {
+        std::vector<std::string> arguments;
+        std::filesystem::path default_file;
+        std::string error;
+    } cases[] = {
+        {{"--config", (dir.path() / "folder.conf").string()}, {}, "the settings file " + (dir.path() / "folder.conf").string() + " is a folder; name a file of settings lines"},
+        {{}, dir.path() / "folder.conf", "is a folder"},
+        {{"--config", "/dev/zero"}, {}, "the settings file /dev/zero is a device, not a file"},
+        {{"--config", "/proc/self/mem"}, {}, "cannot read the settings file /proc/self/mem: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        const host::ParseResult parsed = host::parse_options_and_settings(c.arguments, c.default_file);
+        EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    }
+    for (const size_t size : {size_t{1000}, size_t{(1 << 20) + 1}}) {
+        int pipe_ends[2];
+        ASSERT_EQ(::pipe(pipe_ends), 0);
+        std::thread feeder([&] {
+            const std::string text = "volume = 30\n" + std::string(size, '#') + "\n";
+            for (size_t put = 0; put < text.size();) {
+                const ssize_t n = ::write(pipe_ends[1], text.data() + put, text.size() - put);
+                if (n <= 0) break;
+                put += static_cast<size_t>(n);
+            }
+            ::close(pipe_ends[1]);
+        });
+        const host::ParseResult parsed =
+            host::parse_options_and_settings({"--config", "/dev/fd/" + std::to_string(pipe_ends[0])}, {});
+        ::close(pipe_ends[0]);
+        feeder.join();
+        if (size < 1 << 20) {
+            EXPECT_EQ(parsed.error, "");
+            EXPECT_EQ(parsed.options.volume_percent, 30u);
+        } else {
+            EXPECT_NE(parsed.error.find("is longer than 1 MiB"), std::string::npos) << parsed.error;
+        }
+    }
 }
 
 // korvax prints its settings before it looks for a display or the data files, and refuses a bad file.

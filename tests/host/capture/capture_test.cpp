@@ -230,8 +230,10 @@ TEST(HeadlessCapture, OptionsTakeScreenshotsAtTimesAndRefuseBadOnes) {
     EXPECT_EQ(c.frames_dir, "out");
     EXPECT_TRUE(good.options.test_picture);
     for (const std::string bad : {"a.png", "x:a.png", "-1:a.png", "2:", ":a.png"}) {
-        EXPECT_EQ(host::parse_options({"--screenshot", bad}).error,
-                  "--screenshot needs TIME:FILE.png with TIME in seconds from 0 to 1000000, not '" + bad + "'");
+        EXPECT_EQ(
+            host::parse_options({"--screenshot", bad}).error,
+            "--screenshot needs TIME:FILE.png with TIME in seconds from 0 to 1000000 (0, or at least 0.000001), not '" +
+                bad + "'");
     }
     EXPECT_EQ(host::parse_options({"--frame-log", ""}).error, "--frame-log needs a file name");
     EXPECT_EQ(host::parse_options({"--test-picture=2"}).error, "--test-picture takes yes or no, not '2'");

@@ -13,6 +13,7 @@
 #include "host/base/options.h"
 #include "host/base/run_program.h"
 #include "pc/chips/keyboard.h"
+#include "pc/dos/dos.h"
 #include "support/child_process.h"
 #include "support/data_files.h"
 #include "support/headless_run.h"
@@ -50,12 +51,17 @@ TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
     test::put_data_files(t.dir);
     pc::Machine& m = t.machine;
     std::vector<uint8_t> setup_file_during_run;
-    m.at(5 * second, [&] { setup_file_during_run = t.dir.read("SOUND.CFG"); });
+    bool setup_file_in_folder = true;
+    m.at(5 * second, [&] {
+        setup_file_during_run = m.dos().written_file("SOUND.CFG").value_or(std::vector<uint8_t>{});
+        setup_file_in_folder = t.dir.exists("SOUND.CFG");
+    });
 
     pc::Pc face(m);
     EXPECT_EQ(host::run_program(face, korvax::korvax_main, stderr), 0);
     EXPECT_EQ(setup_file_during_run, std::vector<uint8_t>(8, 0));
-    EXPECT_FALSE(t.dir.exists("SOUND.CFG"));  // the normal end removes it
+    EXPECT_FALSE(setup_file_in_folder);  // the run's layer holds it: the folder is only read
+    EXPECT_FALSE(m.dos().written_file("SOUND.CFG").has_value());  // the normal end removes it
     EXPECT_EQ(t.host.output, std::string(source_menu) + end_text);
     EXPECT_TRUE(t.host.diagnostics.empty());  // every step runs: none is passed over
 }

@@ -105,9 +105,10 @@ std::vector<int16_t> samples_of(const std::string& bytes) {
     return samples;
 }
 
+// The sound as a player presents it, from time 0: an encoder's priming before it is not heard.
 std::vector<int16_t> decoded_sound(const fs::path& file) {
-    return samples_of(output_of(std::string(FFMPEG_BINARY) + " -v error -i " + quoted(file.string()) +
-                                " -map 0:a -f s16le -acodec pcm_s16le -"));
+    return samples_of(output_of(std::string(FFMPEG_BINARY) + " -v error -copyts -i " + quoted(file.string()) +
+                                " -map 0:a -af atrim=start=0 -f s16le -acodec pcm_s16le -"));
 }
 
 std::vector<int16_t> wav_samples(const test::TempDir& dir, const std::string& name) {
@@ -290,7 +291,8 @@ TEST_F(VideoOut, TheMp4IsCloseToTheScreenshotsAndItsSoundToTheWav) {
     const auto streams = probe(file("run.mp4"));
     EXPECT_EQ(streams.at("video.width") + "x" + streams.at("video.height"), "1440x1080");
     EXPECT_EQ(streams.at("video.avg_frame_rate"), "60/1");
-    EXPECT_NEAR(std::stod(streams.at("duration")), 6.0, 1.0 / 60);
+    // The AAC encoder's 1024 frames of priming stand before time 0, which the file's duration counts.
+    EXPECT_NEAR(std::stod(streams.at("duration")), 6.0, 1.0 / 60 + 1024.0 / rate_hz);
 
     const auto shown = decoded_frames(file("run.mp4"), numbered({300}), {1440, 1080},
                                       "scale=in_color_matrix=bt709:in_range=tv:out_range=pc");
@@ -435,10 +437,10 @@ TEST_F(VideoOut, ARunStoppedBySigintFinishesItsFile) {
     Korvax korvax({"--headless", "--dir", dir_.path().string(), "--idle-escape", "1000", "--video",
                    file("run.mp4").string(), "--video-size", "160x120"},
                   file("answers.txt"), file("err.txt"));
-    // Well into the run: the file has grown past its header.
+    // Well into the run: the file, still its partial, has grown past its header.
     const auto grown = [&] {
         std::error_code none;
-        return fs::exists(file("run.mp4")) && fs::file_size(file("run.mp4"), none) > 100000;
+        return fs::exists(file("run.mp4.partial")) && fs::file_size(file("run.mp4.partial"), none) > 100000;
     };
     while (korvax.ended() < 0 && !grown()) std::this_thread::sleep_for(10ms);
     ASSERT_EQ(::kill(korvax.pid, SIGINT), 0) << "the run ended by itself: " << slurp(file("err.txt"));
@@ -450,23 +452,76 @@ TEST_F(VideoOut, ARunStoppedBySigintFinishesItsFile) {
     EXPECT_EQ(decoding_errors(file("run.mp4")), "");
 }
 
-// A Matroska file cut off by a full disk (here a limit on the file's size) plays up to where it was cut.
-TEST_F(VideoOut, AMkvCutOffByTheDiskPlaysUpToTheCut) {
+// A video cut off by a full disk (here a limit on the file's size) is kept
+// as its partial, beside the file that was there, and plays up to the cut.
+TEST_F(VideoOut, AVideoCutOffByTheDiskIsKeptAsItsPartialAndPlaysUpToTheCut) {
     dir_.write("answers.txt", std::string("0\n"));
-    Korvax korvax(
-        {"--headless", "--dir", dir_.path().string(), "--video", file("run.mkv").string(), "--video-size", "160x120"},
-        file("answers.txt"), file("err.txt"), [] {
-            std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG instead
-            const rlimit limit{400000, 400000};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    EXPECT_EQ(korvax.status(), 74);
-    EXPECT_NE(slurp(file("err.txt")).find("File too large"), std::string::npos) << slurp(file("err.txt"));
+    for (const char* name : {"run.mkv", "run.mp4"}) {
+        dir_.write(name, std::string("an older video"));
+        Korvax korvax(
+            {"--headless", "--dir", dir_.path().string(), "--video", file(name).string(), "--video-size", "160x120"},
+            file("answers.txt"), file("err.txt"), [] {
+                std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG instead
+                const rlimit limit{400000, 400000};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        EXPECT_EQ(korvax.status(), 74) << name;
+        const std::string partial = file(name).string() + ".partial";
+        EXPECT_NE(slurp(file("err.txt")).find("File too large; what was written is in " + partial), std::string::npos)
+            << slurp(file("err.txt"));
+        EXPECT_EQ(slurp(file(name)), "an older video");
+        const std::string frames = output_of(std::string(FFPROBE_BINARY) +
+                                             " -v quiet -count_frames -select_streams v -show_entries "
+                                             "stream=nb_read_frames -of csv=p=0 " +
+                                             quoted(partial));
+        EXPECT_GT(std::atoi(frames.c_str()), 10) << name << ": " << frames;
+    }
+}
+
+// What a WAVE partial's header says it holds, and what it holds, in seconds of 48 kHz stereo.
+std::pair<double, double> wav_seconds(const fs::path& file) {
+    const std::string bytes = slurp(file);
+    if (bytes.size() < 44) return {0, 0};
+    const auto le32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+                                     static_cast<uint8_t>(bytes[at + 2]) << 16 |
+                                     static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24);
+    };
+    return {le32(40) / 192000.0, (bytes.size() - 44) / 192000.0};
+}
+
+// A run killed at once (as by a power cut) leaves the files that were there
+// as they were, and beside them partials that play to within a second or two
+// of where the run was: the WAVE's sizes said every second, the MP4 in
+// fragments of a second (and what the encoder's queue held back).
+TEST_F(VideoOut, AKilledRunLeavesPartialsThatPlayUpToItsLastSeconds) {
+    dir_.write("answers.txt", std::string(sb16));
+    dir_.write("run.wav", std::string("an older sound"));
+    dir_.write("run.mp4", std::string("an older video"));
+    Korvax korvax({"--headless", "--dir", dir_.path().string(), "--wav", file("run.wav").string(), "--video",
+                   file("run.mp4").string(), "--video-size", "160x120", "--video-fps", "30"},
+                  file("answers.txt"), file("err.txt"));
+    const auto grown = [&] {
+        std::error_code none;
+        return fs::exists(file("run.mp4.partial")) && fs::file_size(file("run.mp4.partial"), none) > 400000;
+    };
+    while (korvax.ended() < 0 && !grown()) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(::kill(korvax.pid, SIGKILL), 0) << "the run ended by itself: " << slurp(file("err.txt"));
+    EXPECT_EQ(korvax.status(), 128 + SIGKILL);
+    EXPECT_EQ(slurp(file("run.wav")), "an older sound");
+    EXPECT_EQ(slurp(file("run.mp4")), "an older video");
+
+    const auto [said, held] = wav_seconds(file("run.wav.partial"));
+    EXPECT_GT(held, 5.0);
+    EXPECT_LE(said, held);
+    EXPECT_GE(said, held - 1.0) << "the header says " << said << " s of the " << held << " s written";
+    const double shown = std::stod(probe(file("run.mp4.partial")).at("duration"));
+    EXPECT_GE(shown, held - 5.0) << "the video plays " << shown << " s of the run's " << held << " s";
     const std::string frames = output_of(std::string(FFPROBE_BINARY) +
                                          " -v quiet -count_frames -select_streams v -show_entries "
                                          "stream=nb_read_frames -of csv=p=0 " +
-                                         quoted(file("run.mkv").string()));
-    EXPECT_GT(std::atoi(frames.c_str()), 10) << frames;
+                                         quoted(file("run.mp4.partial").string()));
+    EXPECT_GE(std::atoi(frames.c_str()), (held - 5.0) * 30) << frames;
 }
 
 }  // namespace

@@ -299,7 +299,7 @@ TEST_F(WindowHost, F8ShowsAndHidesTheXrayPanelBesideThePicture) {
 
 TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     test::put_data_files(dir_);
-    Child korvax = run({});
+    Child korvax = run({"--dir-writes"});  // so that the program's SOUND.CFG shows in the folder
     const Rgb grey{170, 170, 170};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));  // the menu in text mode
     display_.type(XK_0);

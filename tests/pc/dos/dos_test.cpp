@@ -16,6 +16,13 @@ namespace {
 
 constexpr int64_t second = pc::ps_per_second;
 
+// A machine whose DOS writes into its folder itself, as --dir-writes runs it.
+pc::MachineSettings writing_through() {
+    pc::MachineSettings settings;
+    settings.dos_writes_through = true;
+    return settings;
+}
+
 TEST(DosFiles, NamesMatchWhateverTheirCase) {
     test::TestMachine t;
     t.dir.write("KORVAX.004", "picture");
@@ -31,7 +38,7 @@ TEST(DosFiles, NamesMatchWhateverTheirCase) {
 }
 
 TEST(DosFiles, CreatingGivesAnUpperCaseNameAndReusesAnExistingFileOfAnyCase) {
-    test::TestMachine t;
+    test::TestMachine t({}, writing_through());
     pc::Dos& dos = t.machine.dos();
     auto created = dos.create("sound.cfg");
     ASSERT_TRUE(created.ok());
@@ -102,7 +109,7 @@ TEST(DosFiles, LinksThatLeadOutOfTheFolderAreNeitherFollowedNorRemoved) {
 }
 
 TEST(DosFiles, OnlyRegularFilesOpenAndLinksInsideTheFolderAreFollowed) {
-    test::TestMachine t;
+    test::TestMachine t({}, writing_through());
     namespace fs = std::filesystem;
     t.dir.write("real.dat", "inside");
     fs::create_symlink("real.dat", t.dir.path() / "KORVAX.003");
@@ -125,7 +132,12 @@ TEST(DosFiles, OnlyRegularFilesOpenAndLinksInsideTheFolderAreFollowed) {
     EXPECT_EQ(dos.remove("KORVAX.003"), pc::DosError::none);
     EXPECT_FALSE(fs::is_symlink(t.dir.path() / "KORVAX.003"));
     EXPECT_TRUE(t.dir.exists("real.dat"));
-    EXPECT_TRUE(t.host.diagnostics.empty());
+    // Each entry that is no file is said once, as what it is.
+    ASSERT_EQ(t.host.diagnostics.size(), 2u);
+    EXPECT_EQ(t.host.diagnostics[0], "korvax: " + (t.dir.path() / "KORVAX.005").string() +
+                                         " is a FIFO, not a file: DOS neither opens it nor makes a file of its name "
+                                         "(move it out of the folder)");
+    EXPECT_NE(t.host.diagnostics[1].find("KORVAX.004 is a folder, not a file"), std::string::npos);
 }
 
 TEST(DosFiles, TheFolderItselfMayBeALink) {
@@ -135,7 +147,7 @@ TEST(DosFiles, TheFolderItselfMayBeALink) {
     std::filesystem::create_directory_symlink(real.path(), links.path() / "dos");
     test::TestHost host;
     pc::VirtualClock clock;
-    pc::MachineSettings settings;
+    pc::MachineSettings settings = writing_through();
     settings.dos_directory = links.path() / "dos";
     pc::Machine m(settings, clock, host);
     const auto opened = m.dos().open("KORVAX.001", pc::DosOpenMode::read);
@@ -148,7 +160,7 @@ TEST(DosFiles, TheFolderItselfMayBeALink) {
 }
 
 TEST(CommandInterpreter, DelRemovesOnePlainNameAndRefusesPathsDrivesAndWildcards) {
-    test::TestMachine t;
+    test::TestMachine t({}, writing_through());
     t.dir.write("SOUND.CFG", "x");
     t.dir.write("KEEP.ME", "x");
     pc::Machine& m = t.machine;
