@@ -6,20 +6,18 @@
 #include "host/base/run_program.h"
 #include "host/base/run_stop.h"
 #include "host/base/setup_answers.h"
-#include "host/capture/frame_capture.h"
-#include "host/video/video_headless.h"
-#include "host/xray/xray_view.h"
+#include "host/headless/headless_outputs.h"
 
 namespace host {
 
 namespace {
 // The headless host's side of the PC: console text on stdio streams, frames
-// to the capture and the video, audio to the WAVE writer and the video, when
-// the options ask for them.
+// to the outputs, audio to the WAVE writer and the video, when the options
+// ask for them.
 class HeadlessLink final : public common::StreamHostLink {
 public:
-    HeadlessLink(std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
-        : StreamHostLink(in, out, err), answers_(std::move(answers)) {}
+    HeadlessLink(HeadlessOutputs& outputs, std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
+        : StreamHostLink(in, out, err), outputs_(outputs), answers_(std::move(answers)) {}
 
     void console_write(std::string_view text) override {
         StreamHostLink::console_write(text);
@@ -36,28 +34,20 @@ public:
     }
 
     // Screenshots and the video ask for their pictures through the host face.
-    bool wants_frames() const override {
-        return xray_ != nullptr || (capture_ != nullptr && capture_->wants_every_frame());
-    }
-    void frame(const pc::Frame& frame) override {
-        if (xray_ != nullptr) xray_->refresh();
-        if (capture_ != nullptr) capture_->frame(frame);
-    }
+    bool wants_frames() const override { return outputs_.wants_frames(); }
+    void frame(const pc::Frame& frame) override { outputs_.frame(frame); }
     bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_->add(block); }
     void play_until(int64_t until_ps) override { audio_->play_until(until_ps); }
 
-    void set_capture(FrameCapture* capture) { capture_ = capture; }
     void set_audio(AudioMix* audio) { audio_ = audio; }
-    void set_xray(XrayView* xray) { xray_ = xray; }
 
     const RunHints& hints() const { return hints_; }
 
 private:
+    HeadlessOutputs& outputs_;
     TypedAnswers answers_;
     RunHints hints_;
-    FrameCapture* capture_ = nullptr;
-    XrayView* xray_ = nullptr;
     AudioMix* audio_ = nullptr;
 };
 }  // namespace
@@ -67,35 +57,23 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     HostOptions headless = options;
     headless.headless = true;
     run_stop::clear();
-    HeadlessVideo video(headless, err);
-    std::FILE* const console = video.through(out);
-    std::FILE* const messages = video.through(err);
-    HeadlessLink link(headless.setup_answers, in, console, messages);
-    FrameCapture capture(capture_options(headless), messages);
-    if (headless.capture.any()) link.set_capture(&capture);
-    LevelMeter meter;
+    HeadlessOutputs outputs(headless, err);
+    std::FILE* const console = outputs.through(out);
+    std::FILE* const messages = outputs.through(err);
+    HeadlessLink link(outputs, headless.setup_answers, in, console, messages);
     AudioMix audio(headless.wav_file, messages);
     audio.set_volume(headless.volume_percent);
     pc::VirtualClock virtual_clock;
     StoppableClock clock(virtual_clock);
     pc::Pc pc(machine_settings(headless), clock, link);
-    // The panel needs a picture to stand beside: without one, nothing is watched.
-    // Its meters measure the sound the run writes; a run that writes none mixes none for them.
-    std::unique_ptr<XrayView> xray;
-    if (headless.xray && (headless.capture.pictures() || !headless.video.file.empty())) {
-        xray = std::make_unique<XrayView>(pc, &meter);
-        link.set_xray(xray.get());
-        capture.set_view(xray.get());
-        video.set_view(xray.get());
-        if (audio.wanted() || !headless.video.file.empty()) audio.set_meter(&meter);
-    }
-    if (!video.open(pc)) return status_output_failed;
-    if (video.recording()) {
-        audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
-    }
+    // The x-ray watches the PC: it is put away before the PC goes, however the run ends.
+    struct XrayPutAway {
+        HeadlessOutputs& outputs;
+        ~XrayPutAway() { outputs.put_away_xray(); }
+    } xray_put_away{outputs};
+    if (!outputs.start(pc, audio)) return status_output_failed;
     if (audio.wanted()) link.set_audio(&audio);
     for (const ScriptedKey& key : headless.keys) pc.type_key_at(key.at_ps, key.key_word);
-    capture.schedule(pc);
     int status = run_program(pc, program, messages);
     // A signal that came while the program was not waiting (a read of the terminal it broke off) ends it too.
     if (const int stop = run_stop::requested(); stop != 0 && status != stop) {
@@ -104,11 +82,11 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
         }
         status = stop;
     }
-    capture.finish(pc);
+    outputs.finish_pictures(pc);
     pc.finish_audio();
     audio.finish();
-    status = video.finish(pc, status);
-    const bool complete = link.finish_output() && capture.complete() && audio.complete();
+    status = outputs.finish_video(pc, status);
+    const bool complete = link.finish_output() && outputs.complete() && audio.complete();
     link.hints().report(pc, messages);
     // A stop asked for while the run was finishing tells in the status too.
     if (const int stop = run_stop::requested(); stop != 0) status = stop;

@@ -9,18 +9,15 @@
 #include "common/output_file.h"
 #include "host/audio/audio_mix.h"
 #include "host/audio/mixing_thread.h"
-#include "host/base/captures.h"
 #include "host/base/exit_status.h"
 #include "host/base/run_hints.h"
 #include "host/base/run_program.h"
 #include "host/base/run_stop.h"
 #include "host/base/setup_answers.h"
-#include "host/capture/frame_capture.h"
-#include "host/video/video_window.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_window.h"
 #include "host/window/window_controls.h"
-#include "host/xray/xray_view.h"
+#include "host/window/window_outputs.h"
 #include "pc/core/fault.h"
 #include "pc/host_face.h"
 
@@ -30,15 +27,20 @@ namespace {
 constexpr const char* title = "Korvax";
 constexpr const char* ended_title = "Korvax - the program has ended: press a key or close the window";
 
+// The host's turns come from its clock, in each sleep and at least this often
+// of the host's time between them, so that the window answers its keys and
+// its close while the PC is behind.
+constexpr auto turn_every = std::chrono::milliseconds(10);
+
 // The window host's side of the PC: console text to the terminal, the
-// terminal's input read without blocking the window, frames to the window.
+// terminal's input read without blocking the window, frames to the outputs
+// and the window. Nothing here takes the window's events: the clock's turns do.
 class WindowHostLink final : public pc::HostLink {
 public:
-    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioMix& audio, MixingThread& mixing,
+    WindowHostLink(SdlWindow& window, WindowOutputs& outputs, AudioMix& audio, MixingThread& mixing,
                    std::string answers, std::FILE* out, std::FILE* err)
         : window_(window),
-          capture_(capture),
-          video_(video),
+          outputs_(outputs),
           mixing_(mixing),
           wants_audio_(audio.wanted()),
           answers_(std::move(answers)),
@@ -78,37 +80,24 @@ public:
         std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
     }
     bool wants_frames() const override { return true; }
-    bool wants_pixel_hashes() const override { return capture_ != nullptr; }
-    // The window last: taking its events may turn the x-ray off.
+    bool wants_pixel_hashes() const override { return outputs_.wants_pixel_hashes(); }
     void frame(const pc::Frame& frame) override {
-        if (xray_ != nullptr) {
-            xray_->refresh();
-            window_.update_panel(xray_->panel_rgb(), XrayView::panel_width, XrayView::panel_height);
-        }
-        if (capture_ != nullptr) capture_->frame(frame);
-        video_.frame(frame);
+        outputs_.frame(frame);
         window_.show(frame);
-        if (tend_) tend_();
     }
-    // What the host does at every frame besides showing it (host keys, the title).
-    void set_tend(std::function<void()> tend) { tend_ = std::move(tend); }
-    bool wants_audio() const override { return wants_audio_ || xray_ != nullptr; }
+    bool wants_audio() const override { return wants_audio_ || outputs_.xray_shown(); }
     void audio(const pc::AudioBlock& block) override { mixing_.add(block); }
     void play_until(int64_t until_ps) override { mixing_.play_until(until_ps); }
-    void set_xray(XrayView* xray) { xray_ = xray; }
 
 private:
     SdlWindow& window_;
-    XrayView* xray_ = nullptr;
-    FrameCapture* capture_;
-    WindowVideo& video_;
+    WindowOutputs& outputs_;
     MixingThread& mixing_;
     bool wants_audio_;
     TypedAnswers answers_;
     common::OutputStream out_;
     std::FILE* err_;
     bool input_ended_ = false;
-    std::function<void()> tend_;
     RunHints hints_;
 };
 void report_audio(const SdlAudio& device, std::FILE* err) {
@@ -137,8 +126,9 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
                      error.c_str());
         return status_no_display;
     }
-    FrameCapture capture(capture_options(options), err);
-    LevelMeter meter;
+    std::function<void(const std::string&)> say_recording;  // in the title, once the controls are made
+    WindowOutputs outputs(
+        options, window, [&say_recording](const std::string& recording) { say_recording(recording); }, err);
     AudioMix audio(options.wav_file, err);
     audio.skip_leading_silence();
     SdlAudio device;
@@ -153,6 +143,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     // The PC may run a refresh ahead of the host before it sleeps: a sleep or so per frame, not one per
     // millisecond, and well inside the audio ring's lead.
     constexpr int64_t clock_lead_ps = 16 * pc::ps_per_ms;
+    // The host's turn: its keys, F12, the pause and the title, never inside a frame.
     pc::RealTimeClock clock(
         [&](std::chrono::steady_clock::time_point deadline) {
             window.wait_events(deadline);
@@ -161,57 +152,43 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             if (tend) tend();
         },
         clock_lead_ps);
-    WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); }, clock, err},
-                            options, captures_folder());
-    WindowVideo video(
-        options, captures_folder(), [&controls](const std::string& recording) { controls.set_recording(recording); },
-        err);
+    clock.set_turn_every(turn_every);
+    WindowControls controls(
+        {window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); }, clock, outputs, err}, options);
+    say_recording = [&controls](const std::string& recording) { controls.set_recording(recording); };
     // The mix runs on a thread of its own: the recordings take its sound there.
-    audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
-    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, mixing, options.setup_answers,
-                        out, err);
+    audio.set_listener([&outputs](uint64_t first, std::span<const int16_t> stereo) { outputs.sound(first, stereo); });
+    WindowHostLink link(window, outputs, audio, mixing, options.setup_answers, out, err);
     pc::Pc pc(machine_settings(options), clock, link);
+    // The x-ray watches the PC: it is put away before the PC goes, however the run ends.
+    struct XrayPutAway {
+        WindowOutputs& outputs;
+        ~XrayPutAway() { outputs.show_xray(false); }
+    } xray_put_away{outputs};
     tend = [&controls, &pc] { controls.tend(pc); };
-    link.set_tend(tend);
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
-    if (!video.start_at_power_on(pc)) return status_output_failed;
-    std::unique_ptr<XrayView> xray;
-    const auto show_xray = [&](bool on) {
-        if (on == (xray != nullptr)) return;
-        xray = on ? std::make_unique<XrayView>(pc, &meter) : nullptr;
-        mixing.set_meter(on ? &meter : nullptr);
-        link.set_xray(xray.get());
-        capture.set_view(xray.get());
-        video.set_view(xray.get());
-        controls.set_view(xray.get());
-        if (on) {
-            window.update_panel(xray->panel_rgb(), XrayView::panel_width, XrayView::panel_height);
-        }
-        window.set_panel_shown(on);
-    };
     bool running = true;  // a recording starts only while the program runs
     window.set_host_key_sink([&](HostKey key) {
         if (key == HostKey::xray) {
-            show_xray(xray == nullptr);
+            outputs.show_xray(!outputs.xray_shown());
         } else if (key == HostKey::record) {
-            if (running) video.toggle(pc);
+            if (running) outputs.toggle_recording();
         } else {
             controls.press(key);
         }
     });
-    show_xray(options.xray);
-    capture.schedule(pc);
+    if (!outputs.start(pc, mixing)) return status_output_failed;
 
     int status = run_program(pc, program, err);
     running = false;
     const uint64_t keys_at_end = window.keys_typed();
-    capture.finish(pc);
+    outputs.finish_pictures();
     pc.finish_audio();
     mixing.finish();
-    status = video.finish(pc.now_ps(), status);
+    status = outputs.finish_recordings(pc.now_ps(), status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
-    const bool outputs_complete = link.finish_output() && capture.complete() && audio.complete() && controls.complete();
+    const bool outputs_complete = link.finish_output() && outputs.complete() && audio.complete();
     link.hints().report(pc, err);
 
     // The screen stays as the program left it, as the PC's did, until the user is done with it;

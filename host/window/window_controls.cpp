@@ -2,11 +2,8 @@
 
 #include <cinttypes>
 
-#include "host/base/captures.h"
 #include "host/base/run_stop.h"
 #include "host/base/seconds.h"
-#include "host/capture/png_file.h"
-#include "host/xray/xray_view.h"
 
 namespace host {
 
@@ -16,12 +13,8 @@ constexpr uint32_t volume_step = 10;
 constexpr auto underrun_lines_apart = std::chrono::seconds(1);
 }  // namespace
 
-WindowControls::WindowControls(const Parts& parts, const HostOptions& options, std::filesystem::path captures)
-    : parts_(parts),
-      scaling_(options.scaling),
-      aspect_(options.aspect.value_or(Aspect::four_by_three)),
-      captures_(std::move(captures)),
-      volume_percent_(options.volume_percent) {
+WindowControls::WindowControls(const Parts& parts, const HostOptions& options)
+    : parts_(parts), volume_percent_(options.volume_percent) {
     parts_.set_volume(volume_percent_);
 }
 
@@ -54,7 +47,7 @@ void WindowControls::press(HostKey key) {
 }
 
 void WindowControls::tend(pc::Pc& pc) {
-    if (screenshot_asked_) save_screenshot(pc);
+    if (screenshot_asked_) save_screenshot();
     if (pause_asked_) hold_while_paused(pc);
     report_underruns();
     update_title();
@@ -80,7 +73,7 @@ void WindowControls::hold_while_paused(pc::Pc& pc) {
     while (pause_asked_ && !parts_.window.closed() && run_stop::requested() == 0) {
         update_title();
         parts_.window.wait_events(Clock::now() + std::chrono::milliseconds(250));
-        if (screenshot_asked_) save_screenshot(pc);
+        if (screenshot_asked_) save_screenshot();
     }
     pause_asked_ = false;
     paused_title_.clear();
@@ -88,26 +81,10 @@ void WindowControls::hold_while_paused(pc::Pc& pc) {
     parts_.device.pause(false);
 }
 
-void WindowControls::save_screenshot(pc::Pc& pc) {
+void WindowControls::save_screenshot() {
     screenshot_asked_ = false;
-    const pc::Frame& last = pc.last_frame();
-    const pc::Frame shown = last.rgb.empty() ? pc.picture() : last;
-    std::string error;
-    const std::filesystem::path file = new_capture_file(captures_, ".png", error);
-    pc::Frame shaped;
-    if (view_ == nullptr && aspect_ == Aspect::four_by_three) shaped = four_by_three(shown, scaling_);
-    const pc::Frame& saved = view_ != nullptr ? view_->compose(shown) : shaped.rgb.empty() ? shown : shaped;
-    if (file.empty() || !write_png(file, saved, error)) {
-        std::fprintf(parts_.err, "korvax: cannot save a screenshot: %s\n", error.c_str());
-        say_in_title("no screenshot saved");
-        screenshot_failed_ = true;
-        return;
-    }
-    if (!said_captures_) {
-        std::fprintf(parts_.err, "korvax: F12 saved %s; screenshots go into %s\n", file.c_str(), captures_.c_str());
-        said_captures_ = true;
-    }
-    say_in_title("saved " + file.filename().string());
+    const std::filesystem::path file = parts_.outputs.screenshot();
+    say_in_title(file.empty() ? "no screenshot saved" : "saved " + file.filename().string());
 }
 
 void WindowControls::say_in_title(const std::string& text) {

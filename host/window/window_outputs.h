@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/audio/level_meter.h"
+#include "host/audio/mixing_thread.h"
+#include "host/base/options.h"
+#include "host/capture/frame_capture.h"
+#include "host/video/video_window.h"
+#include "host/window/sdl_window.h"
+#include "host/xray/xray_view.h"
+#include "pc/host_face.h"
+
+namespace host {
+
+// What a window's run writes and shows besides the window's picture: the
+// frame capture (--screenshot, --frames, --frame-log), the recordings
+// (--video and F9), F12's screenshots and the x-ray. The x-ray has one
+// switch, here: on, its panel stands beside the picture in the window, the
+// captures and F12's screenshots, and its meters measure the mix; a
+// recording keeps the shape it began in.
+class WindowOutputs {
+public:
+    WindowOutputs(const HostOptions& options, SdlWindow& window, WindowVideo::TitleSink recording_title,
+                  std::FILE* err);
+    WindowOutputs(const WindowOutputs&) = delete;
+    WindowOutputs& operator=(const WindowOutputs&) = delete;
+
+    // The run's PC and the mix the x-ray's meters measure: --video from its
+    // power-on, the screenshots on its timeline, the x-ray as --xray says.
+    // False after saying why the video cannot be written.
+    bool start(pc::Pc& pc, MixingThread& mixing);
+    // The x-ray watches the PC: the host turns it off before the PC goes.
+    void show_xray(bool on);
+    bool xray_shown() const { return xray_ != nullptr; }
+    // Whether the frames need their hashes (the frame log's).
+    bool wants_pixel_hashes() const { return capture_on_; }
+    // At every retrace, before the window shows it: the x-ray's snapshot and panel, the capture, the recordings.
+    void frame(const pc::Frame& frame);
+    // The mix, on its thread: the recordings' sound.
+    void sound(uint64_t first_frame, std::span<const int16_t> stereo) { video_.sound(first_frame, stereo); }
+    // F9: stops the recording there is, or starts one into the captures folder.
+    void toggle_recording() { video_.toggle(*pc_); }
+    // F12: what the window shows, into the captures folder; the file, or empty after saying why not.
+    std::filesystem::path screenshot();
+
+    // The run's end for the pictures: screenshots due later get the screen as the program left it.
+    void finish_pictures();
+    // Once the mix is finished: every recording written to its end. The run's
+    // status, or status_output_failed when a recording failed.
+    int finish_recordings(int64_t end_ps, int status) { return video_.finish(end_ps, status); }
+    // Whether every capture and screenshot asked for was written in full.
+    bool complete() const { return capture_.complete() && !screenshot_failed_; }
+
+private:
+    bool xray_asked_;
+    std::filesystem::path captures_;
+    SdlWindow& window_;
+    std::FILE* err_;
+    pc::Pc* pc_ = nullptr;
+    MixingThread* mixing_ = nullptr;
+    FrameCapture capture_;
+    bool capture_on_;
+    WindowVideo video_;
+    LevelMeter meter_;
+    std::unique_ptr<XrayView> xray_;
+    ShownPicture f12_;
+    bool said_captures_ = false;
+    bool screenshot_failed_ = false;
+};
+
+}  // namespace host
