@@ -9,7 +9,7 @@
 namespace korvax {
 
 namespace {
-using video_window::MapMask;
+using video_window::IndexedMapMask;
 using video_window::pixel_offset;
 using video_window::store;
 
@@ -31,7 +31,7 @@ struct RotatingPlane {
 void vertical(pc::Cpu& m, int x, int y1, int y2, uint8_t colour, uint16_t page) {
     const int top = std::min(y1, y2);
     const int count = std::abs(y2 - y1) + 1;
-    MapMask::indexed(m).set(static_cast<uint8_t>(1 << (x & 3)));
+    video_window::set_map_mask_indexed(m, static_cast<uint8_t>(1 << (x & 3)));
     uint16_t o = pixel_offset(page, x, top);
     for (int i = 0; i < count; ++i, o = static_cast<uint16_t>(o + modex_screen.bytes_per_line)) store(m, o, colour);
 }
@@ -42,7 +42,7 @@ void horizontal(pc::Cpu& m, int x1, int x2, int y, uint8_t colour, uint16_t page
     const uint8_t last_mask = static_cast<uint8_t>(~(0x0E << (x2 & 3)) & 0x0F);  // planes 0 up to x2's
     const uint16_t first = pixel_offset(page, x1, y);
     const int between = (x2 >> 2) - (x1 >> 2) - 1;
-    MapMask mask = MapMask::indexed(m);
+    IndexedMapMask mask(m);
     if (between < 0) {
         mask.set(first_mask & last_mask);
         store(m, first, colour);
@@ -59,7 +59,7 @@ void horizontal(pc::Cpu& m, int x1, int x2, int y, uint8_t colour, uint16_t page
 // Bresenham along x: the pixels of one row that share a byte offset are
 // gathered into one mask and one store.
 void x_major(pc::Cpu& m, int x1, int y1, int dx, int dy, int row_step, uint8_t colour, uint16_t page) {
-    MapMask mask = MapMask::indexed(m);
+    IndexedMapMask mask(m);
     RotatingPlane plane(x1);
     uint16_t o = pixel_offset(page, x1, y1);
     uint8_t gathered = 0;
@@ -81,7 +81,7 @@ void x_major(pc::Cpu& m, int x1, int y1, int dx, int dy, int row_step, uint8_t c
 
 // Bresenham along y: every pixel is a store of its own.
 void y_major(pc::Cpu& m, int x1, int y1, int dx, int dy, int row_step, uint8_t colour, uint16_t page) {
-    MapMask mask = MapMask::indexed(m);
+    IndexedMapMask mask(m);
     RotatingPlane plane(x1);
     uint16_t o = pixel_offset(page, x1, y1);
     int decision = 2 * dx - dy;

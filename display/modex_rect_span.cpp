@@ -1,5 +1,3 @@
-#include <array>
-
 #include "display/modex_fill.h"
 #include "display/span_row.h"
 
@@ -9,11 +7,6 @@ namespace {
 using video_window::MapMask;
 using video_window::pixel_offset;
 using video_window::store;
-
-constexpr std::array<uint8_t, 4> left_edge_masks{0x0F, 0x0E, 0x0C, 0x08};   // first pixel's plane up to 3
-constexpr std::array<uint8_t, 4> right_edge_masks{0x0F, 0x01, 0x03, 0x07};  // plane 0 up to the last pixel's
-
-enum class Middle : uint8_t { bytes, words };
 
 // One row of byte offsets from `first`: the first under its mask, `extra`
 // more after it, of which the last has the right-edge mask and those between all four planes.
@@ -29,7 +22,7 @@ struct RowBytes {
         if (extra == 0) first_mask &= last_mask;
     }
 
-    void write(pc::Cpu& m, MapMask& mask, uint16_t first, uint8_t colour, Middle middle) const {
+    void write(pc::Cpu& m, MapMask& mask, uint16_t first, uint8_t colour) const {
         mask.set(first_mask);
         store(m, first, colour);
         if (extra < 1) return;
@@ -37,12 +30,8 @@ struct RowBytes {
         const auto after = static_cast<uint16_t>(first + 1);
         if (between != 0) {
             mask.set(0x0F);
-            if (middle == Middle::words) {
-                video_window::store_words(m, after, static_cast<uint16_t>(colour * 0x0101), between / 2);
-                if ((between & 1) != 0) store(m, static_cast<uint16_t>(after + between - 1), colour);
-            } else {
-                video_window::store_run(m, after, colour, between);
-            }
+            // The span filler's words of colour * 257 and a byte for an odd count are these bytes, in this order.
+            video_window::store_run(m, after, colour, between);
         }
         mask.set(last_mask);
         store(m, static_cast<uint16_t>(after + between), colour);
@@ -56,21 +45,12 @@ void modex_fill_rect(pc::Cpu& m, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
     const RowBytes row(x1, x2);
     uint16_t first = pixel_offset(page, x1, y1);
     for (int y = y1; y < y2; ++y, first = static_cast<uint16_t>(first + modex_screen.bytes_per_line)) {
-        row.write(m, mask, first, colour, Middle::bytes);
+        row.write(m, mask, first, colour);
     }
 }
 
 void fill_span_row(pc::Cpu& m, MapMask& mask, int left, int right, int y, uint8_t colour, uint16_t page) {
-    const ModexScreen& s = modex_screen;
-    if (right < left || y < s.clip_top || y > s.clip_bottom) return;
-    const int right_limit = s.clip_right * 4;
-    if (left > right_limit) return;
-    if (right > right_limit) right = right_limit;
-    const int left_limit = s.clip_left * 4;
-    if (right < left_limit) return;
-    if (left < left_limit) left = left_limit;
-    if (right <= left) return;
-    RowBytes(left, right).write(m, mask, pixel_offset(page, left, y), colour, Middle::words);
+    if (clip_span_row(left, right, y)) RowBytes(left, right).write(m, mask, pixel_offset(page, left, y), colour);
 }
 
 void modex_fill_span(pc::Cpu& m, int16_t left, int16_t right, int16_t y, uint8_t colour, uint16_t page) {

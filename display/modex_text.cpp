@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "display/masked_stores.h"
 #include "display/modex_screen.h"
 #include "display/video_window.h"
 
@@ -51,7 +52,14 @@ void modex_select_font(int16_t font) {
     }
 }
 
-uint8_t modex_draw_char(pc::Cpu& m, uint8_t c, int16_t x, int16_t y, uint16_t page, uint8_t colour) {
+namespace {
+// The set pixels' groups of a line of text, drawn once the line is laid out:
+// glyphs side by side reach other planes of the bytes they share, so the
+// groups can go by their masks, each mask written once (as a word of index
+// and value, holding no index between writes) for all its stores.
+video_window::MaskedStores glyph_groups;
+
+uint8_t lay_out_char(pc::Cpu& m, uint8_t c, int16_t x, int16_t y, uint16_t page) {
     const ModexTextState& t = modex_text_state;
     const uint16_t bytes_per_line = modex_screen.bytes_per_line;
     auto o = static_cast<uint16_t>(page + y * bytes_per_line + (static_cast<uint16_t>(x) >> 2));
@@ -64,12 +72,21 @@ uint8_t modex_draw_char(pc::Cpu& m, uint8_t c, int16_t x, int16_t y, uint16_t pa
         const auto pixels = static_cast<uint16_t>(t.row_translation[bits] << shift);
         for (int group = 0; group < 3; ++group) {
             const auto planes = static_cast<uint8_t>((pixels >> (4 * group)) & 0x0F);
-            if (planes == 0) continue;
-            video_window::MapMask::indexed(m).set(planes);
-            video_window::store(m, static_cast<uint16_t>(o + group), colour);
+            if (planes != 0) glyph_groups.add(static_cast<uint16_t>(o + group), planes);
         }
     }
     return t.cell_width;
+}
+
+void draw_laid_out(pc::Cpu& m, uint8_t colour) {
+    glyph_groups.flush(m, colour, [&m](uint8_t planes) { video_window::set_map_mask_indexed(m, planes); });
+}
+}  // namespace
+
+uint8_t modex_draw_char(pc::Cpu& m, uint8_t c, int16_t x, int16_t y, uint16_t page, uint8_t colour) {
+    const uint8_t advance = lay_out_char(m, c, x, y, page);
+    draw_laid_out(m, colour);
+    return advance;
 }
 
 void modex_printf(pc::Cpu& m, int16_t x, int16_t y, uint16_t page, uint8_t colour, const char* format, ...) {
@@ -79,8 +96,9 @@ void modex_printf(pc::Cpu& m, int16_t x, int16_t y, uint16_t page, uint8_t colou
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     for (const char* c = text; *c != '\0'; ++c) {
-        x = static_cast<int16_t>(x + modex_draw_char(m, static_cast<uint8_t>(*c), x, y, page, colour));
+        x = static_cast<int16_t>(x + lay_out_char(m, static_cast<uint8_t>(*c), x, y, page));
     }
+    draw_laid_out(m, colour);
 }
 
 }  // namespace korvax

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "display/masked_stores.h"
 #include "display/modex_fill.h"
 #include "display/span_row.h"
 
@@ -56,13 +57,12 @@ struct EdgeWalk {
         step = dx / dy - (dx < 0 ? 1 : 0);
         remainder = dx - step * dy;  // 0 <= remainder < dy, or 0 < remainder <= dy when dx < 0
     }
+    // Without a branch on the error, which goes either way from row to row.
     void next_row() {
         error += remainder;
-        if (error > 0) {
-            ++x;
-            error -= dy;
-        }
-        x += step;
+        const int carry = error > 0 ? 1 : 0;
+        x += step + carry;
+        error -= carry * dy;
     }
 };
 
@@ -75,6 +75,76 @@ struct RowSpan {
 // rows past it are not recorded, and so not drawn.
 constexpr int span_rows = 1024;
 std::array<RowSpan, span_rows> recorded_spans;
+
+// A side's partial edge bytes, one list per lane: a row's left byte is cut
+// where its first pixel's plane (1, 2 or 3) says, its right byte where its
+// last pixel's does, and each cut has its mask. A side's list lengths are
+// fields of one word held in a register from row to row, so that no row
+// waits on the one before; lane 0 (a whole byte) writes a list never read.
+using EdgeLists = std::array<std::array<uint16_t, span_rows>, 4>;
+EdgeLists left_edges;
+EdgeLists right_edges;
+constexpr int count_bits = 11;  // room for span_rows itself, every row's edge in one lane
+static_assert(span_rows < 1 << count_bits && 4 * count_bits <= 64);
+
+int edge_count(uint64_t counts, int lane) {
+    return static_cast<int>((counts >> (count_bits * lane)) & ((1u << count_bits) - 1));
+}
+
+uint64_t add_edge(EdgeLists& lists, uint64_t counts, int lane, uint16_t offset) {
+    lists[static_cast<size_t>(lane)][static_cast<size_t>(edge_count(counts, lane))] = offset;
+    return counts + (static_cast<uint64_t>(lane != 0 ? 1 : 0) << (count_bits * lane));
+}
+
+// Rows within one byte whose mask is neither side's alone, gathered by mask.
+video_window::MaskedStores narrow_rows;
+
+// Both sides' list lengths.
+struct EdgeCounts {
+    uint64_t left = 0;
+    uint64_t right = 0;
+};
+
+// A row's whole bytes (all four planes) as one run, its partial edge bytes
+// into their lists, to be drawn by mask once every row's run is: a triangle
+// reaches each plane of each byte once, so nothing shows the order.
+[[gnu::always_inline]] inline EdgeCounts fill_row_runs(pc::Cpu& m, video_window::MapMask& mask, int left, int right,
+                                                       int y, uint8_t colour, uint16_t page, EdgeCounts counts) {
+    if (!clip_span_row(left, right, y)) return counts;
+    const uint16_t first = video_window::pixel_offset(page, left, y);
+    const int extra = (right - 1 - (left & ~3)) >> 2;  // byte offsets after the first
+    const int left_lane = left & 3;
+    const int right_lane = right & 3;
+    if (extra == 0 && right_lane != 0) {
+        const auto planes = static_cast<uint8_t>(left_edge_masks[static_cast<size_t>(left_lane)] &
+                                                 right_edge_masks[static_cast<size_t>(right_lane)]);
+        narrow_rows.add(first, planes);
+        return counts;
+    }
+    // Without branches on the lanes, which change from row to row as the edges' x do.
+    counts.left = add_edge(left_edges, counts.left, left_lane, first);
+    counts.right = add_edge(right_edges, counts.right, right_lane, static_cast<uint16_t>(first + extra));
+    const auto run = static_cast<uint32_t>(extra + 1 - (left_lane != 0 ? 1 : 0) - (right_lane != 0 ? 1 : 0));
+    if (run == 0) return counts;
+    mask.set(0x0F);
+    video_window::store_run(m, static_cast<uint16_t>(first + (left_lane != 0 ? 1 : 0)), colour, run);
+    return counts;
+}
+
+void draw_edges(pc::Cpu& m, video_window::MapMask& mask, uint8_t colour, EdgeCounts counts) {
+    const auto draw = [&](const EdgeLists& lists, uint64_t side, int lane, uint8_t planes) {
+        const int count = edge_count(side, lane);
+        if (count == 0) return;
+        mask.set(planes);
+        const auto& list = lists[static_cast<size_t>(lane)];
+        for (int i = 0; i < count; ++i) video_window::store(m, list[static_cast<size_t>(i)], colour);
+    };
+    for (int lane = 1; lane < 4; ++lane) {
+        draw(left_edges, counts.left, lane, left_edge_masks[static_cast<size_t>(lane)]);
+        draw(right_edges, counts.right, lane, right_edge_masks[static_cast<size_t>(lane)]);
+    }
+    narrow_rows.flush(m, colour, [&mask](uint8_t planes) { mask.set(planes); });
+}
 }  // namespace
 
 void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
@@ -119,10 +189,12 @@ void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t
         if (y >= first_row) recorded_spans[static_cast<size_t>(y - first_row)] = {left.x, right.x};
     }
 
+    EdgeCounts counts;
     for (int y = last_row; y >= first_row; --y) {
         const RowSpan& row = recorded_spans[static_cast<size_t>(y - first_row)];
-        if (row.left <= row.right) fill_span_row(m, mask, row.left, row.right + 2, y, colour, page);
+        if (row.left <= row.right) counts = fill_row_runs(m, mask, row.left, row.right + 2, y, colour, page, counts);
     }
+    draw_edges(m, mask, colour, counts);
 }
 
 }  // namespace korvax

@@ -46,16 +46,17 @@ void select_faces() {
     visible_count = count;
 }
 
+// The order the exchange passes leave (each exchanges neighbours whose
+// mid_depth is greater first, until a pass exchanges none), each record
+// moved once to its place: the same order, since neither ever moves a
+// record past an equal one.
 void sort_faces() {
-    bool exchanged = true;
-    while (exchanged) {
-        exchanged = false;
-        for (int i = 0; i + 1 < visible_count; ++i) {
-            if (visible_faces[i].mid_depth > visible_faces[i + 1].mid_depth) {
-                std::swap(visible_faces[i], visible_faces[i + 1]);
-                exchanged = true;
-            }
-        }
+    for (int i = 1; i < visible_count; ++i) {
+        if (!(visible_faces[i - 1].mid_depth > visible_faces[i].mid_depth)) continue;
+        const Face moving = visible_faces[i];
+        int j = i;
+        for (; j > 0 && visible_faces[j - 1].mid_depth > moving.mid_depth; --j) visible_faces[j] = visible_faces[j - 1];
+        visible_faces[j] = moving;
     }
 }
 

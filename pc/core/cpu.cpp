@@ -91,20 +91,6 @@ uint16_t Cpu::inpw(uint16_t port) {
     return value;
 }
 
-void Cpu::outp(uint16_t port, uint8_t value) {
-    safe_point();
-    last_access_ = LastAccess::other;
-    record(port, 8, IoDirection::write, value);
-    bus_.write8(port, value);
-}
-
-void Cpu::outpw(uint16_t port, uint16_t value) {
-    safe_point();
-    last_access_ = LastAccess::other;
-    record(port, 16, IoDirection::write, value);
-    bus_.write16(port, value);
-}
-
 void Cpu::enable() {
     interrupt_flag_ = true;
     deliver_interrupts();

@@ -55,8 +55,19 @@ public:
     // the changes of the others.
     uint8_t inp_until(uint16_t port, uint8_t mask, uint8_t value);
     uint16_t inpw(uint16_t port);
-    void outp(uint16_t port, uint8_t value);
-    void outpw(uint16_t port, uint16_t value);
+    // The drawing routines write ports by the million: these stay inline, to the device's own routed function.
+    void outp(uint16_t port, uint8_t value) {
+        safe_point();
+        last_access_ = LastAccess::other;
+        record(port, 8, IoDirection::write, value);
+        bus_.write8(port, value);
+    }
+    void outpw(uint16_t port, uint16_t value) {
+        safe_point();
+        last_access_ = LastAccess::other;
+        record(port, 16, IoDirection::write, value);
+        bus_.write16(port, value);
+    }
 
     void disable() { interrupt_flag_ = false; }  // cli
     void enable();                               // sti

@@ -59,7 +59,7 @@ void Memory::write_block(FarPtr p, std::span<const uint8_t> bytes) {
     });
 }
 
-void Memory::fill(FarPtr p, uint8_t value, uint32_t count) {
+void Memory::fill_runs(FarPtr p, uint8_t value, uint32_t count) {
     for_each_run(p, count, [&](uint32_t linear, uint32_t, uint32_t run) {
         if (in_video_window(linear) && in_video_window(linear + run - 1)) {
             video_->fill(linear, value, run);

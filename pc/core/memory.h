@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -9,10 +10,31 @@
 
 namespace pc {
 
+// What a mapped device lets Memory write by itself, without a call: while
+// `cells` is set, a byte at window address a (below `count`) goes to the four
+// bytes of cell a under `lanes`, unless the cell is one the device guards.
+// The device keeps it up to date: the unchained VGA's planes under its map
+// mask, a write there being all the device would do with it.
+struct DirectLanes {
+    uint8_t* cells = nullptr;  // cell i at cells + 4 * i
+    uint32_t first_linear = 0;
+    uint32_t count = 0;  // 0 while every write needs the device
+    uint32_t lanes = 0;  // the mask, as bytes of a cell
+    uint32_t guard_first = 0;
+    uint32_t guard_count = 0;
+
+    // Whether window addresses [a, a + n) are all here and none is guarded; an address below the window wraps past it.
+    bool takes(uint32_t a, uint32_t n) const {
+        return a < count && n <= count - a && (a >= guard_first + guard_count || a + n <= guard_first);
+    }
+};
+
 // A device that answers for a range of the address space instead of RAM (the VGA window).
 class MemoryMappedDevice {
 public:
     virtual ~MemoryMappedDevice() = default;
+    // Where Memory may write without calling write8 or fill; null for nowhere.
+    virtual const DirectLanes* direct_lanes() const { return nullptr; }
     virtual uint8_t read8(uint32_t linear) = 0;
     virtual void write8(uint32_t linear, uint8_t value) = 0;
     // Block forms for the bulk copies and fills; the defaults go byte by byte.
@@ -65,7 +87,21 @@ public:
 
     void read_block(FarPtr p, std::span<uint8_t> out);
     void write_block(FarPtr p, std::span<const uint8_t> bytes);
-    void fill(FarPtr p, uint8_t value, uint32_t count);
+    // rep stosb: a run inside the video window reaches it in one pass, or goes to the device whole.
+    void fill(FarPtr p, uint8_t value, uint32_t count) {
+        const uint32_t linear = p.linear();
+        const uint32_t a = linear - direct_->first_linear;
+        if (direct_->takes(a, count) && direct_->lanes == 0xFFFFFFFFu && p.offset() + count <= 0x10000u) [[likely]] {
+            fill_cells(direct_->cells + a * 4, value, count);
+            return;
+        }
+        if (count != 0 && p.offset() + count <= 0x10000u && in_video_window(linear) &&
+            in_video_window(linear + count - 1)) {
+            video_->fill(linear, value, count);
+            return;
+        }
+        fill_runs(p, value, count);
+    }
 
     uint8_t read_linear(uint32_t linear) {
         linear &= size_bytes - 1;
@@ -74,6 +110,15 @@ public:
     }
     void write_linear(uint32_t linear, uint8_t value) {
         linear &= size_bytes - 1;
+        if (const uint32_t a = linear - direct_->first_linear;
+            a < direct_->count && a - direct_->guard_first >= direct_->guard_count) {
+            uint8_t* cell = direct_->cells + a * 4;
+            uint32_t lanes;
+            std::memcpy(&lanes, cell, 4);
+            lanes = (lanes & ~direct_->lanes) | (value * 0x01010101u & direct_->lanes);
+            std::memcpy(cell, &lanes, 4);
+            return;
+        }
         if (in_video_window(linear)) {
             video_->write8(linear, value);
             return;
@@ -89,7 +134,11 @@ public:
     // Puts bytes into ROM, where the program can read but not write them.
     void load_rom(uint32_t linear, std::span<const uint8_t> bytes);
 
-    void map_video_window(MemoryMappedDevice* device) { video_ = device; }
+    void map_video_window(MemoryMappedDevice* device) {
+        video_ = device;
+        const DirectLanes* direct = device != nullptr ? device->direct_lanes() : nullptr;
+        direct_ = direct != nullptr ? direct : &no_direct_lanes;
+    }
 
 private:
     bool in_video_window(uint32_t linear) const {
@@ -102,9 +151,23 @@ private:
     // Calls run(linear, count) for each piece of [p, p + total) that does not wrap its segment.
     template <typename Run>
     void for_each_run(FarPtr p, uint32_t total, Run run);
+    void fill_runs(FarPtr p, uint8_t value, uint32_t count);
 
+    // A span's few cells stored in place, a page's with memset.
+    static void fill_cells(uint8_t* cells, uint8_t value, uint32_t count) {
+        if (count > 16) {
+            std::memset(cells, value, static_cast<size_t>(count) * 4);
+            return;
+        }
+        const uint64_t eight = value * 0x0101010101010101ull;
+        for (; count >= 2; count -= 2, cells += 8) std::memcpy(cells, &eight, 8);
+        if (count != 0) std::memcpy(cells, &eight, 4);
+    }
+
+    static constexpr DirectLanes no_direct_lanes{};
     std::vector<uint8_t> bytes_;
     MemoryMappedDevice* video_ = nullptr;
+    const DirectLanes* direct_ = &no_direct_lanes;
 };
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "pc/core/clock.h"
 
@@ -28,27 +29,74 @@ public:
 };
 
 // Dispatches port accesses to the device that owns each port; an unowned
-// port reads 0xFF and ignores writes, like an empty ISA bus.
+// port reads 0xFF and ignores writes, like an empty ISA bus. A device may
+// route the writes of a port it owns straight to a function of its own, past
+// its write8's dispatch: the registers a program writes over and over.
 class PortBus {
 public:
-    PortBus() { owners_.fill(nullptr); }
+    using WriteByte = void (*)(void* device, uint8_t value);
+    using WriteWord = void (*)(void* device, uint16_t value);
+
+    PortBus() {
+        owners_.fill(nullptr);
+        route_of_.fill(0);
+    }
 
     void attach(uint16_t first, uint16_t last, PortDevice& device);
     void detach(PortDevice& device);
     PortDevice* owner(uint16_t port) const { return owners_[port]; }
+    // Byte writes of `port`, which `device` owns, go to byte(self, value); a
+    // word write there whose high byte goes to the same device goes to
+    // word(self, value) when given, as its two bytes would otherwise.
+    void route_writes(uint16_t port, PortDevice& device, void* self, WriteByte byte, WriteWord word = nullptr);
 
     uint8_t read8(uint16_t port) {
         PortDevice* device = owners_[port];
         return device != nullptr ? device->read8(port) : 0xFF;
     }
     void write8(uint16_t port, uint8_t value) {
+        if (const uint8_t r = route_of_[port]) {
+            routes_[r].byte(routes_[r].self, value);
+            return;
+        }
         if (PortDevice* device = owners_[port]) device->write8(port, value);
     }
     uint16_t read16(uint16_t port);
-    void write16(uint16_t port, uint16_t value);
+    void write16(uint16_t port, uint16_t value) {
+        const auto next = static_cast<uint16_t>(port + 1);
+        PortDevice* device = owners_[port];
+        if (device != nullptr && owners_[next] == device) {
+            const Route& route = routes_[route_of_[port]];
+            if (route.word != nullptr) {
+                route.word(route.self, value);
+            } else {
+                device->write16(port, value);
+            }
+            return;
+        }
+        write8(port, static_cast<uint8_t>(value));
+        write8(next, static_cast<uint8_t>(value >> 8));
+    }
 
 private:
+    struct Route {
+        PortDevice* device = nullptr;  // null: a free slot
+        void* self = nullptr;
+        WriteByte byte = nullptr;
+        WriteWord word = nullptr;
+    };
+    static constexpr int max_routes = 64;
+
+    struct Attached {
+        uint16_t first;
+        uint16_t last;
+        PortDevice* device;
+    };
+
     std::array<PortDevice*, 0x10000> owners_;
+    std::array<uint8_t, 0x10000> route_of_;   // 0: the owner's own write8
+    std::vector<Attached> attached_;          // so that a device leaves without a look at every port
+    std::array<Route, max_routes> routes_{};  // slot 0 stays empty
 };
 
 }  // namespace pc

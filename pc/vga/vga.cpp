@@ -13,6 +13,7 @@ Vga::Vga(const DeviceContext& context)
     bus_.attach(ports::vga_attribute, ports::vga_graphics_data, *this);
     bus_.attach(ports::vga_crtc_index, ports::vga_crtc_data, *this);
     bus_.attach(ports::vga_input_status_1, ports::vga_input_status_1, *this);
+    route_register_writes();
     address_space_.map_video_window(&memory_);
     memory_.on_guarded_change([this] { before_shown_cells_change(); });
     raster_.start(VgaTiming::from_registers(misc_output_, sequencer_, crtc_), timeline_.now_ps());
@@ -64,6 +65,57 @@ uint8_t Vga::read8(uint16_t port) {
     }
 }
 
+// The index and data ports a program writes over and over (the map mask
+// before every run of bytes, the display start, the palette) go to their
+// register straight from the bus; a word written at an index port is the
+// index and then the data, as two byte writes would be.
+void Vga::route_register_writes() {
+    const auto route = [this](uint16_t port, PortBus::WriteByte byte, PortBus::WriteWord word = nullptr) {
+        bus_.route_writes(port, *this, this, byte, word);
+    };
+    route(
+        ports::vga_sequencer_index, [](void* v, uint8_t value) { static_cast<Vga*>(v)->sequencer_.set_index(value); },
+        [](void* v, uint16_t value) {
+            static_cast<Vga*>(v)->sequencer_.set_index(static_cast<uint8_t>(value));
+            static_cast<Vga*>(v)->write_sequencer_data(static_cast<uint8_t>(value >> 8));
+        });
+    route(ports::vga_sequencer_data, [](void* v, uint8_t value) { static_cast<Vga*>(v)->write_sequencer_data(value); });
+    route(
+        ports::vga_crtc_index, [](void* v, uint8_t value) { static_cast<Vga*>(v)->crtc_.set_index(value); },
+        [](void* v, uint16_t value) {
+            static_cast<Vga*>(v)->crtc_.set_index(static_cast<uint8_t>(value));
+            static_cast<Vga*>(v)->write_crtc_data(static_cast<uint8_t>(value >> 8));
+        });
+    route(ports::vga_crtc_data, [](void* v, uint8_t value) { static_cast<Vga*>(v)->write_crtc_data(value); });
+    route(ports::vga_dac_write_index,
+          [](void* v, uint8_t value) { static_cast<Vga*>(v)->dac_.set_write_index(value); });
+    route(ports::vga_dac_data, [](void* v, uint8_t value) { static_cast<Vga*>(v)->write_dac_data(value); });
+}
+
+void Vga::write_sequencer_data(uint8_t value) {
+    if (watch_) [[unlikely]]
+        note(ports::vga_sequencer_data);
+    if (sequencer_.index() == VgaSequencer::map_mask) [[likely]] {  // before every run of bytes
+        sequencer_.write(value);
+        memory_.set_plane_mask(value);
+        return;
+    }
+    react(sequencer_.write(value));
+}
+
+void Vga::write_crtc_data(uint8_t value) {
+    if (watch_) [[unlikely]]
+        note(ports::vga_crtc_data);
+    react(crtc_.write(value));
+}
+
+void Vga::write_dac_data(uint8_t value) {
+    const uint8_t entry = dac_.write_index();
+    if (dac_.write_data(value)) registers_changed_ = true;
+    // The entry changes with its third component, which moves the index on.
+    if (watch_ && dac_.write_index() != entry) watch_->dac.set(entry);
+}
+
 void Vga::write8(uint16_t port, uint8_t value) {
     if (watch_) note(port);
     switch (port) {
@@ -90,13 +142,9 @@ void Vga::write8(uint16_t port, uint8_t value) {
     case ports::vga_dac_write_index:
         dac_.set_write_index(value);
         break;
-    case ports::vga_dac_data: {
-        const uint8_t entry = dac_.write_index();
-        if (dac_.write_data(value)) registers_changed_ = true;
-        // The entry changes with its third component, which moves the index on.
-        if (watch_ && dac_.write_index() != entry) watch_->dac.set(entry);
+    case ports::vga_dac_data:
+        write_dac_data(value);
         break;
-    }
     case ports::vga_graphics_index:
         graphics_.set_index(value);
         break;
@@ -235,11 +283,7 @@ void Vga::before_shown_cells_change() {
 void Vga::build(const VgaView& v, uint16_t start, uint64_t number, int64_t time_ps) {
     const bool first = frame_.rgb.empty();
     if (first || changed_ || start != frame_.start_address || !same_blink_phase(number, frame_.number)) {
-        scan_out(v, start, number, scratch_);
-        if (first || scratch_.rgb != frame_.rgb || scratch_.width != frame_.width) {
-            std::swap(frame_.rgb, scratch_.rgb);
-            frame_.width = scratch_.width;
-            frame_.height = scratch_.height;
+        if (scan_out_over(v, start, number, frame_, reuse_, scratch_) || first) {
             hashed_ = false;
             ++frame_.revision;
         }

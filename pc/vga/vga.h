@@ -90,6 +90,10 @@ private:
         int64_t time_ps = 0;
     };
 
+    void route_register_writes();
+    void write_sequencer_data(uint8_t value);
+    void write_crtc_data(uint8_t value);
+    void write_dac_data(uint8_t value);
     void note(uint16_t port);
     void react(VgaEffect effect);
     void retime();
@@ -129,7 +133,8 @@ private:
     Frame frame_;
     bool hashed_ = false;  // frame_.pixel_hash is its pixels'
     Frame asked_;          // the registers' picture, for a request that came without a retrace to show
-    Frame scratch_;        // the next picture, built beside the last one to see whether it changed
+    ScanReuse reuse_;      // what frame_ was built from, so that the next picture redraws only what changed
+    Frame scratch_;        // the next picture where it is built whole, beside the last one to see whether it changed
     std::unique_ptr<VgaWatch> watch_;
 };
 

@@ -26,6 +26,7 @@ void VgaMemory::update_addressing() {
     plain_writes_ = graphics_.write_mode() == 0 && graphics_.reg(VgaGraphics::data_rotate) == 0 &&
                     (graphics_.reg(VgaGraphics::enable_set_reset) & 0x0F) == 0 &&
                     graphics_.reg(VgaGraphics::bit_mask) == 0xFF;
+    update_plain_planar();
 }
 
 uint32_t VgaMemory::load_cell(uint32_t offset) const {
@@ -35,8 +36,13 @@ uint32_t VgaMemory::load_cell(uint32_t offset) const {
 }
 
 void VgaMemory::guarded_change() {
-    guard_count_ = 0;
+    direct_.guard_count = 0;
     if (before_change_) before_change_();
+}
+
+void VgaMemory::store_guarded(uint32_t offset, uint32_t cell) {
+    guarded_change();
+    std::memcpy(&cells_[offset * 4], &cell, 4);
 }
 
 void VgaMemory::store_watched(uint32_t a, uint8_t value) {
@@ -150,17 +156,22 @@ void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
     // A run of plain chain-4 writes to all planes inside 64 KiB, unwatched: byte i lands in plane (a + i) & 3.
     if (watch_ == nullptr && plain_writes_ && addressing_ == Addressing::chain4 && plane_mask_ == 0x0F &&
         a < window_size_ && count <= window_size_ - a && a + count <= plane_bytes) {
-        if (count == 0) return;
-        const auto at = [](uint32_t b) { return (b & 0xFFFC) * 4 + (b & 3); };
-        if (guard_count_ != 0) {
-            for (uint32_t i = 0; i < count; ++i) {
-                if (((a + i) & 0xFFFC) - guard_first_ < guard_count_ && cells_[at(a + i)] != bytes[i]) {
-                    guarded_change();
-                    break;
-                }
+        // Four bytes a cell: whole cells at a time, the guard looked at once for each.
+        const auto put = [this](uint32_t b, uint8_t value) {
+            uint8_t& at = cells_[(b & 0xFFFC) * 4 + (b & 3)];
+            if ((b & 0xFFFC) - direct_.guard_first < direct_.guard_count && at != value) guarded_change();
+            at = value;
+        };
+        uint32_t i = 0;
+        for (; i < count && ((a + i) & 3) != 0; ++i) put(a + i, bytes[i]);
+        for (; i + 4 <= count; i += 4) {
+            uint8_t* cell = &cells_[(a + i) * 4];
+            if ((a + i) - direct_.guard_first < direct_.guard_count && std::memcmp(cell, &bytes[i], 4) != 0) {
+                guarded_change();
             }
+            std::memcpy(cell, &bytes[i], 4);
         }
-        for (uint32_t i = 0; i < count; ++i) cells_[at(a + i)] = bytes[i];
+        for (; i < count; ++i) put(a + i, bytes[i]);
         return;
     }
     for (uint8_t b : bytes) store(linear++, b);
@@ -168,16 +179,17 @@ void VgaMemory::write_block(uint32_t linear, std::span<const uint8_t> bytes) {
 
 // A fill of whole cells [a, a + count) with one byte: does it change a guarded cell?
 void VgaMemory::check_guard_fill(uint32_t a, uint32_t count, uint8_t value) {
-    const uint32_t first = std::max(a, guard_first_);
-    const uint32_t end = std::min(a + count, guard_first_ + guard_count_);
+    const uint32_t first = std::max(a, direct_.guard_first);
+    const uint32_t end = std::min(a + count, direct_.guard_first + direct_.guard_count);
     if (first >= end) return;
     const uint8_t* cells = &cells_[first * 4];
     if (std::any_of(cells, cells + (end - first) * 4, [value](uint8_t b) { return b != value; })) guarded_change();
 }
 
+// A run of plain unchained writes inside one plane's 64 KiB reaches the
+// planes in one pass: whole cells under the map mask, the guard looked at once.
 void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
     const uint32_t a = linear - window_first_;
-    // A run of plain unchained writes inside one plane's 64 KiB: whole cells, masked once.
     if (plain_writes_ && addressing_ == Addressing::planar && a < window_size_ && count <= window_size_ - a &&
         a + count <= plane_bytes) {
         if (count == 0) return;
@@ -186,13 +198,24 @@ void VgaMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
             const auto mark = static_cast<uint8_t>(value == 0 ? planes | planes << VgaWatch::zero_shift : planes);
             for (uint32_t offset = a; offset < a + count; ++offset) watch_[offset] |= mark;
         }
+        const bool guarded = a < direct_.guard_first + direct_.guard_count && direct_.guard_first < a + count;
         if (byte_mask_ == 0xFFFFFFFFu) {
-            if (guard_count_ != 0) check_guard_fill(a, count, value);
+            if (guarded) check_guard_fill(a, count, value);
             std::memset(&cells_[a * 4], value, count * 4);
             return;
         }
         const uint32_t data = value * 0x01010101u;
-        for (uint32_t offset = a; offset < a + count; ++offset) store_cell(offset, data, byte_mask_);
+        if (guarded) {
+            for (uint32_t offset = a; offset < a + count; ++offset) store_cell(offset, data, byte_mask_);
+            return;
+        }
+        uint8_t* cells = &cells_[a * 4];
+        for (uint32_t i = 0; i < count; ++i, cells += 4) {
+            uint32_t cell;
+            std::memcpy(&cell, cells, 4);
+            cell = (cell & ~byte_mask_) | (data & byte_mask_);
+            std::memcpy(cells, &cell, 4);
+        }
         return;
     }
     for (uint32_t i = 0; i < count; ++i) store(linear + i, value);

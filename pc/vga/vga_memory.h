@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,8 @@ public:
     static constexpr uint32_t plane_bytes = 0x10000;
 
     VgaMemory(const VgaSequencer& sequencer, const VgaGraphics& graphics);
+    VgaMemory(const VgaMemory&) = delete;  // what Memory writes in place points into its cells
+    VgaMemory& operator=(const VgaMemory&) = delete;
 
     // Follows the sequencer and graphics controller after a write to either.
     void update_addressing();
@@ -30,10 +33,20 @@ public:
     void set_plane_mask(uint8_t planes) {
         plane_mask_ = planes & 0x0F;
         byte_mask_ = plane_bytes_table[plane_mask_];
+        direct_.lanes = byte_mask_;
     }
+    // While the writes are plain unchained ones, Memory makes them itself.
+    const DirectLanes* direct_lanes() const override { return &direct_; }
 
     uint8_t read8(uint32_t linear) override;
-    void write8(uint32_t linear, uint8_t value) override { store(linear, value); }
+    void write8(uint32_t linear, uint8_t value) override {
+        const uint32_t a = linear - window_first_;
+        if (plain_planar_ && a < window_size_) [[likely]] {  // the unchained modes' drawing
+            store_cell(a & 0xFFFF, value * 0x01010101u, byte_mask_);
+            return;
+        }
+        store(linear, value);
+    }
     void write_block(uint32_t linear, std::span<const uint8_t> bytes) override;
     void fill(uint32_t linear, uint8_t value, uint32_t count) override;
 
@@ -46,15 +59,18 @@ public:
         std::memcpy(&cells_[first * 4], &from.cells_[first * 4], static_cast<size_t>(count) * 4);
     }
     // Where each write's planes are noted (VgaWatch::planes); null for nowhere.
-    void set_watch(uint8_t* planes) { watch_ = planes; }
+    void set_watch(uint8_t* planes) {
+        watch_ = planes;
+        update_plain_planar();
+    }
     // Calls before_change once, just before the first host write that changes
     // a cell at an offset in [first, first + count): whoever still needs those
     // cells as they are (a picture not yet built) takes them then.
     void guard(uint32_t first, uint32_t count) {
-        guard_first_ = first;
-        guard_count_ = count;
+        direct_.guard_first = first;
+        direct_.guard_count = count;
     }
-    void unguard() { guard_count_ = 0; }
+    void unguard() { direct_.guard_count = 0; }
     void on_guarded_change(std::function<void()> before_change) { before_change_ = std::move(before_change); }
 
 private:
@@ -109,19 +125,30 @@ private:
         std::memcpy(&cell, p, 4);
         const uint32_t next = (cell & ~mask) | (data & mask);
         if (next == cell) return;
-        check_guard(offset);
+        if (offset - direct_.guard_first < direct_.guard_count) [[unlikely]] {
+            store_guarded(offset, next);  // out of line, so that the common store keeps no frame
+            return;
+        }
         std::memcpy(p, &next, 4);
     }
     // One unsigned comparison: an offset below the first wraps to a huge distance.
     void check_guard(uint32_t offset) {
-        if (offset - guard_first_ < guard_count_) [[unlikely]]
+        if (offset - direct_.guard_first < direct_.guard_count) [[unlikely]]
             guarded_change();
     }
     void guarded_change();
+    [[gnu::noinline]] void store_guarded(uint32_t offset, uint32_t cell);
     void check_guard_fill(uint32_t a, uint32_t count, uint8_t value);
     void store_watched(uint32_t a, uint8_t value);
     void note(uint32_t offset, uint32_t mask);
     void store_general(uint32_t a, uint8_t value);
+    void update_plain_planar() {
+        plain_planar_ = plain_writes_ && addressing_ == Addressing::planar && watch_ == nullptr;
+        direct_.cells = cells_.data();
+        direct_.first_linear = window_first_;
+        direct_.count = plain_planar_ ? std::min(window_size_, plane_bytes) : 0;
+        direct_.lanes = byte_mask_;
+    }
     uint32_t load_cell(uint32_t offset) const;
     static uint32_t odd_even_mask(uint32_t a) { return (a & 1) != 0 ? 0xFF00FF00u : 0x00FF00FFu; }
     uint32_t host_offset(uint32_t a) const;
@@ -134,11 +161,11 @@ private:
     uint32_t window_first_ = 0xB8000;
     uint32_t window_size_ = 0x8000;
     Addressing addressing_ = Addressing::odd_even;
-    bool plain_writes_ = true;  // write mode 0 with nothing on but the map mask
+    bool plain_writes_ = true;   // write mode 0 with nothing on but the map mask
+    bool plain_planar_ = false;  // and unchained, unwatched: a byte goes to the map mask's planes, nothing else
     uint8_t plane_mask_ = 0x0F;
     uint32_t byte_mask_ = 0xFFFFFFFFu;  // the map mask as bytes of a cell
-    uint32_t guard_first_ = 0;
-    uint32_t guard_count_ = 0;
+    DirectLanes direct_;                // the plain writes Memory makes itself, and the guarded cells
     std::function<void()> before_change_;
     uint8_t* watch_ = nullptr;
 };

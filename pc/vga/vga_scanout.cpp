@@ -160,7 +160,119 @@ __attribute__((target("avx2"))) int scan_256_cells_avx2(const uint8_t* cell, int
     }
     return c;
 }
+
+// Eight pixels from eight colour indices, packed to 24 bytes.
+__attribute__((target("avx2"))) void put_8_avx2(const uint8_t* indices, const uint32_t* colors, uint8_t* out) {
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices));
+    const __m256i rgb = _mm256_i32gather_epi32(reinterpret_cast<const int*>(colors), _mm256_cvtepu8_epi32(eight), 4);
+    const __m256i packed = _mm256_shuffle_epi8(rgb, pack);
+    const __m128i low = _mm256_castsi256_si128(packed);
+    const __m128i high = _mm256_extracti128_si256(packed, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(low, _mm_slli_si128(high, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_srli_si128(high, 4));
+}
 #endif
+
+// The same without vector units: twelve bytes in two stores per four pixels.
+void put_8(const uint8_t* indices, const uint32_t* colors, uint8_t* out) {
+    for (int half = 0; half < 2; ++half, indices += 4, out += 12) {
+        const uint64_t p0 = colors[indices[0]];
+        const uint64_t p1 = colors[indices[1]];
+        const uint64_t p2 = colors[indices[2]];
+        const uint32_t p3 = colors[indices[3]];
+        const uint64_t first = p0 | p1 << 24 | p2 << 48;
+        const uint32_t second = static_cast<uint32_t>(p2 >> 16) | p3 << 8;
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + 8, &second, 4);
+    }
+}
+
+// Whether any of the eight indices in `eight` is one of `wanted`: a byte of
+// eight XOR a wanted index repeated is zero where they match.
+bool holds_any(uint64_t eight, const std::vector<uint8_t>& wanted) {
+    for (const uint8_t w : wanted) {
+        const uint64_t x = eight ^ (w * 0x0101010101010101ull);
+        if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) return true;
+    }
+    return false;
+}
+
+// 256 colours without panning, over the picture `reuse` describes: each row's
+// colour indices are gathered from its cells, and of every eight pixels only
+// those whose indices or colours changed are drawn again. True when any were.
+// `stride`: how far apart in bytes the cells of a row are, where the
+// addressing mode spaces them evenly (4: one after the other, each row's
+// indices in place; 16: doubleword addressing); 0 where it does not.
+template <class Offset>
+bool scan_256_over(const VgaView& v, const RowWalk& rows, const std::array<uint32_t, 256>& colors, Frame& frame,
+                   ScanReuse& reuse, Offset offset, int stride) {
+    const auto width = static_cast<size_t>(frame.width);
+    const size_t pixels = width * static_cast<size_t>(frame.height);
+    const bool whole = !reuse.valid || reuse.indices.size() != pixels;
+    reuse.indices.resize(pixels);
+    // Colours that changed since, few as a fade of one entry makes them; past eight, every pixel is drawn again.
+    std::vector<uint8_t> recoloured;
+    bool every = whole;
+    for (int i = 0; i < 256 && !every; ++i) {
+        if (colors[i] == reuse.colors[i]) continue;
+        recoloured.push_back(static_cast<uint8_t>(i));
+        every = recoloured.size() > 8;
+    }
+#if defined(__x86_64__)
+    const auto put = have_avx2() ? put_8_avx2 : put_8;
+#else
+    const auto put = put_8;
+#endif
+    const uint8_t* cells = v.memory.cell(0);
+    const int lines_per_row = v.crtc.scan_lines_per_row();
+    const int cells_per_row = frame.width / 4;
+    std::vector<uint8_t> row_indices(width);
+    bool changed = whole;
+    for (int y = 0; y < frame.height; ++y) {
+        const uint32_t row_address = rows.at(y * rows.repeat, lines_per_row).first;
+        const uint32_t row_offset = offset(row_address);
+        const bool spaced = stride != 0 && row_offset * 4 + static_cast<uint32_t>(cells_per_row * stride) <=
+                                               VgaMemory::plane_bytes * 4;  // and not wrapping round the planes' end
+        const uint8_t* indices = row_indices.data();
+        if (spaced && stride == 4) {
+            indices = cells + row_offset * 4u;
+        } else if (spaced) {
+            const uint8_t* cell = cells + row_offset * 4u;
+            for (int c = 0; c < cells_per_row; ++c, cell += stride)
+                std::memcpy(&row_indices[static_cast<size_t>(c) * 4], cell, 4);
+        } else {
+            for (int c = 0; c < cells_per_row; ++c) {  // a cell is four pixels, plane 0 first
+                std::memcpy(&row_indices[static_cast<size_t>(c) * 4],
+                            cells + offset(row_address + static_cast<uint32_t>(c)) * 4u, 4);
+            }
+        }
+        uint8_t* kept = &reuse.indices[static_cast<size_t>(y) * width];
+        // Most rows of a frame are as they were: a row at a time first.
+        const auto recoloured_in_row = [&] {
+            for (const uint8_t w : recoloured) {
+                if (std::memchr(indices, w, width) != nullptr) return true;
+            }
+            return false;
+        };
+        if (!every && std::memcmp(indices, kept, width) == 0 && !recoloured_in_row()) continue;
+        uint8_t* out = &frame.rgb[static_cast<size_t>(y) * width * 3];
+        for (size_t x = 0; x < width; x += 8) {
+            uint64_t now;
+            uint64_t before;
+            std::memcpy(&now, indices + x, 8);
+            std::memcpy(&before, kept + x, 8);
+            if (!every && now == before && (recoloured.empty() || !holds_any(now, recoloured))) continue;
+            put(indices + x, colors.data(), out + 3 * x);
+            std::memcpy(kept + x, &now, 8);
+            changed = true;
+        }
+    }
+    reuse.colors = colors;
+    reuse.valid = true;
+    return changed;
+}
 
 // 256 colours without panning, the pictures of mode 13h and the unchained
 // modes: each cell is four pixels, plane 0 first, straight to the frame.
@@ -289,6 +401,33 @@ CellRange displayed_cells(const VgaView& v, uint16_t start_address) {
     const uint32_t last_offset = (last << shift) | (shift == 1 ? 1u : 0u);  // word mode: bit 0 from bit 13 or 15
     if (last_offset >= VgaMemory::plane_bytes) return all;
     return {first_offset, last_offset - first_offset + 1};
+}
+
+bool scan_out_over(const VgaView& v, uint16_t start_address, uint64_t frame_number, Frame& frame, ScanReuse& reuse,
+                   Frame& scratch) {
+    const PictureSize size = picture_size(v);
+    const bool reusable = !blanked(v) && v.attribute.graphics() && v.attribute.color_256() &&
+                          pel_shift(v, false) == 0 && size.width % 8 == 0;
+    if (reusable) {
+        if (frame.width != size.width || frame.height != size.height) reuse.valid = false;
+        frame.width = size.width;
+        frame.height = size.height;
+        frame.rgb.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3);
+        const Fetch fetch(v.crtc);
+        const RowWalk rows(v.crtc, start_address, v.crtc.scan_lines_per_row());
+        std::array<uint32_t, 256> colors{};  // through the pel mask and the DAC
+        for (int i = 0; i < 256; ++i) colors[i] = packed(v.dac.rgb888(static_cast<uint8_t>(i)));
+        const int stride = fetch.doubleword ? 16 : fetch.byte ? 4 : 0;
+        return scan_256_over(
+            v, rows, colors, frame, reuse, [&fetch](uint32_t a) { return fetch.offset(a); }, stride);
+    }
+    reuse.valid = false;
+    scan_out(v, start_address, frame_number, scratch);
+    if (scratch.rgb == frame.rgb && scratch.width == frame.width) return false;
+    std::swap(frame.rgb, scratch.rgb);
+    frame.width = scratch.width;
+    frame.height = scratch.height;
+    return true;
 }
 
 void scan_out(const VgaView& v, uint16_t start_address, uint64_t frame_number, Frame& frame) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "pc/core/frame.h"
 #include "pc/vga/vga_attribute.h"
@@ -29,6 +31,22 @@ struct VgaView {
 // 256-colour and 16-colour graphics. `frame_number` paces the blinking of
 // the cursor and of blinking characters. Sets the frame's size and pixels.
 void scan_out(const VgaView& view, uint16_t start_address, uint64_t frame_number, Frame& frame);
+
+// What a picture built over the last one keeps of it: each pixel's colour
+// index and the colours it was drawn with, for the 256-colour pictures
+// without panning (the unchained modes and mode 13h).
+struct ScanReuse {
+    bool valid = false;  // the frame holds the pixels these describe
+    std::vector<uint8_t> indices;
+    std::array<uint32_t, 256> colors{};
+};
+
+// scan_out into a frame that holds the last picture built, which `reuse`
+// describes where it can: only the pixels whose colour index or colour
+// changed are drawn again. `scratch` is room for the other pictures, which
+// are built whole and compared. True when the frame's pixels may have changed.
+bool scan_out_over(const VgaView& view, uint16_t start_address, uint64_t frame_number, Frame& frame, ScanReuse& reuse,
+                   Frame& scratch);
 
 // The size of the picture scan_out builds from these registers.
 struct PictureSize {

@@ -51,7 +51,7 @@ struct GlyphCase {
     const char* name;
     uint8_t glyph;
     int16_t x;
-    std::vector<uint16_t> masks;  // one store each
+    std::vector<uint16_t> masks;  // each written once, for all its stores, lowest first
     int first_pixel;
     int last_pixel;
 };
@@ -72,8 +72,8 @@ TEST_P(ModexGlyphRows, ShiftIntoAtMostThreeFourPixelGroups) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModexGlyphRows,
                          testing::Values(GlyphCase{"leftPixelAt6", one_left_pixel, 6, {0x0402}, 6, 6},
-                                         GlyphCase{"fullRowAt5", full_row, 5, {0x0E02, 0x0F02, 0x0102}, 5, 12},
-                                         GlyphCase{"fullRowOnAByteBound", full_row, 8, {0x0F02, 0x0F02}, 8, 15}),
+                                         GlyphCase{"fullRowAt5", full_row, 5, {0x0102, 0x0E02, 0x0F02}, 5, 12},
+                                         GlyphCase{"fullRowOnAByteBound", full_row, 8, {0x0F02}, 8, 15}),
                          [](const testing::TestParamInfo<GlyphCase>& info) { return info.param.name; });
 
 TEST(ModexText, GlyphsAreDrawnTransparentlyAndAnEmptyOneStillAdvances) {
@@ -82,7 +82,8 @@ TEST(ModexText, GlyphsAreDrawnTransparentlyAndAnEmptyOneStillAdvances) {
     korvax::modex_fill_rect(m, 0, 0, 40, 20, 0, 3);
     m.set_io_trace(true);
     korvax::modex_printf(m, 0, 2, 0, 9, "%c %c", one_left_pixel, one_left_pixel);
-    EXPECT_EQ(mask_words(m.io_trace()).size(), 2u);  // the space writes nothing
+    // Both glyphs' pixels are plane 0 of their bytes: one mask for the line, and the space adds none.
+    EXPECT_EQ(mask_words(m.io_trace()), (std::vector<uint16_t>{0x0102}));
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 40; ++x) {
             const bool glyph_pixel = y == 2 && (x == 0 || x == 16);

@@ -179,11 +179,14 @@ TEST(ModexTriangle, ATriangleTallerThanItsSpanRoomIsCutToIt) {
     ASSERT_EQ(modex_screen.clip_bottom, 1023);
     // Its spans from the clip rectangle's top fill the room of 1024 rows; row 1024 would wrap onto row 0.
     modex_screen.clip_bottom = 3000;
-    const Triangle v{{{0, -1}, {0, 3000}, {255, 3000}}};
-    page.fill(v);
-    PixelSet want = test::reference_fill({v.begin(), v.end()}, page.clip());
-    std::erase_if(want, [](const auto& p) { return p.second > 1023; });
-    EXPECT_EQ(page.drawn(), want);
+    // The second's left edge cuts every row's first byte alike, 1024 times.
+    for (const Triangle& v : {Triangle{{{0, -1}, {0, 3000}, {255, 3000}}}, Triangle{{{1, -1}, {255, -1}, {1, 3000}}}}) {
+        page.clear();
+        page.fill(v);
+        PixelSet want = test::reference_fill({v.begin(), v.end()}, page.clip());
+        std::erase_if(want, [](const auto& p) { return p.second > 1023; });
+        EXPECT_EQ(page.drawn(), want) << v[0].x;
+    }
 }
 
 TEST(ModexTriangle, OneFarTallerThanThePageIsDrawnWhereItCrossesThePage) {

@@ -15,7 +15,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 expected=(bin/korvax bin/mod2dsmf bin/dsmf-play bin/png2pcx bin/korvax-obj2object bin/korvax-object-preview
   share/man/man6/korvax.6 share/applications/korvax.desktop
   share/doc/korvax/LICENSE share/doc/korvax/copyright share/doc/korvax/clean-8x8.txt
-  share/doc/korvax/terminus-font.txt share/doc/korvax/cli11.txt)
+  share/doc/korvax/terminus-font.txt share/doc/korvax/cli11.txt
+  lib/korvax/modules/korvax-png.so lib/korvax/modules/korvax-video.so lib/korvax/modules/korvax-window.so)
 for n in 1 2 3 4 5; do expected+=(share/korvax/KORVAX.00$n); done
 for size in 32 48 64 128; do expected+=(share/icons/hicolor/${size}x$size/apps/korvax.png); done
 for file in "${expected[@]}"; do [ -f "$prefix/$file" ] || fail "the install lacks $file"; done
@@ -89,10 +90,12 @@ done
 mv "$prefix" "$work/moved"
 mkdir "$work/start2" "$work/home2"
 tree_state "$work/moved" >"$work/moved.state"
-KORVAX_DEFAULT_XDG=1 run_korvax "$work/moved/bin/korvax" "$work/start2" "$work/home2" '3\n1\n2\n1\n7\n' --keys 20:space,30:esc
+KORVAX_DEFAULT_XDG=1 run_korvax "$work/moved/bin/korvax" "$work/start2" "$work/home2" '3\n1\n2\n1\n7\n' --keys 20:space,30:esc \
+  --screenshot "10:$work/moved.png"
 expect_run 0
 [ "$(tail -n 1 "$work/run.out")" = "$end_text_line" ] || fail "the run from the moved prefix did not reach the end text"
 same_tree "the moved prefix" "$work/moved.state" "$work/moved"
+file -b "$work/moved.png" | grep -q "PNG image data" || fail "the moved prefix's PNG writer saved no screenshot"
 [ -z "$(ls -A "$work/start2")" ] || fail "the start folder was written: $(ls -A "$work/start2")"
 for n in 1 2 3 4 5; do
   cmp -s "$work/moved/share/korvax/KORVAX.00$n" "$work/home2/.local/share/korvax/KORVAX.00$n" ||
@@ -113,4 +116,11 @@ run_korvax "$work/bare/bin/korvax" "$work/start2" "$work/home4" '0\n'
 expect_run 1
 grep -qF "nor installed in $work/bare/share/korvax" "$work/run.err" || fail "no word of where it looked: $(cat "$work/run.err")"
 [ -z "$(ls -A "$work/home4")" ] || fail "a run without data wrote into the home"
+
+# A korvax without its modules runs without pictures, and fails a screenshot asked for, saying why.
+mkdir -p "$work/bare/share" && cp -r "$work/moved/share/korvax" "$work/bare/share/"
+run_korvax "$work/bare/bin/korvax" "$work/start2" "$work/home4" '0\n' --keys 5:esc,7:esc --screenshot "3:$work/bare.png"
+expect_run 74
+grep -qF "the PNG writer cannot be loaded" "$work/run.err" || fail "no word of the missing module: $(cat "$work/run.err")"
+[ ! -e "$work/bare.png" ] || fail "a screenshot was saved without the PNG writer"
 echo "the installed korvax runs from any folder and writes only its per-user folder"

@@ -32,7 +32,7 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for file in ./usr/bin/korvax ./usr/bin/mod2dsmf ./usr/bin/dsmf-play ./usr/bin/png2pcx ./usr/bin/korvax-obj2object \
   ./usr/bin/korvax-object-preview ./usr/share/korvax/KORVAX.00{1,2,3,4,5} ./usr/share/man/man6/korvax.6 \
   ./usr/share/applications/korvax.desktop ./usr/share/icons/hicolor/48x48/apps/korvax.png \
-  ./usr/share/doc/korvax/LICENSE ./usr/share/doc/korvax/copyright; do
+  ./usr/share/doc/korvax/LICENSE ./usr/share/doc/korvax/copyright ./usr/lib/korvax/modules/korvax-{png,video,window}.so; do
   grep -qxF "$file" "$work/contents" || fail "the package lacks $file"
 done
 

@@ -43,6 +43,53 @@ TEST(PortBus, DispatchesToTheOwnerAndSplitsWordsIntoBytes) {
     EXPECT_EQ(m.inp(0x300), 0xFF);
 }
 
+// Routes the writes of its first port to functions of its own, counting what arrives where.
+class Routed final : public pc::PortDevice {
+public:
+    uint8_t read8(uint16_t) override { return 0; }
+    void write8(uint16_t port, uint8_t value) override { dispatched.push_back({port, value}); }
+    struct Write {
+        uint16_t port;
+        uint16_t value;
+        friend bool operator==(const Write&, const Write&) = default;
+    };
+    std::vector<Write> dispatched;  // through write8
+    std::vector<Write> routed;      // through the routed functions, port 0 for a word
+};
+
+TEST(PortBus, RoutedWritesReachTheirFunctionAndAWordOnlyWhereTheDeviceOwnsBothPorts) {
+    test::TestMachine t;
+    pc::Machine& m = t.machine;
+    Routed device;
+    m.bus().attach(0x300, 0x301, device);
+    Routed other;
+    m.bus().attach(0x310, 0x310, other);
+    Routed lone;
+    m.bus().attach(0x30F, 0x30F, lone);
+    const auto byte = [](void* self, uint8_t value) { static_cast<Routed*>(self)->routed.push_back({1, value}); };
+    const auto word = [](void* self, uint16_t value) { static_cast<Routed*>(self)->routed.push_back({0, value}); };
+    m.bus().route_writes(0x300, device, &device, byte, word);
+    m.bus().route_writes(0x30F, lone, &lone, byte, word);
+    EXPECT_THROW(m.bus().route_writes(0x302, device, &device, byte), pc::MachineFault);  // not its port
+
+    m.outp(0x300, 0x12);
+    m.outp(0x301, 0x34);     // not routed: write8 as before
+    m.outpw(0x300, 0x5678);  // both bytes the device's: the word function
+    m.outpw(0x30F, 0x9ABC);  // the high byte is another device's: two byte writes
+    EXPECT_EQ(device.routed, (std::vector<Routed::Write>{{1, 0x12}, {0, 0x5678}}));
+    EXPECT_EQ(device.dispatched, (std::vector<Routed::Write>{{0x301, 0x34}}));
+    EXPECT_EQ(lone.routed, (std::vector<Routed::Write>{{1, 0xBC}}));
+    EXPECT_EQ(other.dispatched, (std::vector<Routed::Write>{{0x310, 0x9A}}));
+
+    m.bus().detach(device);  // its routes go with it
+    m.outp(0x300, 0x55);
+    EXPECT_EQ(device.routed.size(), 2u);
+    Routed next;
+    m.bus().attach(0x300, 0x301, next);
+    m.outp(0x300, 0x66);
+    EXPECT_EQ(next.dispatched, (std::vector<Routed::Write>{{0x300, 0x66}}));
+}
+
 TEST(PortBus, TheTraceRecordsEveryAccessInOrderWithTheInterruptFlag) {
     test::TestMachine t;
     pc::Machine& m = t.machine;

@@ -39,6 +39,23 @@ void text_screen(pc::Machine& m) {
     for (uint16_t o = 0; o < 80 * 25 * 2; o += 2) m.memory().write8(pc::FarPtr(0xB800, o), 'A' + o % 26);
 }
 
+// Mode X's first page shown, panned by `pan` pixels, split at line `split`, with the start at `start`.
+Step unchained_with(uint8_t pan, int split, uint16_t start) {
+    return [=](pc::Machine& m) {
+        unchained_pages(m);
+        test::attribute(m, 0x33, static_cast<uint8_t>(pan * 2));
+        test::crtc(m, 0x0C, static_cast<uint8_t>(start >> 8));
+        test::crtc(m, 0x0D, static_cast<uint8_t>(start));
+        if (split >= 0) {
+            test::crtc(m, 0x18, static_cast<uint8_t>(split));
+            test::crtc(
+                m, 0x07,
+                static_cast<uint8_t>((m.vga().crtc().reg(pc::VgaCrtc::overflow) & ~0x10) | (split & 0x100 ? 0x10 : 0)));
+            test::crtc(m, 0x09, static_cast<uint8_t>(m.vga().crtc().reg(pc::VgaCrtc::maximum_scan_line) & ~0x40));
+        }
+    };
+}
+
 // The picture on screen at asked_ps when the program does `after` just after
 // the retrace before it: asked for ahead, or (the reference) the last frame
 // of a host that takes every frame.
@@ -93,6 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                      [](pc::Machine& m) { m.memory().write8(pc::FarPtr(0xA000, 80 * 100 + 5), 0x3F); }},
         AfterRetrace{"ShownCellsFilled", unchained_pages,
                      [](pc::Machine& m) { m.memory().fill(pc::FarPtr(0xA000, 80 * 150), 0x21, 800); }},
+        AfterRetrace{"ShownCellsFilledUnderAPartOfThePlanes", unchained_pages,
+                     [](pc::Machine& m) {
+                         test::sequencer(m, 0x02, 0x05);
+                         m.memory().fill(pc::FarPtr(0xA000, 80 * 150 + 3), 0x21, 7);
+                     }},
+        AfterRetrace{"ShownCellsReachedByAFillFromBeforeThem", unchained_with(0, -1, 0x4000),
+                     [](pc::Machine& m) { m.memory().fill(pc::FarPtr(0xA000, 0x3F00), 0x21, 0x200); }},
         AfterRetrace{"ShownCellsWrittenInWriteMode2", unchained_pages,
                      [](pc::Machine& m) {
                          m.outpw(0x3CE, 0x0205);
@@ -132,23 +156,6 @@ TEST_P(EveryFrame, ShowsEachChangeOfTheCellsOnScreenAtTheNextRetrace) {
     EXPECT_EQ(t.host.last_frame.revision, revision + 1);
 }
 
-// Mode X's first page shown, panned by `pan` pixels, split at line `split`, with the start at `start`.
-Step unchained_with(uint8_t pan, int split, uint16_t start) {
-    return [=](pc::Machine& m) {
-        unchained_pages(m);
-        test::attribute(m, 0x33, static_cast<uint8_t>(pan * 2));
-        test::crtc(m, 0x0C, static_cast<uint8_t>(start >> 8));
-        test::crtc(m, 0x0D, static_cast<uint8_t>(start));
-        if (split >= 0) {
-            test::crtc(m, 0x18, static_cast<uint8_t>(split));
-            test::crtc(
-                m, 0x07,
-                static_cast<uint8_t>((m.vga().crtc().reg(pc::VgaCrtc::overflow) & ~0x10) | (split & 0x100 ? 0x10 : 0)));
-            test::crtc(m, 0x09, static_cast<uint8_t>(m.vga().crtc().reg(pc::VgaCrtc::maximum_scan_line) & ~0x40));
-        }
-    };
-}
-
 Step write_at(uint16_t segment, uint16_t offset, uint8_t value) {
     return [=](pc::Machine& m) { m.memory().write8(pc::FarPtr(segment, offset), value); };
 }
@@ -159,6 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                     AfterRetrace{"CellThePanningBringsIn", unchained_with(1, -1, 0), write_at(0xA000, 80 * 200, 0x3F)},
                     AfterRetrace{"CellBelowTheSplit", unchained_with(0, 100, 0x4000), write_at(0xA000, 5, 0x3F)},
                     AfterRetrace{"LastPixelOfMode13h", chained_picture, write_at(0xA000, 63999, 0x3F)},
+                    // A picture built over the last one draws again where a colour it shows changed.
+                    AfterRetrace{"OneColourOnScreen", unchained_with(0, -1, 0),
+                                 [](pc::Machine& m) { test::set_dac(m, 7, 0, 63, 0); }},
+                    AfterRetrace{"ManyColoursOnScreen", chained_picture,
+                                 [](pc::Machine& m) {
+                                     for (uint8_t e = 20; e < 40; ++e) test::set_dac(m, e, 63, 63, 0);
+                                 }},
                     AfterRetrace{"Text", text_screen, write_at(0xB800, 160 * 24 + 158, 'Q')}),
     [](const testing::TestParamInfo<AfterRetrace>& info) { return info.param.name; });
 
