@@ -552,11 +552,12 @@ double mean_of(const std::string& rgb, int width, int x0, int x1, int y0, int y1
     return sum / ((x1 - x0) * (y1 - y0));
 }
 
-// One frame of a video as RGB rows: its first, or its last.
-std::string decoded_frame(const std::filesystem::path& video, bool last) {
+// A video's frames as RGB rows, one after the other, as ffmpeg decodes them with the options given.
+std::string decoded_frames(const std::filesystem::path& video, const std::string& input_options,
+                           const std::string& output_options) {
     std::ostringstream decode;
-    decode << FFMPEG_BINARY << " -v error " << (last ? "-sseof -0.1 " : "") << "-i '" << video.string()
-           << "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -";
+    decode << FFMPEG_BINARY << " -v error " << input_options << " -i '" << video.string() << "' " << output_options
+           << " -f rawvideo -pix_fmt rgb24 -";
     std::FILE* pipe = ::popen(decode.str().c_str(), "r");
     if (pipe == nullptr) return {};
     std::string rgb;
@@ -603,7 +604,7 @@ TEST_F(WindowHost, WithTheXrayF12AndF9SaveThePanelBesideThePicture) {
     // The last frame of each recording: its left quarter, and its right one.
     for (const auto& [name, with_panel] : {std::pair{"korvax-0001.mp4", false}, {"korvax-0002.mp4", true}}) {
         SCOPED_TRACE(name);
-        const std::string rgb = decoded_frame(captures / name, true);
+        const std::string rgb = decoded_frames(captures / name, "-sseof -0.1", "-frames:v 1");
         ASSERT_EQ(rgb.size(), 640u * 240 * 3);
         const double left = mean_of(rgb, 640, 20, 140, 40, 200), right = mean_of(rgb, 640, 500, 620, 40, 200);
         if (with_panel) {
@@ -636,9 +637,12 @@ TEST_F(WindowHost, HidingTheXrayDuringARecordingLeavesThePanelsPlaceBlack) {
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 
-    const std::string first = decoded_frame(video, false), last = decoded_frame(video, true);
-    ASSERT_EQ(first.size(), 640u * 240 * 3);
-    ASSERT_EQ(last.size(), 640u * 240 * 3);
+    // Every frame: a short recording has too few for a seek near its end to land after the hide.
+    const std::string frames = decoded_frames(video, "", "");
+    constexpr size_t frame_bytes = 640u * 240 * 3;
+    ASSERT_GE(frames.size(), 2 * frame_bytes);
+    ASSERT_EQ(frames.size() % frame_bytes, 0u);
+    const std::string first = frames.substr(0, frame_bytes), last = frames.substr(frames.size() - frame_bytes);
     EXPECT_GT(mean_of(first, 640, 20, 140, 40, 200), 60);   // the test card's bars
     EXPECT_GT(mean_of(first, 640, 500, 620, 40, 200), 40);  // the panel
     EXPECT_GT(mean_of(last, 640, 20, 140, 40, 200), 60);
