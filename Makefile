@@ -36,12 +36,13 @@ build: setup
 data: build
 	cmake --build --preset $(PRESET) --target data
 
-# Installs korvax, its tools, data files, man page, desktop entry and licences
-# into PREFIX (under DESTDIR, when given). A finished build is installed as it
-# is, so that `sudo make install` leaves no file of root's in it.
+# Installs korvax, its tools (stripped: the build keeps its debug information),
+# data files, man pages, desktop entry, AppStream metadata, changelog and
+# licences into PREFIX (under DESTDIR, when given). A finished build is
+# installed as it is, so that `sudo make install` leaves no file of root's in it.
 install:
 	@[ -f $(BUILD)/data/KORVAX.005 ] && [ -f $(BUILD)/icons/128x128/apps/korvax.png ] || $(MAKE) data
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # A Debian package of the same files, into $(BUILD)/package/.
 package: data

@@ -111,6 +111,8 @@ int own_descriptor(const fs::path& absolute) {
     return std::atoi(number.c_str());
 }
 
+constexpr const char* already_there = "a file is there already, and this output is never written over one";
+
 struct Resolved {
     enum class What { replace, through, refused };
     What what = What::refused;
@@ -176,11 +178,12 @@ bool OutputWriter::fail(std::string reason) {
     return false;
 }
 
-bool OutputWriter::open(const fs::path& path, Kind kind, Durability durability) {
+bool OutputWriter::open(const fs::path& path, Kind kind, Durability durability, Replace replace) {
     if (is_open()) abandon();
     quiet_write_signals();
     kind_ = kind;
     durability_ = durability;
+    replace_ = replace;
     error_.clear();
     kept_ = false;
     size_ = 0;
@@ -193,6 +196,11 @@ bool OutputWriter::open(const fs::path& path, Kind kind, Durability durability) 
     const Resolved resolved = resolve(path);
     if (resolved.what == Resolved::What::refused) return fail(resolved.reason);
     target_ = resolved.path;
+    struct stat there {};
+    if (replace == Replace::never && resolved.what == Resolved::What::replace &&
+        ::lstat(target_.c_str(), &there) == 0) {
+        return fail(std::string(already_there));
+    }
     if (resolved.what == Resolved::What::through) {
         through_ = true;
         written_ = target_;
@@ -325,7 +333,14 @@ bool OutputWriter::commit() {
         struct stat before {}, after {};
         const bool same_file = ::stat(written_.c_str(), &before) == 0 && ::stat(target_.c_str(), &after) == 0 &&
                                before.st_dev == after.st_dev && before.st_ino == after.st_ino;
-        if (::rename(written_.c_str(), target_.c_str()) != 0) {
+        if (replace_ == Replace::never) {
+            // A second name made only where there is none: a file that came meanwhile stays.
+            if (::link(written_.c_str(), target_.c_str()) != 0) {
+                fail(errno == EEXIST ? std::string(already_there) : std::string(std::strerror(errno)));
+            } else {
+                ::unlink(written_.c_str());
+            }
+        } else if (::rename(written_.c_str(), target_.c_str()) != 0) {
             fail(errno);
         } else if (same_file) {
             ::unlink(written_.c_str());  // both names were one file already: rename leaves them both
@@ -371,6 +386,17 @@ std::string OutputWriter::kept_note() const {
 bool write_output_file(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
     OutputWriter out;
     if (out.open(path) && out.write(bytes) && out.commit()) return true;
+    error = out.error();
+    out.abandon();
+    return false;
+}
+
+bool write_new_output_file(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
+    OutputWriter out;
+    if (out.open(path, OutputWriter::Kind::whole, OutputWriter::Durability::synced, OutputWriter::Replace::never) &&
+        out.write(bytes) && out.commit()) {
+        return true;
+    }
     error = out.error();
     out.abandon();
     return false;

@@ -32,6 +32,9 @@ public:
     };
     // Whether the new content reaches the disk before it takes the target's name.
     enum class Durability { synced, unsynced };
+    // Whether a file that is there may be replaced; `never` refuses one at
+    // open and at commit alike (where a device is written through, as ever).
+    enum class Replace { allowed, never };
 
     OutputWriter() = default;
     ~OutputWriter();
@@ -39,8 +42,8 @@ public:
     OutputWriter& operator=(const OutputWriter&) = delete;
 
     // False with the reason when the output cannot be written at all.
-    bool open(const std::filesystem::path& path, Kind kind = Kind::whole,
-              Durability durability = Durability::synced);
+    bool open(const std::filesystem::path& path, Kind kind = Kind::whole, Durability durability = Durability::synced,
+              Replace replace = Replace::allowed);
     bool is_open() const { return fd_ >= 0; }
 
     // Appends; false once anything could not be written (error() says why),
@@ -94,6 +97,7 @@ private:
     int fd_ = -1;
     Kind kind_ = Kind::whole;
     Durability durability_ = Durability::synced;
+    Replace replace_ = Replace::allowed;
     bool through_ = false;
     bool seekable_ = false;
     bool kept_ = false;
@@ -110,6 +114,8 @@ private:
 // Writes `bytes` as the whole new content of the output at `path`, as
 // OutputWriter does. False with the reason when it could not.
 bool write_output_file(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string& error);
+// The same for an output that is never written over a file that is there.
+bool write_new_output_file(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string& error);
 
 // For a signal handler, so only what such a handler may do: writes to `fd`
 // one line per output still being written, "PREFIX: NAME was cut short;

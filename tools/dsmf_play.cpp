@@ -8,16 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/input_file.h"
 #include "common/output_writer.h"
+#include "common/version.h"
 #include "common/wave_writer.h"
 #include "tools/live_play.h"
 #include "tools/mod_convert.h"
@@ -45,6 +45,7 @@ constexpr std::string_view help_text =
     "  --loop N        play the song N more times once it comes round (default 0),\n"
     "                  or for ever with --loop forever\n"
     "  --help          this text\n"
+    "  --version       the version\n"
     "\n"
     "Each output is written as OUT.partial and put in place when complete; a device,\n"
     "a FIFO or a /dev path such as /dev/stdout is written through. Exit status: 0, 1\n"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
             std::cout << help_text;
             return 0;
         }
+        if (arg == "--version") return common::print_version("dsmf-play");
         if (arg == "--wav" || arg == "--trace" || arg == "--volume" || arg == "--loop") {
             if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
             const std::string value = argv[++i];
@@ -185,12 +187,13 @@ int main(int argc, char** argv) {
     }
     if (module.empty()) return usage_error("give a module to play");
 
-    std::ifstream in(module, std::ios::binary);
-    if (!in) {
-        std::cerr << "dsmf-play: cannot open " << module << "\n";
+    std::string read_error;
+    std::optional<std::vector<uint8_t>> read = common::read_input_file(module, read_error);
+    if (!read) {
+        std::cerr << "dsmf-play: cannot read " << module << ": " << read_error << "\n";
         return 1;
     }
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes = std::move(*read);
     if (!module_of(module, bytes)) return 1;
     if (wav.empty() && trace.empty()) return play_live(bytes, module, options, default_level);
     if (options.loops < 0) return usage_error("--loop forever plays only to the sound output");

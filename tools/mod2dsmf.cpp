@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/input_file.h"
 #include "common/output_writer.h"
+#include "common/version.h"
 #include "tools/mod_convert.h"
 
 namespace {
@@ -35,6 +37,7 @@ constexpr std::string_view help_text =
     "A sample longer than 65535 bytes is kept at a half (or less) of its rate: the intro's module\n"
     "loader reads at most 65535 bytes of one instrument.\n"
     "  --help               this text\n"
+    "  --version            the version\n"
     "\n"
     "OUT is written as OUT.partial and put in place when complete. Exit status: 0, 1 when\n"
     "the module cannot be read or converted, 2 for bad arguments, 74 when OUT cannot be written.\n";
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
             std::cout << help_text;
             return 0;
         }
+        if (arg == "--version") return common::print_version("mod2dsmf");
         if (arg == "--pan" || arg == "--clock" || arg == "--timing" || arg == "--amplification") {
             if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
             const std::string value = argv[++i];
@@ -84,13 +88,13 @@ int main(int argc, char** argv) {
     }
     if (files.size() != 2) return usage_error("give one module to read and one file to write");
 
-    std::ifstream in(files[0], std::ios::binary);
-    if (!in) {
-        std::cerr << "mod2dsmf: cannot open " << files[0] << "\n";
+    std::string error;
+    const std::optional<std::vector<uint8_t>> mod = common::read_input_file(files[0], error);
+    if (!mod) {
+        std::cerr << "mod2dsmf: cannot read " << files[0] << ": " << error << "\n";
         return 1;
     }
-    const std::vector<uint8_t> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const korvax::mod_convert::Result result = korvax::mod_convert::convert(mod, options);
+    const korvax::mod_convert::Result result = korvax::mod_convert::convert(*mod, options);
     if (!result.ok) {
         std::cerr << "mod2dsmf: " << files[0] << ": " << result.error << "\n";
         return 1;

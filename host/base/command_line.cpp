@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <sstream>
 
 #include "common/output_writer.h"
@@ -49,9 +50,15 @@ void declare_options(CLI::App& app, HostOptions& options) {
                 for (const std::string& value : values) {
                     if (std::string error = row.set(options, value); !error.empty()) throw BadValue{error};
                 }
+                if (values.empty()) row.set(options, {});  // a value left out
                 return true;
             });
-            option->type_name(row.form)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            option->type_name(row.form)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            if (row.value_optional) {
+                option->expected(0, 1);
+            } else {
+                option->expected(1);
+            }
             if (row.help_gives_default && row.show) option->default_str(row.show(defaults));
         }
         // Values are taken in the order given, so that a later one overrides and the first bad one is said.
@@ -87,7 +94,8 @@ std::string separate_inline_values(const std::vector<std::string>& arguments, st
                 if (std::string error = flag_said(*named, arguments[++i], separated); !error.empty()) return error;
                 continue;
             }
-            is_value = named != nullptr && !named->form.empty();
+            is_value = named != nullptr && !named->form.empty() &&
+                       !(named->value_optional && (i + 1 == arguments.size() || arguments[i + 1].starts_with("-")));
             separated.push_back(argument);
             continue;
         }
@@ -186,6 +194,32 @@ public:
 };
 
 }  // namespace
+
+std::vector<std::string> mode_notes(const HostOptions& options, const std::vector<std::string>& arguments) {
+    std::vector<std::string> notes;
+    std::vector<std::string> separated;
+    if (!separate_inline_values(arguments, separated).empty()) return notes;
+    const OptionRow::Mode run = options.headless ? OptionRow::Mode::headless : OptionRow::Mode::window;
+    std::vector<const OptionRow*> said;
+    for (size_t i = 0; i < separated.size(); ++i) {
+        const std::string& argument = separated[i];
+        const OptionRow* row = find_option(argument.starts_with("--no-") ? "--" + argument.substr(5) : argument);
+        if (row == nullptr) continue;
+        if (!row->form.empty() &&
+            !(row->value_optional && (i + 1 == separated.size() || separated[i + 1].starts_with("-")))) {
+            ++i;  // its value
+        }
+        if (row->mode == OptionRow::Mode::any || row->mode == run ||
+            std::find(said.begin(), said.end(), row) != said.end()) {
+            continue;
+        }
+        said.push_back(row);
+        notes.push_back(row->name + (run == OptionRow::Mode::window
+                                         ? " does nothing in the window: it is for a run with --headless"
+                                         : " does nothing with --headless: it is for the window"));
+    }
+    return notes;
+}
 
 ParseResult parse_arguments_only(const std::vector<std::string>& arguments) {
     ParseResult result;

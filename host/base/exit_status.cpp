@@ -21,7 +21,8 @@ const std::vector<ExitStatusMeaning>& exit_statuses() {
         meaning({status_time_limit}, "when a headless run reaches its time limit"),
         meaning({status_no_display}, "when no window can be opened"),
         meaning({status_machine_fault}, "when the emulated PC stops on a fault"),
-        meaning({status_no_user_folder}, "when the per-user folder cannot be made or written"),
+        meaning({status_no_user_folder},
+                "when the per-user folder cannot be made or written, or --write-config finds a file there already"),
         meaning({status_output_failed},
                 "when an output asked for (--wav, --screenshot, --frames, --frame-log, --video, the console's text "
                 "on standard output) could not be written completely, or a second SIGINT or SIGTERM cut outputs "

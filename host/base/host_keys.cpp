@@ -14,11 +14,16 @@ const std::vector<HostKeyRow>& host_keys() {
     static const std::vector<HostKeyRow> table{
         {HostKey::fullscreen, {{held_alt, "Enter"}, {held_none, "F11"}}, "toggles fullscreen"},
         {HostKey::xray, {{held_none, "F8", true}}, "shows or hides the x-ray panel"},
+        // Ctrl+F5, Ctrl+F6 and Ctrl+F9 as DOSBox has them; F9 alone stays the recording's.
         {HostKey::screenshot,
-         {{held_none, "F12"}},
+         {{held_none, "F12"}, {held_ctrl, "F5", true}},
          "saves a screenshot of what is shown into $XDG_DATA_HOME/korvax/captures (~/.local/share/korvax/captures "
          "by default)"},
         {HostKey::record, {{held_none, "F9", true}}, "starts and stops a recording, into the same folder"},
+        {HostKey::record_sound,
+         {{held_ctrl, "F6", true}},
+         "starts and stops a recording of the sound alone, as a WAVE file into the same folder"},
+        {HostKey::quit, {{held_ctrl, "F9", true}}, "ends the run, as closing the window does"},
         {HostKey::pause, {{held_none, "Pause"}}, "stops the emulated PC until it is pressed again"},
         {HostKey::volume_down, {{held_ctrl, "-"}}, "lowers the volume", true},
         {HostKey::volume_up, {{held_ctrl, "="}, {held_ctrl, "+"}}, "raises it", true},

@@ -7,7 +7,7 @@
 namespace host {
 
 // The keys the window keeps for itself: the program never sees them.
-enum class HostKey { fullscreen, xray, screenshot, record, pause, volume_down, volume_up, mute };
+enum class HostKey { fullscreen, xray, screenshot, record, record_sound, quit, pause, volume_down, volume_up, mute };
 
 // The modifiers a chord holds, or'ed together.
 enum Held : uint8_t { held_none = 0, held_ctrl = 1, held_alt = 2, held_shift = 4 };

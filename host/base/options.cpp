@@ -44,6 +44,8 @@ struct Traits {
     bool in_page = false;            // the page's address takes it too
     bool help_says_default = true;   // --help adds the value shown for the default options
     bool yes_no_after = false;       // a flag that also takes yes or no as the argument after it
+    bool value_optional = false;     // a value that may be left out
+    OptionRow::Mode mode = OptionRow::Mode::any;
     // Set once a value is taken: the option was given, not left at its default.
     std::function<bool&(HostOptions&)> marks = {};
 };
@@ -59,6 +61,8 @@ OptionRow row_of(const char* group, std::string name, std::string form, std::str
     row.in_settings = !traits.command_line_only;
     row.in_page = traits.in_page;
     row.yes_no_after = traits.yes_no_after;
+    row.value_optional = traits.value_optional;
+    row.mode = traits.mode;
     return row;
 }
 
@@ -208,6 +212,22 @@ std::vector<std::string> keys_shown(const HostOptions& o) {
     return entries;
 }
 
+// --write-config [FILE]: the file's name may be left out.
+OptionRow write_config_row() {
+    OptionRow row = row_of(host_group, "--write-config", "[FILE]",
+                           "write a settings file of the defaults, every setting after its help as comment lines, "
+                           "into FILE (default: the settings file korvax reads, its folder made when missing), "
+                           "never over a file that is there, and exit",
+                           {.command_line_only = true, .help_says_default = false, .value_optional = true});
+    row.set = [](HostOptions& o, const std::string& file) {
+        o.write_config = true;
+        o.write_config_file = file;
+        return std::string();
+    };
+    row.show = [](const HostOptions& o) { return o.write_config_file.string(); };
+    return row;
+}
+
 std::vector<OptionRow> make_option_table() {
     const Forms f;
     const std::string max_seconds = max_option_seconds_text;
@@ -216,6 +236,7 @@ std::vector<OptionRow> make_option_table() {
     return {
         flag(host_group, "--help", "show this text and exit", &HostOptions::help,
              {.short_name = "-h", .command_line_only = true}),
+        flag(host_group, "--version", "show the version and exit", &HostOptions::version, {.command_line_only = true}),
         value(host_group, "--config", f.file,
               "read the settings from FILE, not from $XDG_CONFIG_HOME/korvax/korvax.conf "
               "(~/.config/korvax/korvax.conf by default); the command line overrides them",
@@ -223,6 +244,10 @@ std::vector<OptionRow> make_option_table() {
         flag(host_group, "--print-config",
              "print the settings in force, as name = value lines of a settings file, and exit",
              &HostOptions::print_config, {.command_line_only = true}),
+        flag(host_group, "--all",
+             "with --print-config: every setting, those without a value as commented lines (# name = FORM)",
+             &HostOptions::print_all, {.command_line_only = true}),
+        write_config_row(),
         flag(host_group, "--headless",
              "run with no window and no audio device, on a virtual clock that moves only while the program waits; "
              "the same input gives the same output, byte for byte",
@@ -256,17 +281,19 @@ std::vector<OptionRow> make_option_table() {
                  o.keys.insert(o.keys.end(), keys->begin(), keys->end());
                  return {};
              },
-             keys_shown, {.in_page = true}),
+             keys_shown, {.in_page = true, .mode = OptionRow::Mode::headless}),
         value(host_group, "--idle-escape", f.seconds,
               "(headless) when the program waits for a key and the key list is used up, Escape is typed after this "
               "many seconds of emulated time, 0 to " +
                   max_seconds + " (0: never)",
-              &HostOptions::idle_escape_seconds, {.in_page = true}),
+              &HostOptions::idle_escape_seconds, {.in_page = true, .mode = OptionRow::Mode::headless}),
         value(host_group, "--time-limit", f.limit,
               "(headless) stop the run once emulated time reaches this many seconds, above 0 and at most " +
                   max_seconds + ", so that every headless run ends by itself",
               &HostOptions::time_limit_seconds,
-              {.in_page = true, .marks = [](HostOptions& o) -> bool& { return o.time_limit_given; }}),
+              {.in_page = true,
+               .mode = OptionRow::Mode::headless,
+               .marks = [](HostOptions& o) -> bool& { return o.time_limit_given; }}),
 
         value(cards_group, "--sound-blaster", f.blaster,
               "sb (a Sound Blaster 2.0: 8-bit mono), sbpro (a Sound Blaster Pro: 8-bit stereo), sb16 (a Sound "
@@ -289,10 +316,12 @@ std::vector<OptionRow> make_option_table() {
         value(cards_group, "--gus-dma", f.dma, "its DMA channel, which the intro's sound kit does not use",
               [](auto& o) -> auto& { return o.sound_cards.ultrasound_wiring.dma_channel; }, {.in_page = true}),
 
-        flag(window_group, "--fullscreen", "start fullscreen (Alt+Enter or F11 toggles it)", &HostOptions::fullscreen),
+        flag(window_group, "--fullscreen", "start fullscreen (Alt+Enter or F11 toggles it)", &HostOptions::fullscreen,
+             {.mode = OptionRow::Mode::window}),
         value(window_group, "--window-scale", unset_at(range_form<int>("N", "a whole number", 1, max_window_scale), 0),
-              "open the window at N times 320 x 240 (default: the largest that fits the screen)",
-              &HostOptions::window_scale, {.help_says_default = false}),
+              "open the window at N times 320 x 240, or at the largest that fits the screen's usable area when N "
+              "does not (default: the largest)",
+              &HostOptions::window_scale, {.help_says_default = false, .mode = OptionRow::Mode::window}),
         value(window_group, "--scaling",
               name_set_form<Scaling>(
                   {{"sharp", Scaling::sharp}, {"nearest", Scaling::nearest}, {"linear", Scaling::linear}}),
@@ -312,7 +341,7 @@ std::vector<OptionRow> make_option_table() {
              "(window) at the end, say on standard error how the audio device fared: frames played, underruns and "
              "the frames of silence played for them, frames dropped, how far behind the sound was, and how fast the "
              "device's clock ran against the machine's",
-             &HostOptions::audio_stats),
+             &HostOptions::audio_stats, {.mode = OptionRow::Mode::window}),
         value(
             capture_group, "--frame-log", f.file,
             "one line per frame: its number, the emulated time in milliseconds, width, height, a 64-bit hash of "
@@ -359,14 +388,14 @@ std::vector<OptionRow> make_option_table() {
         value(video_group, "--video-size", f.video_size,
               "the frame's size: every mode's picture fills its largest 4:3 part, each pixel enlarged a whole number "
               "of times, then smoothed to fit; with --xray the picture and its panel fill the largest 8:3 part "
-              "(default 2560x960 then)",
+              "(default " +
+                  show_video_size(VideoSettings{}.size) + ", and 2560x960 with --xray)",
               [](auto& o) -> auto& { return o.video.size; },
-              {.marks = [](HostOptions& o) -> bool& { return o.video.size_given; }}),
-        value(
-            video_group, "--video-hold", f.seconds,
-            "(headless) after the run's end, the video keeps the screen as the program left it for this long, in "
-            "silence",
-            [](auto& o) -> auto& { return o.video.hold_seconds; }),
+              {.help_says_default = false, .marks = [](HostOptions& o) -> bool& { return o.video.size_given; }}),
+        value(video_group, "--video-hold", f.seconds,
+              "(headless) after the run's end, the video keeps the screen as the program left it for this long, in "
+              "silence",
+              [](auto& o) -> auto& { return o.video.hold_seconds; }, {.mode = OptionRow::Mode::headless}),
 
         value(machine_group, "--far-heap", range_form<uint32_t>("KIB", "a size in KiB", 0, max_kib),
               "free conventional memory for the far heap, in KiB, from 0 to " + std::to_string(max_kib),

@@ -26,7 +26,11 @@ struct ScriptedKey {
 // The program itself sees none of them.
 struct HostOptions {
     bool help = false;
+    bool version = false;
     bool print_config = false;
+    bool print_all = false;  // --all: --print-config's settings with no value too, as commented lines
+    bool write_config = false;
+    std::filesystem::path write_config_file;  // empty: the settings file korvax reads
     std::filesystem::path config_file;  // --config; empty: the per-user settings file, when there is one
     bool headless = false;
     bool test_picture = false;  // a test card instead of the intro
@@ -78,6 +82,11 @@ struct OptionRow {
     bool in_page = false;
     // A flag that also takes yes or no as the argument after it, as it once took its value.
     bool yes_no_after = false;
+    // A value that may be left out (--write-config [FILE]): then the argument after it is its value
+    // only when it is no option.
+    bool value_optional = false;
+    // The runs it does something in; given on the command line for another, korvax says so.
+    enum class Mode { any, headless, window } mode = Mode::any;
 
     bool is_flag() const { return form.empty(); }
 };
@@ -92,6 +101,10 @@ struct ParseResult {
 
 // The command line alone (the page's settings, the tests).
 ParseResult parse_options(const std::vector<std::string>& arguments);
+// A line for each option of the command line that does nothing in the run the
+// options make (--keys in the window, --fullscreen headless): "--keys does
+// nothing in the window ...". A settings file's, there for every run, say nothing.
+std::vector<std::string> mode_notes(const HostOptions& options, const std::vector<std::string>& arguments);
 // Arguments as they stand, with no rules between options checked and no --setup worked out:
 // enough to know whether help is asked for and where the settings file is.
 ParseResult parse_arguments_only(const std::vector<std::string>& arguments);

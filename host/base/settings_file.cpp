@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "common/output_writer.h"
+#include "host/base/exit_status.h"
 #include "host/base/user_folders.h"
 
 namespace host {
@@ -93,6 +95,26 @@ std::string quoted(const std::string& value) {
         }
     }
     return out + "\"";
+}
+
+// A text as comment lines of at most 79 characters, each starting with `mark`.
+std::string comment_lines(const std::string& text, const std::string& mark) {
+    constexpr size_t width = 79;
+    std::string lines;
+    std::istringstream paragraphs(text);
+    for (std::string paragraph; std::getline(paragraphs, paragraph);) {
+        std::istringstream words(paragraph);
+        std::string line = mark;
+        for (std::string word; words >> word;) {
+            if (line.size() > mark.size() && line.size() + 1 + word.size() > width) {
+                lines += line + "\n";
+                line = mark;
+            }
+            line += (line.size() > mark.size() ? " " : "") + word;
+        }
+        lines += line + "\n";
+    }
+    return lines;
 }
 
 // The text of a settings file: a regular file, or a pipe read to its end
@@ -222,7 +244,13 @@ std::optional<std::vector<Setting>> read_settings(const std::string& text, const
 ParseResult parse_options_and_settings(const std::vector<std::string>& arguments,
                                        const std::filesystem::path& default_file) {
     ParseResult command_line = parse_arguments_only(arguments);
-    if (!command_line.error.empty() || command_line.options.help) return command_line;
+    // Help, the version and the defaults' file read no settings, which a broken file would stand in the way of.
+    const HostOptions& said = command_line.options;
+    if (!command_line.error.empty() || said.help || said.version || said.write_config) return command_line;
+    if (said.print_all && !said.print_config) {
+        command_line.error = "--all goes with --print-config";
+        return command_line;
+    }
     const bool named = !command_line.options.config_file.empty();
     const std::filesystem::path file = named ? command_line.options.config_file : default_file;
     std::vector<Setting> settings;
@@ -245,21 +273,69 @@ ParseResult parse_options_and_settings(const std::vector<std::string>& arguments
     return parse_options(merged);
 }
 
-std::string settings_text(const HostOptions& options) {
+std::string settings_text(const HostOptions& options, SettingsLines lines) {
     std::string text;
+    std::string group;
     for (const OptionRow& row : option_table()) {
         if (!row.in_settings) continue;
         const std::string name = row.name.substr(2);
-        const auto line = [&](const std::string& value) {
-            text += name + " = " + (needs_quotes(value) ? quoted(value) : value) + "\n";
-        };
+        std::vector<std::string> values;
         if (row.show_each) {
-            for (const std::string& entry : row.show_each(options)) line(entry);
-        } else if (row.show) {
-            if (const std::string value = row.show(options); !value.empty()) line(value);
+            values = row.show_each(options);
+        } else if (const std::string value = row.show ? row.show(options) : std::string(); !value.empty()) {
+            values.push_back(value);
         }
+        if (lines == SettingsLines::with_values && values.empty()) continue;
+        if (lines == SettingsLines::described) {
+            if (row.group != group) text += (text.empty() ? "" : "\n") + comment_lines(row.group, "## ");
+            group = row.group;
+            text += "\n" + comment_lines(row.help, "# ");
+        }
+        for (const std::string& value : values)
+            text += name + " = " + (needs_quotes(value) ? quoted(value) : value) + "\n";
+        if (values.empty()) text += "# " + name + " = " + row.form + "\n";
     }
     return text;
+}
+
+int write_default_settings(const std::filesystem::path& file, const std::filesystem::path& default_file,
+                           std::FILE* err) {
+    const std::filesystem::path target = file.empty() ? default_file : file;
+    if (target.empty()) {
+        std::fprintf(err, "korvax: there is no home folder to keep settings in: name the file, --write-config FILE\n");
+        return status_no_user_folder;
+    }
+    // A file or a folder is never written over; a device or a pipe is written through.
+    std::error_code exists_error;
+    const std::filesystem::file_type there = std::filesystem::status(target, exists_error).type();
+    if (there == std::filesystem::file_type::regular || there == std::filesystem::file_type::directory) {
+        std::fprintf(err, "korvax: %s is there already: --write-config writes no settings file over another\n",
+                     common::shown_text(target.string()).c_str());
+        return status_no_user_folder;
+    }
+    if (file.empty()) {
+        std::error_code made;
+        std::filesystem::create_directories(target.parent_path(), made);
+        if (made) {
+            std::fprintf(err, "korvax: cannot make the folder %s: %s\n",
+                         common::shown_text(target.parent_path().string()).c_str(), made.message().c_str());
+            return status_no_user_folder;
+        }
+    }
+    const std::string text =
+        "# korvax's settings, as korvax --write-config writes them: the defaults. A line\n"
+        "# name = value sets the long option of that name, which the command line\n"
+        "# overrides; a line that starts with # says nothing (take the # away to set one).\n"
+        "\n" +
+        settings_text(HostOptions{}, SettingsLines::described);
+    std::string error;
+    if (!common::write_new_output_file(target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                                       error)) {
+        std::fprintf(err, "korvax: cannot write %s: %s\n", common::shown_text(target.string()).c_str(), error.c_str());
+        return error.starts_with("a file is there already") ? status_no_user_folder : status_output_failed;
+    }
+    std::fprintf(err, "korvax: wrote the default settings into %s\n", common::shown_text(target.string()).c_str());
+    return 0;
 }
 
 }  // namespace host

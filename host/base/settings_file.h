@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,9 +34,24 @@ std::optional<std::vector<Setting>> read_settings(const std::string& text, const
 ParseResult parse_options_and_settings(const std::vector<std::string>& arguments,
                                        const std::filesystem::path& default_file);
 
-// The settings in force as the lines of a settings file, one per setting
-// (one per entry of --keys and --screenshot), with none for a setting that
-// has no value.
-std::string settings_text(const HostOptions& options);
+// Which settings settings_text writes.
+enum class SettingsLines {
+    with_values,  // --print-config: those with a value
+    every,        // --print-config --all: those without one too, as "# name = FORM"
+    described,    // --write-config: every one, each after its help as comment lines, under its group's
+};
+
+// The settings as the lines of a settings file, one per setting (one per
+// entry of --keys and --screenshot), their values quoted where they must be
+// to read back the same.
+std::string settings_text(const HostOptions& options, SettingsLines lines = SettingsLines::with_values);
+
+// --write-config: a settings file of the defaults, described, into `file`, or
+// into `default_file` when `file` is empty (its folder made when missing),
+// never over a file that is there; said on `err`. The status korvax ends
+// with: 0, status_no_user_folder when a file is there already (or there is no
+// default file without a home), status_output_failed when it cannot be written.
+int write_default_settings(const std::filesystem::path& file, const std::filesystem::path& default_file,
+                           std::FILE* err);
 
 }  // namespace host

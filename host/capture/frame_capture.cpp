@@ -15,7 +15,14 @@ FrameCapture::FrameCapture(CaptureOptions options, std::FILE* err)
       err_(err),
       taken_(options_.screenshots.size(), false),
       shown_(options_.aspect, options_.scaling) {
-    if (!options_.frames_dir.empty()) frames_ = std::make_unique<FrameFiles>(options_.frames_dir);
+    if (!options_.frames_dir.empty()) {
+        frames_ = std::make_unique<FrameFiles>(options_.frames_dir);
+        if (std::string error; !frames_->make_folder(error)) {
+            fail("cannot save frames into " + options_.frames_dir.string() + ": " + error);
+            frames_ = nullptr;
+            failed_frames_ = true;
+        }
+    }
     if (!options_.frame_log.empty() && !log_.open(options_.frame_log, common::OutputWriter::Kind::recording)) {
         fail("cannot write the frame log " + options_.frame_log.string() + ": " + log_.error());
     }

@@ -45,16 +45,19 @@ bool FrameFiles::link_last(const std::filesystem::path& path) const {
     return true;
 }
 
+bool FrameFiles::make_folder(std::string& error) {
+    std::error_code failed;
+    if (std::filesystem::is_directory(dir_, failed)) return true;
+    std::filesystem::create_directory(dir_, failed);
+    if (!failed) return true;
+    const std::filesystem::path above = dir_.parent_path().empty() ? "." : dir_.parent_path();
+    error = failed == std::errc::no_such_file_or_directory
+                ? "the folder " + common::shown_text(above.string()) + " it would be made in is not there"
+                : "cannot make the folder: " + failed.message();
+    return false;
+}
+
 bool FrameFiles::save(const pc::Frame& frame, std::string& error) {
-    if (!dir_ready_) {
-        std::error_code made;
-        std::filesystem::create_directories(dir_, made);
-        if (made) {
-            error = "cannot make the folder: " + made.message();
-            return false;
-        }
-        dir_ready_ = true;
-    }
     const std::filesystem::path path = dir_ / file_name(frame.number);
     const bool repeat = have_last_ && frame.revision == last_revision_;
     if (repeat && link_last(path)) {

@@ -18,6 +18,9 @@ class FrameFiles {
 public:
     explicit FrameFiles(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
+    // The folder made when it is not there, as a file output is made: in a
+    // folder that is there, never its folders above. False with a reason.
+    bool make_folder(std::string& error);
     // False with a reason when the frame could not be saved.
     bool save(const pc::Frame& frame, std::string& error);
 
@@ -28,7 +31,6 @@ private:
     bool link_last(const std::filesystem::path& path) const;
 
     std::filesystem::path dir_;
-    bool dir_ready_ = false;
     bool have_last_ = false;
     uint64_t last_revision_ = 0;
     std::filesystem::path last_path_;

@@ -1,11 +1,14 @@
 #include "host/headless/headless.h"
 
+#include <unistd.h>
+
 #include "common/stream_host_link.h"
 #include "host/audio/audio_mix.h"
 #include "host/base/run_hints.h"
 #include "host/base/run_program.h"
 #include "host/base/run_stop.h"
 #include "host/base/setup_answers.h"
+#include "host/base/terminal_copy.h"
 #include "host/headless/headless_outputs.h"
 
 namespace host {
@@ -17,7 +20,10 @@ namespace {
 class HeadlessLink final : public common::StreamHostLink {
 public:
     HeadlessLink(HeadlessOutputs& outputs, std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
-        : StreamHostLink(in, out, err), outputs_(outputs), answers_(std::move(answers)) {}
+        : StreamHostLink(in, out, err),
+          outputs_(outputs),
+          answers_(std::move(answers)),
+          input_echoed_(echoes_answers() && ::isatty(::fileno(in)) != 1) {}
 
     void console_write(std::string_view text) override {
         StreamHostLink::console_write(text);
@@ -26,11 +32,19 @@ public:
 
     // --setup's answers first; a stop signal ends a read of standard input, and the run with it.
     int console_read() override {
-        if (const auto answer = answers_.next()) return *answer;
+        if (const auto answer = answers_.next()) {
+            echo(*answer);
+            return *answer;
+        }
         run_stop::end_run_if_asked();
         const int c = StreamHostLink::console_read();
         run_stop::end_run_if_asked();
+        if (c >= 0 && input_echoed_) echo(c);
         return c;
+    }
+
+    void console_echo(std::string_view text) override {
+        if (echoes_answers()) StreamHostLink::console_write(text);
     }
 
     // Screenshots and the video ask for their pictures through the host face.
@@ -45,8 +59,15 @@ public:
     const RunHints& hints() const { return hints_; }
 
 private:
+    // An answer that no terminal showed as it was typed, into the terminal's copy.
+    void echo(int byte) {
+        const char c = static_cast<char>(byte);
+        if (echoes_answers()) StreamHostLink::console_write(std::string_view(&c, 1));
+    }
+
     HeadlessOutputs& outputs_;
     TypedAnswers answers_;
+    bool input_echoed_;  // standard input is no terminal, which would have echoed it
     RunHints hints_;
     AudioMix* audio_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/base/terminal_copy.h"
 #include "pc/core/clock.h"
 
 namespace host {
@@ -15,7 +16,7 @@ constexpr auto redraw_every = std::chrono::milliseconds(250);
 // One column short of the terminal's width: a line that fills it would wrap on some terminals.
 size_t line_width(std::FILE* terminal) {
     winsize size{};
-    if (::ioctl(::fileno(terminal), TIOCGWINSZ, &size) != 0 || size.ws_col < 40) return 79;
+    if (::ioctl(terminal_of(terminal), TIOCGWINSZ, &size) != 0 || size.ws_col < 40) return 79;
     return size.ws_col - 1u;
 }
 
@@ -70,7 +71,7 @@ std::string progress_line(const ProgressState& s, size_t width) {
 }
 
 VideoProgress::VideoProgress(std::string name, std::FILE* err, std::optional<int64_t> end_ps)
-    : name_(std::move(name)), err_(err), end_ps_(end_ps), terminal_(::isatty(::fileno(err)) == 1) {}
+    : name_(std::move(name)), err_(err), end_ps_(end_ps), terminal_(terminal_of(err) >= 0) {}
 
 VideoProgress::~VideoProgress() {
     for (const auto& through : throughs_) std::fclose(through->stream);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/window/sdl_keys.h"
+#include "host/window/window_icon.h"
 
 // Xlib's macros (None, Bool, Status) stay out of the code above.
 #include <X11/Xatom.h>
@@ -40,9 +41,6 @@ void widen(const uint32_t* in, size_t width, int k, uint32_t* out) {
         for (size_t x = 0; x < width; ++x) out = std::fill_n(out, k, in[x]);
     }
 }
-constexpr int base_width = 320;
-constexpr int base_height = 240;
-
 // The largest 4:3 rectangle in the middle of the output.
 SDL_Rect four_by_three(int width, int height) {
     int w = width;
@@ -142,22 +140,20 @@ bool SdlWindow::open(const char* title, const WindowLook& look, std::string& err
         error = "SDL found only its " + std::string(driver) + " video driver";
         return false;
     }
-    int scale = look.scale;
-    SDL_Rect usable{0, 0, 3 * base_width, 3 * base_height};
-    if (scale <= 0) {
-        SDL_GetDisplayUsableBounds(0, &usable);
-        scale = std::max(1, std::min(usable.w / base_width, usable.h / base_height));
-    }
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * base_width,
-                               scale * base_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const WindowFit fit = fit_window(look.scale, usable_area(), {});
+    window_ = SDL_CreateWindow(title, fit.rect.x, fit.rect.y, fit.rect.w, fit.rect.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
     }
+    scale_ = fit.scale;
     if (!choose_renderer()) {
         error = SDL_GetError();
         return false;
     }
+    settle_in_frame(look);  // after the renderer, which may have made the window anew
+    set_icon();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
@@ -180,6 +176,60 @@ bool SdlWindow::choose_renderer() {
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     software_ = renderer_name() == "software";
     return renderer_ != nullptr;
+}
+
+// A window manager frames the window once it is shown: with the frame's size
+// known, the window is fitted again, so that the frame too lies on the screen.
+void SdlWindow::settle_in_frame(const WindowLook& look) {
+    if (!x11_has_window_manager(window_)) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    FrameBorders b;
+    while (b.top + b.left + b.bottom + b.right == 0 && std::chrono::steady_clock::now() < until) {
+        SDL_PumpEvents();  // the frame's size comes as an event; the events stay queued for the host
+        SDL_Delay(5);
+        b = borders();
+    }
+    const WindowFit fit = fit_window(look.scale, usable_area(), b);
+    scale_ = fit.scale;
+    if (rect() != fit.rect) place(fit.rect);
+}
+
+// The desktop entry's icon, for desktops that show a window's own (_NET_WM_ICON) where no entry is installed.
+void SdlWindow::set_icon() {
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(window_icon_rgba), window_icon_size, window_icon_size,
+                                           32, window_icon_size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+}
+
+WindowRect SdlWindow::usable_area() const {
+    const int display = window_ != nullptr ? std::max(SDL_GetWindowDisplayIndex(window_), 0) : 0;
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0 && SDL_GetDisplayBounds(display, &area) != 0) {
+        area = {0, 0, 3 * window_base_width, 3 * window_base_height};
+    }
+    return {area.x, area.y, area.w, area.h};
+}
+
+WindowRect SdlWindow::rect() const {
+    WindowRect r;
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    return r;
+}
+
+void SdlWindow::place(const WindowRect& r) {
+    SDL_SetWindowSize(window_, r.w, r.h);
+    SDL_SetWindowPosition(window_, r.x, r.y);
+}
+
+FrameBorders SdlWindow::borders() const {
+    if (fullscreen_) return windowed_borders_;  // the frame the window will have again
+    FrameBorders b;
+    if (SDL_GetWindowBordersSize(window_, &b.top, &b.left, &b.bottom, &b.right) != 0) return {};
+    return b;
 }
 
 std::string SdlWindow::renderer_name() const {
@@ -232,24 +282,35 @@ void SdlWindow::set_panel_shown(bool shown) {
     panel_shown_ = shown;
     surface_whole_ = false;
     stale_ = true;
-    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0 || fullscreen_) return;
-    // The picture keeps its size: the window grows or shrinks by the panel's width at the picture's height.
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    const int panel_w = panel_height_ > 0 ? h * panel_width_ / panel_height_ : h * 4 / 3;
-    w = shown ? w + panel_w : std::max(w - panel_w, h * 4 / 3);
-    SDL_Rect usable{};
-    const bool bounded = SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) == 0;
-    if (bounded && w > usable.w) {
-        h = h * usable.w / w;
-        w = usable.w;
+    if (fullscreen_) {  // the window that fullscreen comes back to
+        windowed_ = shown ? grown_by_panel(windowed_) : shrunk_by_panel(windowed_);
+        return;
     }
-    SDL_SetWindowSize(window_, w, h);
-    // A window grown past the display's right edge moves back onto it.
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(window_, &x, &y);
-    if (bounded && x + w > usable.x + usable.w)
-        SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + usable.w - w), y);
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
+        before_panel_known_ = false;
+        return;
+    }
+    const WindowRect now = rect();
+    place(shown ? grown_by_panel(now) : shrunk_by_panel(now));
+    if (shown) with_panel_ = rect();  // as the window manager let it be
+}
+
+WindowRect SdlWindow::grown_by_panel(const WindowRect& window) {
+    before_panel_ = window;
+    before_panel_known_ = true;
+    with_panel_ = with_panel(window, panel_width_, panel_height_, usable_area(), borders());
+    return with_panel_;
+}
+
+// Back as it was, unless the user resized it meanwhile; where the user moved it, it stays.
+WindowRect SdlWindow::shrunk_by_panel(const WindowRect& window) {
+    const bool known = before_panel_known_;
+    before_panel_known_ = false;
+    if (!known || window.w != with_panel_.w || window.h != with_panel_.h) {
+        return on_screen(without_panel(window, panel_width_, panel_height_), usable_area(), borders());
+    }
+    if (window.x == with_panel_.x && window.y == with_panel_.y) return before_panel_;
+    return on_screen({window.x, window.y, before_panel_.w, before_panel_.h}, usable_area(), borders());
 }
 
 void SdlWindow::update_panel(std::span<const uint8_t> rgb, int width, int height) {
@@ -377,8 +438,8 @@ bool SdlWindow::draw_on_surface(const SDL_Rect& target, int out_width, int out_h
 void SdlWindow::toggle_fullscreen() {
     surface_whole_ = false;
     if (!fullscreen_) {
-        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        windowed_ = rect();
+        windowed_borders_ = borders();
         if (x11_has_window_manager(window_)) {
             if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
         } else {
@@ -393,9 +454,9 @@ void SdlWindow::toggle_fullscreen() {
     } else {
         if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowBordered(window_, SDL_TRUE);
-        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        place(windowed_);
         fullscreen_ = false;
+        if (panel_shown_ && before_panel_known_) with_panel_ = rect();
     }
     stale_ = true;
 }

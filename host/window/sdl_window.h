@@ -11,6 +11,7 @@
 
 #include "host/base/host_keys.h"
 #include "host/base/picture_shape.h"
+#include "host/window/window_geometry.h"
 #include "pc/core/frame.h"
 
 namespace host {
@@ -18,7 +19,7 @@ namespace host {
 // How the window opens and enlarges its picture.
 struct WindowLook {
     bool fullscreen = false;
-    int scale = 0;  // times 320 x 240; 0: the largest that fits the screen
+    int scale = 0;  // times 320 x 240; 0, or one too large for the screen: the largest that fits
     Scaling scaling = Scaling::sharp;
 };
 
@@ -40,6 +41,9 @@ public:
 
     // False with the reason when there is no display to open a window on.
     bool open(const char* title, const WindowLook& look, std::string& error);
+    // The scale the window opened at, and the screen's area for windows it had to fit in.
+    int scale() const { return scale_; }
+    WindowRect usable_area() const;
     void set_key_sink(KeySink sink) { key_sink_ = std::move(sink); }
     // The host's keys (host/base/host_keys.h) go here, all but fullscreen, which the window toggles itself.
     void set_host_key_sink(HostKeySink sink) { host_key_sink_ = std::move(sink); }
@@ -47,7 +51,8 @@ public:
 
     void show(const pc::Frame& frame);
     // A panel beside the picture, at the picture's height (the x-ray): shown
-    // grows the window to hold it, hidden gives the room back.
+    // grows the window to hold it, the picture keeping its size where the
+    // screen has room; hidden brings the window back as it was.
     void set_panel_shown(bool shown);
     // The panel's next picture, RGB888 rows; drawn with the next frame.
     void update_panel(std::span<const uint8_t> rgb, int width, int height);
@@ -55,6 +60,8 @@ public:
     void wait_events(std::chrono::steady_clock::time_point deadline);
     void take_events();
     bool closed() const { return closed_; }
+    // As the user closing the window: the run ends at its next turn.
+    void close() { closed_ = true; }
     // Keys typed in the window for the program since it opened.
     uint64_t keys_typed() const { return keys_typed_; }
     void toggle_fullscreen();
@@ -69,6 +76,13 @@ private:
     bool draw_on_surface(const SDL_Rect& target, int out_width, int out_height);
     void draw_picture(const SDL_Rect& target, Scaling scaling);
     bool choose_renderer();
+    void settle_in_frame(const WindowLook& look);
+    void set_icon();
+    WindowRect rect() const;
+    void place(const WindowRect& rect);
+    FrameBorders borders() const;
+    WindowRect grown_by_panel(const WindowRect& window);
+    WindowRect shrunk_by_panel(const WindowRect& window);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -94,7 +108,12 @@ private:
     bool closed_ = false;
     bool key_pressed_ = false;
     bool fullscreen_ = false;
-    SDL_Rect windowed_{};  // where the window was before it went fullscreen
+    WindowRect windowed_;  // where the window was before it went fullscreen
+    FrameBorders windowed_borders_;
+    int scale_ = 1;
+    bool before_panel_known_ = false;
+    WindowRect before_panel_;  // the window as it was before the panel showed
+    WindowRect with_panel_;    // and as the panel made it
     uint64_t keys_typed_ = 0;
     KeySink key_sink_;
     HostKeySink host_key_sink_;

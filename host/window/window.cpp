@@ -14,6 +14,7 @@
 #include "host/base/run_program.h"
 #include "host/base/run_stop.h"
 #include "host/base/setup_answers.h"
+#include "host/base/terminal_copy.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_window.h"
 #include "host/window/window_controls.h"
@@ -45,7 +46,8 @@ public:
           wants_audio_(audio.wanted()),
           answers_(std::move(answers)),
           out_(out, "standard output"),
-          err_(err) {}
+          err_(err),
+          input_echoed_(echoes_answers() && ::isatty(STDIN_FILENO) != 1) {}
 
     void console_write(std::string_view text) override {
         out_.write(text);
@@ -60,7 +62,10 @@ public:
     int console_read() override {
         if (window_.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
         run_stop::end_run_if_asked();
-        if (const auto answer = answers_.next()) return *answer;
+        if (const auto answer = answers_.next()) {
+            echo_byte(*answer);
+            return *answer;
+        }
         if (input_ended_) return pc::console_nothing_yet;
         pollfd ready{STDIN_FILENO, POLLIN, 0};
         if (::poll(&ready, 1, 0) <= 0) return pc::console_nothing_yet;
@@ -73,8 +78,11 @@ public:
             input_ended_ = true;
             return pc::console_nothing_yet;
         }
+        if (input_echoed_) echo_byte(byte);
         return byte;
     }
+    // Typed in the window, or answered by --setup or a pipe: the terminal did not show it.
+    void console_echo(std::string_view text) override { echo(text); }
 
     void diagnostic(std::string_view line) override {
         std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -96,7 +104,18 @@ private:
     bool wants_audio_;
     TypedAnswers answers_;
     common::OutputStream out_;
+    void echo(std::string_view text) {
+        if (!echoes_answers()) return;
+        out_.write(text);
+        out_.flush();
+    }
+    void echo_byte(int byte) {
+        const char c = static_cast<char>(byte);
+        echo(std::string_view(&c, 1));
+    }
+
     std::FILE* err_;
+    bool input_echoed_;  // standard input is no terminal, which would have echoed it
     bool input_ended_ = false;
     RunHints hints_;
 };
@@ -126,9 +145,19 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
                      error.c_str());
         return status_no_display;
     }
-    std::function<void(const std::string&)> say_recording;  // in the title, once the controls are made
-    WindowOutputs outputs(
-        options, window, [&say_recording](const std::string& recording) { say_recording(recording); }, err);
+    if (options.window_scale > window.scale()) {
+        const WindowRect usable = window.usable_area();
+        std::fprintf(err,
+                     "korvax: a window %d times 320 x 240 does not fit the screen's usable %d x %d: it opens %d "
+                     "times as large (%d x %d)\n",
+                     options.window_scale, usable.w, usable.h, window.scale(), window.scale() * window_base_width,
+                     window.scale() * window_base_height);
+    }
+    WindowControls* titles = nullptr;  // the controls, once they are made: the title says what records
+    WindowOutputs outputs(options, window,
+                          {[&titles](const std::string& recording) { titles->set_recording(recording); },
+                           [&titles](const std::string& file) { titles->set_sound_recording(file); }},
+                          err);
     AudioMix audio(options.wav_file, err);
     audio.skip_leading_silence();
     SdlAudio device;
@@ -155,7 +184,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     clock.set_turn_every(turn_every);
     WindowControls controls(
         {window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); }, clock, outputs, err}, options);
-    say_recording = [&controls](const std::string& recording) { controls.set_recording(recording); };
+    titles = &controls;
     // The mix runs on a thread of its own: the recordings take its sound there.
     audio.set_listener([&outputs](uint64_t first, std::span<const int16_t> stereo) { outputs.sound(first, stereo); });
     WindowHostLink link(window, outputs, audio, mixing, options.setup_answers, out, err);
@@ -165,7 +194,10 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         WindowOutputs& outputs;
         ~XrayPutAway() { outputs.show_xray(false); }
     } xray_put_away{outputs};
-    tend = [&controls, &pc] { controls.tend(pc); };
+    tend = [&controls, &outputs, &pc] {
+        controls.tend(pc);
+        outputs.collect();
+    };
     window.set_key_sink([&pc](uint16_t key_word) { pc.press_key(key_word); });
     bool running = true;  // a recording starts only while the program runs
     window.set_host_key_sink([&](HostKey key) {
@@ -173,6 +205,10 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             outputs.show_xray(!outputs.xray_shown());
         } else if (key == HostKey::record) {
             if (running) outputs.toggle_recording();
+        } else if (key == HostKey::record_sound) {
+            if (running) outputs.toggle_sound_recording();
+        } else if (key == HostKey::quit) {
+            window.close();
         } else {
             controls.press(key);
         }

@@ -42,6 +42,8 @@ void WindowControls::press(HostKey key) {
     case HostKey::fullscreen:  // the window's own
     case HostKey::xray:        // the run's, which owns the view
     case HostKey::record:
+    case HostKey::record_sound:
+    case HostKey::quit:
         break;
     }
 }
@@ -60,6 +62,11 @@ void WindowControls::set_base_title(std::string title) {
 
 void WindowControls::set_recording(std::string file) {
     recording_ = std::move(file);
+    update_title();
+}
+
+void WindowControls::set_sound_recording(std::string file) {
+    sound_recording_ = std::move(file);
     update_title();
 }
 
@@ -95,9 +102,15 @@ void WindowControls::say_in_title(const std::string& text) {
 
 void WindowControls::update_title() {
     if (!passing_.empty() && Clock::now() >= passing_until_) passing_.clear();
+    std::string recordings;
+    if (!recording_.empty()) recordings = "recording " + recording_ + " (F9 stops)";
+    if (!sound_recording_.empty()) {
+        recordings += (recordings.empty() ? "recording " : ", ") + std::string("the sound into ") + sound_recording_ +
+                      " (Ctrl+F6 stops)";
+    }
     const std::string title = !passing_.empty()        ? "Korvax - " + passing_
                               : !paused_title_.empty() ? paused_title_
-                              : !recording_.empty()    ? "Korvax - recording " + recording_ + " (F9 stops)"
+                              : !recordings.empty()    ? "Korvax - " + recordings
                                                        : base_title_;
     if (title == shown_title_) return;
     parts_.window.set_title(title);

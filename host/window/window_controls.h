@@ -40,6 +40,8 @@ public:
     void set_base_title(std::string title);
     // The file being recorded into, said in the title while it lasts; empty when none is.
     void set_recording(std::string file);
+    // The same for a recording of the sound alone.
+    void set_sound_recording(std::string file);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -54,6 +56,7 @@ private:
     std::string base_title_ = "Korvax";
     std::string paused_title_;  // empty while the PC runs
     std::string recording_;
+    std::string sound_recording_;
     std::string shown_title_;
     std::string passing_;  // said in the title for a moment
     Clock::time_point passing_until_{};

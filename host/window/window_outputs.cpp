@@ -5,15 +5,15 @@
 
 namespace host {
 
-WindowOutputs::WindowOutputs(const HostOptions& options, SdlWindow& window, WindowVideo::TitleSink recording_title,
-                             std::FILE* err)
+WindowOutputs::WindowOutputs(const HostOptions& options, SdlWindow& window, Titles titles, std::FILE* err)
     : xray_asked_(options.xray),
       captures_(captures_folder()),
       window_(window),
       err_(err),
       capture_(capture_options(options), err),
       capture_on_(options.capture.any()),
-      video_(options, captures_, std::move(recording_title), err),
+      video_(options, captures_, std::move(titles.recording), err),
+      sound_recording_(captures_, std::move(titles.sound_recording), err),
       f12_(options.aspect.value_or(Aspect::four_by_three), options.scaling) {}
 
 bool WindowOutputs::start(pc::Pc& pc, MixingThread& mixing) {
@@ -56,7 +56,8 @@ std::filesystem::path WindowOutputs::screenshot() {
         return {};
     }
     if (!said_captures_) {
-        std::fprintf(err_, "korvax: F12 saved %s; screenshots go into %s\n", file.c_str(), captures_.c_str());
+        std::fprintf(err_, "korvax: saved the screenshot %s; screenshots go into %s\n", file.c_str(),
+                     captures_.c_str());
         said_captures_ = true;
     }
     return file;

@@ -13,6 +13,7 @@
 #include "host/capture/frame_capture.h"
 #include "host/video/video_window.h"
 #include "host/window/sdl_window.h"
+#include "host/window/sound_recording.h"
 #include "host/xray/xray_view.h"
 #include "pc/host_face.h"
 
@@ -20,14 +21,20 @@ namespace host {
 
 // What a window's run writes and shows besides the window's picture: the
 // frame capture (--screenshot, --frames, --frame-log), the recordings
-// (--video and F9), F12's screenshots and the x-ray. The x-ray has one
+// (--video and F9, and Ctrl+F6's of the sound alone), F12's screenshots and
+// the x-ray. The x-ray has one
 // switch, here: on, its panel stands beside the picture in the window, the
 // captures and F12's screenshots, and its meters measure the mix; a
 // recording keeps the shape it began in.
 class WindowOutputs {
 public:
-    WindowOutputs(const HostOptions& options, SdlWindow& window, WindowVideo::TitleSink recording_title,
-                  std::FILE* err);
+    // Where the title is told what records.
+    struct Titles {
+        WindowVideo::TitleSink recording;
+        SoundRecording::TitleSink sound_recording;
+    };
+
+    WindowOutputs(const HostOptions& options, SdlWindow& window, Titles titles, std::FILE* err);
     WindowOutputs(const WindowOutputs&) = delete;
     WindowOutputs& operator=(const WindowOutputs&) = delete;
 
@@ -43,19 +50,29 @@ public:
     // At every retrace, before the window shows it: the x-ray's snapshot and panel, the capture, the recordings.
     void frame(const pc::Frame& frame);
     // The mix, on its thread: the recordings' sound.
-    void sound(uint64_t first_frame, std::span<const int16_t> stereo) { video_.sound(first_frame, stereo); }
+    void sound(uint64_t first_frame, std::span<const int16_t> stereo) {
+        video_.sound(first_frame, stereo);
+        sound_recording_.sound(first_frame, stereo);
+    }
     // F9: stops the recording there is, or starts one into the captures folder.
     void toggle_recording() { video_.toggle(*pc_); }
+    // Ctrl+F6: the same for a recording of the sound alone.
+    void toggle_sound_recording() { sound_recording_.toggle(pc_->now_ps()); }
+    // At the host's turns: the sound recordings the mix has passed the end of are saved.
+    void collect() { sound_recording_.collect(); }
     // F12: what the window shows, into the captures folder; the file, or empty after saying why not.
     std::filesystem::path screenshot();
 
     // The run's end for the pictures: screenshots due later get the screen as the program left it.
     void finish_pictures();
     // Once the mix is finished: every recording written to its end. The run's
-    // status, or status_output_failed when a recording failed.
-    int finish_recordings(int64_t end_ps, int status) { return video_.finish(end_ps, status); }
-    // Whether every capture and screenshot asked for was written in full.
-    bool complete() const { return capture_.complete() && !screenshot_failed_; }
+    // status, or status_output_failed when a video failed.
+    int finish_recordings(int64_t end_ps, int status) {
+        sound_saved_ = sound_recording_.finish();
+        return video_.finish(end_ps, status);
+    }
+    // Whether every capture, screenshot and sound recording asked for was written in full.
+    bool complete() const { return capture_.complete() && !screenshot_failed_ && sound_saved_; }
 
 private:
     bool xray_asked_;
@@ -67,6 +84,8 @@ private:
     FrameCapture capture_;
     bool capture_on_;
     WindowVideo video_;
+    SoundRecording sound_recording_;
+    bool sound_saved_ = true;
     LevelMeter meter_;
     std::unique_ptr<XrayView> xray_;
     ShownPicture f12_;

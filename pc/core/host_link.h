@@ -22,6 +22,10 @@ public:
     // The next byte typed at the console; -1 once the input has ended;
     // console_nothing_yet from a host that cannot wait for it here.
     virtual int console_read() = 0;
+    // What the console echoes on the text screen of a line typed on the PC's
+    // own keyboard, as it is typed (a backspace as "\b \b"): a host whose
+    // console copy is a terminal may show it there too.
+    virtual void console_echo(std::string_view) {}
     // A line from the machine's debug port (port E9h), for the host's standard error.
     virtual void diagnostic(std::string_view line) = 0;
     // Whether the host wants the frame of this retrace (asked at each one); a

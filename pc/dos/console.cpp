@@ -12,6 +12,11 @@ void Console::echo(std::string_view text) {
     if (ConsoleScreen* screen = video_bios_.console_screen()) screen->put_text(text);
 }
 
+void Console::echo_typed(std::string_view text) {
+    echo(text);
+    host_.console_echo(text);
+}
+
 int Console::read() {
     cpu_.service_call();
     if (pushed_back_ != -2) {
@@ -40,7 +45,7 @@ bool Console::take_keyboard_line() {
     while (const auto key = bios_.pop_key()) {
         const auto ascii = static_cast<char>(*key & 0xFF);
         if (ascii == '\r') {
-            echo("\n");
+            echo_typed("\n");
             typed_ = editing_ + "\n";
             editing_.clear();
             return true;
@@ -48,11 +53,11 @@ bool Console::take_keyboard_line() {
         if (ascii == '\b') {
             if (!editing_.empty()) {
                 editing_.pop_back();
-                echo("\b \b");
+                echo_typed("\b \b");
             }
         } else if (ascii >= 0x20 && ascii < 0x7F) {
             editing_.push_back(ascii);
-            echo(std::string_view(&ascii, 1));
+            echo_typed(std::string_view(&ascii, 1));
         }
     }
     return false;

@@ -29,6 +29,8 @@ public:
 
 private:
     void echo(std::string_view text);
+    // A key typed on the keyboard, echoed on the screen and told to the host.
+    void echo_typed(std::string_view text);
     // Takes keys from the BIOS buffer into the line being typed; true once Enter ends it.
     bool take_keyboard_line();
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cmake --install into a temporary prefix, and the installed korvax run as a
+# make install into a temporary prefix, and the installed korvax run as a
 # user runs it: from an empty folder, with HOME and the XDG folders in another
 # one. It runs the whole intro, headless with answers on standard input, and
 # writes only in its per-user folder; so it does again once the prefix is moved.
@@ -8,15 +8,20 @@
 set -euo pipefail
 build="$1"
 source "$(dirname "$0")/common.sh"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 
 prefix="$work/prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+make -s -C "$source_dir" install BUILD="$build" PREFIX="$prefix" >/dev/null
 
-expected=(bin/korvax bin/mod2dsmf bin/dsmf-play bin/png2pcx bin/korvax-obj2object bin/korvax-object-preview
-  share/man/man6/korvax.6 share/applications/korvax.desktop
+programs=(korvax mod2dsmf dsmf-play png2pcx korvax-obj2object korvax-object-preview)
+expected=(share/man/man6/korvax.6.gz share/applications/korvax.desktop share/metainfo/org.example.korvax.metainfo.xml
   share/doc/korvax/LICENSE share/doc/korvax/copyright share/doc/korvax/clean-8x8.txt
-  share/doc/korvax/terminus-font.txt share/doc/korvax/cli11.txt
+  share/doc/korvax/terminus-font.txt share/doc/korvax/cli11.txt share/doc/korvax/changelog.gz
   lib/korvax/modules/korvax-png.so lib/korvax/modules/korvax-video.so lib/korvax/modules/korvax-window.so)
+for program in "${programs[@]}"; do
+  expected+=("bin/$program")
+  [ "$program" = korvax ] || expected+=("share/man/man1/$program.1.gz")
+done
 for n in 1 2 3 4 5; do expected+=(share/korvax/KORVAX.00$n); done
 for size in 32 48 64 128; do expected+=(share/icons/hicolor/${size}x$size/apps/korvax.png); done
 for file in "${expected[@]}"; do [ -f "$prefix/$file" ] || fail "the install lacks $file"; done
@@ -30,9 +35,18 @@ for size in 32 48 64 128; do
 done
 cmp -s "$prefix/share/doc/korvax/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "the licence is not the project's"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$prefix/share/applications/korvax.desktop"; fi
+# The programs installed stripped; the build keeps its own copies whole, debug information and all.
+for installed in "${programs[@]/#/bin/}" lib/korvax/modules/korvax-{png,video,window}.so; do
+  file -b "$prefix/$installed" | grep -q ', stripped$' ||
+    fail "$installed is installed unstripped: $(file -b "$prefix/$installed")"
+done
+file -b "$build/korvax" | grep -q 'not stripped' || fail "the build's korvax was stripped"
+for page in "$prefix"/share/man/man*/*.gz "$prefix/share/doc/korvax/changelog.gz"; do
+  gzip -t "$page" || fail "$page is not compressed"
+done
 
 # DESTDIR puts the same files under it, the prefix as given.
-DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >/dev/null
+make -s -C "$source_dir" install BUILD="$build" PREFIX=/usr/local DESTDIR="$work/stage" >/dev/null
 [ -x "$work/stage/usr/local/bin/korvax" ] && [ -f "$work/stage/usr/local/share/korvax/KORVAX.001" ] ||
   fail "DESTDIR is not honoured"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package that `make package` builds: its name, version, runtime
-# dependencies and files; installed with dpkg (into a root of its own, so
-# that the test leaves the machine as it was), its korvax runs the whole
+# dependencies and files, lintian's checks with no error or warning, and
+# its AppStream metadata valid; installed with dpkg (into a root of its own,
+# so that the test leaves the machine as it was), its korvax runs the whole
 # intro from any folder. With KORVAX_TEST_SYSTEM_PACKAGE=1, as root on a
 # machine without a korvax package, it is also installed for real with
 # apt-get, run, and removed again.
@@ -30,11 +31,25 @@ for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libimagequant0; do
 done
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for file in ./usr/bin/korvax ./usr/bin/mod2dsmf ./usr/bin/dsmf-play ./usr/bin/png2pcx ./usr/bin/korvax-obj2object \
-  ./usr/bin/korvax-object-preview ./usr/share/korvax/KORVAX.00{1,2,3,4,5} ./usr/share/man/man6/korvax.6 \
+  ./usr/bin/korvax-object-preview ./usr/share/korvax/KORVAX.00{1,2,3,4,5} ./usr/share/man/man6/korvax.6.gz \
+  ./usr/share/man/man1/{mod2dsmf,dsmf-play,png2pcx,korvax-obj2object,korvax-object-preview}.1.gz \
   ./usr/share/applications/korvax.desktop ./usr/share/icons/hicolor/48x48/apps/korvax.png \
-  ./usr/share/doc/korvax/LICENSE ./usr/share/doc/korvax/copyright ./usr/lib/korvax/modules/korvax-{png,video,window}.so; do
+  ./usr/share/metainfo/org.example.korvax.metainfo.xml \
+  ./usr/share/doc/korvax/LICENSE ./usr/share/doc/korvax/copyright ./usr/share/doc/korvax/changelog.gz \
+  ./usr/lib/korvax/modules/korvax-{png,video,window}.so; do
   grep -qxF "$file" "$work/contents" || fail "the package lacks $file"
 done
+
+for tool in lintian appstreamcli; do
+  command -v "$tool" >/dev/null || { echo "no $tool to check the package with"; exit 77; }
+done
+# Run as root, lintian says it would rather not: that line is no finding.
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian finds errors or warnings in the package"; }
+mkdir "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked"
+appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/org.example.korvax.metainfo.xml" \
+  >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "appstreamcli finds the metadata invalid"; }
 
 # Every dependency is one this machine has: apt would install the package alone.
 if command -v apt-get >/dev/null; then

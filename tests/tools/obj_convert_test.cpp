@@ -195,6 +195,33 @@ TEST(ObjectTools, TheCommandsAnswerAsUsersExpect) {
               "status 1\n");
 }
 
+// A file in which the intro's reader finds no vertex or no face would make
+// black frames: the preview refuses it and names the file and what was read.
+TEST(ObjectTools, ThePreviewRefusesAFileWithNothingToDraw) {
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* read;
+    } cases[] = {
+        {"cube.obj", std::string(cube), "0 vertices and 0 faces"},  // a mesh not yet converted
+        {"empty.001", "", "0 vertices and 0 faces"},
+        {"counts.001", "0,0,", "0 vertices and 0 faces"},
+        {"flat.001", "1, 0,0,0, 0,", "1 vertex and 0 faces"},
+        {"words.001", "a plain letter, not an object", "0 vertices and 0 faces"},
+    };
+    const std::string png = (dir.path() / "out.png").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(c.name, c.text);
+        const std::string file = (dir.path() / c.name).string();
+        EXPECT_EQ(run(std::string("'") + KORVAX_OBJECT_PREVIEW + "' '" + file + "' '" + png + "'"),
+                  "korvax-object-preview: " + file + " holds nothing to draw: the intro reads " + c.read +
+                      " from it (a Wavefront OBJ mesh goes through korvax-obj2object first)\nstatus 1\n");
+        EXPECT_FALSE(dir.exists("out.png"));
+    }
+}
+
 // A byte of 128 or more at a number is read as the end of the number, as the
 // intro's reader always has: the preview still draws such a file, and says
 // where the bytes stand; bytes in comments and after the last number go unsaid.

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* usage = "Usage: make-icon OBJECT SIZE PNG\n";
+constexpr const char* usage = "Usage: make-icon OBJECT SIZE PNG|RAW.rgba (RGBA rows, for the window's own icon)\n";
 constexpr int turn_frames = 20;  // the crown up and a little towards the viewer
 constexpr int background = 0;
 
@@ -98,8 +98,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make-icon: %s draws nothing to make an icon of\n", argv[1]);
         return 1;
     }
+    const std::vector<uint8_t> rgba = icon_pixels(frame, box, size);
+    const std::string out = argv[3];
+    if (out.ends_with(".rgba")) {
+        std::FILE* file = std::fopen(out.c_str(), "wb");
+        const bool written = file != nullptr && std::fwrite(rgba.data(), 1, rgba.size(), file) == rgba.size();
+        if (file == nullptr || std::fclose(file) != 0 || !written) {
+            std::fprintf(stderr, "make-icon: cannot write %s\n", out.c_str());
+            return 1;
+        }
+        return 0;
+    }
     std::string error;
-    if (!picture_tools::write_png_rgba(argv[3], size, size, icon_pixels(frame, box, size), error)) {
+    if (!picture_tools::write_png_rgba(out, size, size, rgba, error)) {
         std::fprintf(stderr, "make-icon: %s\n", error.c_str());
         return 74;  // sysexits' EX_IOERR
     }

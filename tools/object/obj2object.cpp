@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/input_file.h"
 #include "common/output_writer.h"
+#include "common/version.h"
 #include "tools/object/obj_convert.h"
 
 namespace {
@@ -35,9 +37,10 @@ constexpr const char* help =
     "                       purple, brown and grey in order of first use)\n"
     "  --quiet              no notes on standard error\n"
     "  --help               this text\n"
+    "  --version            the version\n"
     "\n"
-    "Exit status: 0 when written, 1 when the mesh is refused or a file cannot be\n"
-    "read or written, 2 for bad arguments.\n";
+    "Exit status: 0 when written, 1 when the mesh is refused or cannot be read,\n"
+    "2 for bad arguments, 74 when OUTPUT cannot be written.\n";
 
 int usage_error(const std::string& problem) {
     std::fprintf(stderr, "korvax-obj2object: %s\nTry --help.\n", problem.c_str());
@@ -64,6 +67,8 @@ int main(int argc, char** argv) {
         if (arg == "--help") {
             std::fputs(help, stdout);
             return 0;
+        } else if (arg == "--version") {
+            return common::print_version("korvax-obj2object");
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--radius") {
@@ -86,15 +91,14 @@ int main(int argc, char** argv) {
     }
     if (files.size() != 2) return usage_error("give an OBJ file and an output file");
 
-    std::ifstream in(files[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "korvax-obj2object: cannot read %s\n", files[0].c_str());
+    std::string read_error;
+    const std::optional<std::vector<uint8_t>> bytes = common::read_input_file(files[0], read_error);
+    if (!bytes) {
+        std::fprintf(stderr, "korvax-obj2object: cannot read %s: %s\n", files[0].c_str(), read_error.c_str());
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     const std::string source = std::filesystem::path(files[0]).filename().string();
-    const tools::Conversion result = tools::convert_obj(text.str(), source, options);
+    const tools::Conversion result = tools::convert_obj(std::string(bytes->begin(), bytes->end()), source, options);
     if (!quiet) {
         for (const std::string& note : result.notes) std::fprintf(stderr, "%s: %s\n", files[0].c_str(), note.c_str());
     }
@@ -103,7 +107,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (files[1] == "-") {
-        std::fputs(result.object_text.c_str(), stdout);
+        if (std::fputs(result.object_text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "korvax-obj2object: cannot write to standard output\n");
+            return 74;  // sysexits' EX_IOERR
+        }
     } else {
         common::set_output_program_name("korvax-obj2object");
         common::remove_partials_on_signals();
@@ -116,7 +123,9 @@ int main(int argc, char** argv) {
         }
     }
     if (!quiet) {
-        std::fprintf(stderr, "korvax-obj2object: %d vertices, %d faces\n", result.vertex_count, result.face_count);
+        std::fprintf(stderr, "korvax-obj2object: %d %s, %d %s\n", result.vertex_count,
+                     result.vertex_count == 1 ? "vertex" : "vertices", result.face_count,
+                     result.face_count == 1 ? "face" : "faces");
     }
     return 0;
 }

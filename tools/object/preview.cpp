@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "common/output_writer.h"
+#include "common/version.h"
 #include "intro/intro_palette.h"
 #include "png_file.h"
 #include "tools/object/object_frame.h"
 #include "tools/object/object_machine.h"
+#include "vector/mesh.h"
 
 namespace {
 
@@ -18,12 +20,14 @@ constexpr const char* help =
     "\n"
     "Reads OBJECT (a file in the intro's object format, such as KORVAX.001) with\n"
     "the intro's own reader and draws frames of it turning, as the show turns it,\n"
-    "side by side into PNG. A file the intro would refuse is refused the same way.\n"
+    "side by side into PNG. A file the intro would refuse is refused the same way,\n"
+    "and so is one in which it finds no vertex or no face, which would draw nothing.\n"
     "\n"
     "  --frames N        how many frames (default 12)\n"
     "  --columns N       frames per row of the sheet (default 4)\n"
     "  --every N         draw every Nth frame of the show (default 1)\n"
     "  --help            this text\n"
+    "  --version         the version\n"
     "\n"
     "Frames follow the show's fade-in: angle_x steps by 10 and angle_y by 9\n"
     "degrees a frame, from 0. PNG is written as PNG.partial and put in place when\n"
@@ -56,6 +60,10 @@ int parse(int argc, char** argv, Options& options) {
             std::fputs(help, stdout);
             return -1;
         }
+        if (arg == "--version") {
+            const int status = common::print_version("korvax-object-preview");
+            return status == 0 ? -1 : status;
+        }
         int* target = arg == "--frames"    ? &options.frames
                       : arg == "--columns" ? &options.columns
                       : arg == "--every"   ? &options.every
@@ -81,6 +89,10 @@ int parse(int argc, char** argv, Options& options) {
     return 0;
 }
 
+std::string counted(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 void place(const tools::Frame& frame, int cell, int columns, int sheet_width, std::vector<uint8_t>& rgb) {
     const int left = (cell % columns) * (tools::frame_width + 1);
     const int top = (cell / columns) * (tools::frame_height + 1);
@@ -103,6 +115,15 @@ int main(int argc, char** argv) {
     tools::ObjectMachine machine;
     const int status = machine.load(options.object, stderr);
     if (status != 0) return status;
+    // The intro takes an object of no faces and shows nothing: here that is a wrong file, not a picture.
+    if (korvax::mesh.vertex_count == 0 || korvax::mesh.face_count == 0) {
+        std::fprintf(stderr,
+                     "korvax-object-preview: %s holds nothing to draw: the intro reads %s and %s from it (a Wavefront "
+                     "OBJ mesh goes through korvax-obj2object first)\n",
+                     options.object.c_str(), counted(korvax::mesh.vertex_count, "vertex", "vertices").c_str(),
+                     counted(korvax::mesh.face_count, "face", "faces").c_str());
+        return 1;
+    }
     tools::prepare_object();
 
     const int columns = std::min(options.columns, options.frames);

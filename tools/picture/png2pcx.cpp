@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/output_writer.h"
+#include "common/version.h"
 #include "indexed_image.h"
 #include "pcx_writer.h"
 #include "picture_fit.h"
-#include "common/output_writer.h"
 #include "png_file.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr const char* help_text =
     "                    (default: stretch to the whole screen)\n"
     "  --preview FILE    also write the result as a PNG, as the VGA shows it\n"
     "  --help            show this text\n"
+    "  --version         show the version\n"
     "\n"
     "Each output is written as NAME.partial and put in place when complete; a\n"
     "device, a FIFO or a /dev path such as /dev/stdout is written through.\n"
@@ -69,6 +71,9 @@ int parse(int argc, char** argv, Options& options) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(help_text, stdout);
             return -1;
+        } else if (arg == "--version") {
+            const int status = common::print_version("png2pcx");
+            return status == 0 ? -1 : status;
         } else if (arg == "--dither") {
             options.quantize.dither_level = 1.0f;
         } else if (arg.starts_with("--dither=")) {

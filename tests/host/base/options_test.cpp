@@ -272,6 +272,64 @@ TEST(HostOptions, EveryShownValueReadsBack) {
     }
 }
 
+// --write-config's file may be left out: the argument after it is its file only when it is no option.
+TEST(HostOptions, WriteConfigTakesAFileOrNone) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string file;
+        bool headless;
+    } cases[] = {
+        {{"--write-config"}, "", false},
+        {{"--write-config", "--headless"}, "", true},
+        {{"--write-config", "my.conf"}, "my.conf", false},
+        {{"--write-config=my.conf", "--headless"}, "my.conf", true},
+        {{"--headless", "--write-config", "my.conf"}, "my.conf", true},
+    };
+    for (const auto& c : cases) {
+        const host::ParseResult r = host::parse_options(c.arguments);
+        ASSERT_EQ(r.error, "") << c.arguments.size();
+        EXPECT_TRUE(r.options.write_config);
+        EXPECT_EQ(r.options.write_config_file, c.file);
+        EXPECT_EQ(r.options.headless, c.headless);
+    }
+}
+
+// A screenshot is a PNG: a name of another kind is refused, one of no kind is taken.
+TEST(HostOptions, AScreenshotNamedAsAnotherKindIsRefused) {
+    EXPECT_EQ(host::parse_options({"--screenshot", "2:foo.jpg"}).error,
+              "--screenshot saves PNG pictures: 'foo.jpg' names another kind of file (name it foo.png)");
+    EXPECT_NE(host::parse_options({"--screenshot", "2:shots/a.b.gif"}).error, "");
+    for (const char* taken : {"2:foo.png", "2:FOO.PNG", "2:/dev/stdout", "2:shot"}) {
+        EXPECT_EQ(host::parse_options({"--screenshot", taken}).error, "") << taken;
+    }
+}
+
+// An option of the command line that does nothing in the run it is given
+// for is said, once; one that fits the run, or a settings file's, is not.
+TEST(HostOptions, OptionsThatDoNothingInTheRunAreSaid) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {{"--keys", "1:esc", "--time-limit=5", "--idle-escape", "2", "--video-hold", "1", "--keys", "2:a"},
+         {"--keys does nothing in the window: it is for a run with --headless",
+          "--time-limit does nothing in the window: it is for a run with --headless",
+          "--idle-escape does nothing in the window: it is for a run with --headless",
+          "--video-hold does nothing in the window: it is for a run with --headless"}},
+        {{"--headless", "--fullscreen", "--window-scale", "2", "--no-audio-stats"},
+         {"--fullscreen does nothing with --headless: it is for the window",
+          "--window-scale does nothing with --headless: it is for the window",
+          "--audio-stats does nothing with --headless: it is for the window"}},
+        {{"--headless", "--keys", "1:esc", "--wav", "--fullscreen.wav"}, {}},  // a value is no option
+        {{"--fullscreen", "--window-scale", "3", "--volume", "20"}, {}},
+    };
+    for (const auto& c : cases) {
+        const host::ParseResult r = host::parse_options(c.arguments);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(host::mode_notes(r.options, c.arguments), c.notes) << c.arguments[0];
+    }
+}
+
 TEST(HostOptions, TheHelpNamesEveryOption) {
     const std::string help = host::help_text();
     for (const char* option : {"--headless", "--keys", "--idle-escape", "--time-limit", "--far-heap", "--dir", "--rtc",

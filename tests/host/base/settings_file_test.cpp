@@ -199,6 +199,58 @@ TEST(SettingsFile, OnlyAFileOrAPipeIsReadAsSettings) {
     }
 }
 
+// --print-config --all: every setting once, those without a value as
+// commented lines of their form, and the file reads back as the same settings.
+TEST(SettingsFile, PrintingEverySettingCommentsOutThoseWithoutAValue) {
+    test::TempDir dir;
+    const host::ParseResult given = host::parse_options({"--setup", "sb", "--print-config", "--all"});
+    ASSERT_EQ(given.error, "");
+    const std::string text = host::settings_text(given.options, host::SettingsLines::every);
+    for (const host::OptionRow& row : host::option_table()) {
+        if (!row.in_settings) continue;
+        const std::string name = row.name.substr(2);
+        const bool valued = text.find("\n" + name + " = ") != std::string::npos || text.starts_with(name + " = ");
+        const bool commented = text.find("\n# " + name + " = " + row.form + "\n") != std::string::npos;
+        EXPECT_TRUE(valued != commented) << name << "\n" << text;
+    }
+    EXPECT_NE(text.find("\nsetup = sb\n"), std::string::npos);
+    EXPECT_NE(text.find("\n# wav = FILE\n"), std::string::npos);
+    EXPECT_EQ(with_file(dir, text, {}).error, "");
+    EXPECT_EQ(host::parse_options_and_settings({"--all"}, "").error, "--all goes with --print-config");
+}
+
+// --write-config: the defaults, each setting after its help as comments,
+// which read back as the defaults; never over a file that is there, which
+// stays as it was; the default file's folder made, another file's not.
+TEST(SettingsFile, TheWrittenDefaultsReadBackAndReplaceNothing) {
+    test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "config" / "korvax" / "korvax.conf";
+    std::FILE* err = std::tmpfile();
+    ASSERT_EQ(host::write_default_settings({}, file, err), 0);
+    const std::string text = test::slurp(file.string());
+    EXPECT_TRUE(text.starts_with("# korvax's settings")) << text;
+    EXPECT_NE(text.find("\n## Sound cards"), std::string::npos);
+    EXPECT_NE(text.find("\n# the level of everything heard, in percent"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nvolume = 100\n"), std::string::npos);
+    EXPECT_NE(text.find("\n# rtc = \"YYYY-MM-DD HH:MM:SS\"\n"), std::string::npos);
+    const host::ParseResult read = host::parse_options_and_settings({}, file);
+    ASSERT_EQ(read.error, "") << text;
+    EXPECT_EQ(host::settings_text(read.options, host::SettingsLines::every),
+              host::settings_text(host::HostOptions{}, host::SettingsLines::every));
+
+    dir.write("mine.conf", std::string("volume = 5\n"));
+    for (const std::filesystem::path& there : {file, dir.path() / "mine.conf", dir.path() / "config"}) {
+        SCOPED_TRACE(there.string());
+        EXPECT_EQ(host::write_default_settings(there, {}, err), 73);
+    }
+    EXPECT_EQ(test::slurp((dir.path() / "mine.conf").string()), "volume = 5\n");
+    EXPECT_EQ(test::slurp(file.string()), text);
+    EXPECT_EQ(host::write_default_settings(dir.path() / "missing" / "korvax.conf", {}, err), 74);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+    EXPECT_EQ(host::write_default_settings({}, {}, err), 73);  // no home to keep it in
+    std::fclose(err);
+}
+
 // korvax prints its settings before it looks for a display or the data files, and refuses a bad file.
 TEST(SettingsFile, KorvaxPrintsTheSettingsInForceWithoutADisplayOrData) {
     test::TempDir dir;

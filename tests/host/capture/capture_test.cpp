@@ -194,6 +194,7 @@ TEST(HeadlessCapture, FramesThatRepeatAreTheSameFileAndAnotherRunReplacesThemAll
     const auto file = [&](uint64_t n) { return dir.path() / "frames" / host::FrameFiles::file_name(n); };
     std::string error;
     host::FrameFiles first(dir.path() / "frames");
+    ASSERT_TRUE(first.make_folder(error)) << error;
     const pc::Frame shown[] = {numbered_frame(0, 1, 10), numbered_frame(1, 1, 10), numbered_frame(2, 2, 90),
                                numbered_frame(3, 2, 90)};
     for (const pc::Frame& f : shown) ASSERT_TRUE(first.save(f, error)) << error;

@@ -86,6 +86,22 @@ TEST_F(OutputFailure, AScreenshotIntoAMissingFolderMakesNoFolderAndFails) {
     EXPECT_FALSE(fs::exists(dir_.path() / "missing"));
 }
 
+// --frames makes its folder as a file output makes its file: in a folder that
+// is there, never the folders above it.
+TEST_F(OutputFailure, FramesIntoAMissingFolderMakeNoFolderAndFail) {
+    const fs::path frames = dir_.path() / "missing" / "frames";
+    EXPECT_EQ(run("--test-picture --keys 0.5:space --frames '" + frames.string() + "'"), 74);
+    EXPECT_NE(said().find("cannot save frames into " + frames.string() + ": the folder " +
+                          (dir_.path() / "missing").string() + " it would be made in is not there"),
+              std::string::npos)
+        << said();
+    EXPECT_FALSE(fs::exists(dir_.path() / "missing"));
+
+    const fs::path made = dir_.path() / "frames";
+    EXPECT_EQ(run("--test-picture --keys 0.5:space --frames '" + made.string() + "'"), 0) << said();
+    EXPECT_TRUE(fs::exists(made / "frame-000001.png"));
+}
+
 // A file that was there is replaced once the new one is complete, as an
 // editor saves: another name of the old file keeps the old picture.
 TEST_F(OutputFailure, AScreenshotWrittenInFullReplacesAnOldFile) {

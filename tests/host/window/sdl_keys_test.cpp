@@ -29,8 +29,13 @@ TEST(HostKeys, TheWindowKnowsEachKeyPressByTheTable) {
         {key(SDL_SCANCODE_F8, SDLK_F8), HostKey::xray},
         {key(SDL_SCANCODE_F8, SDLK_F8, KMOD_LSHIFT), std::nullopt},  // F8 alone is the host's
         {key(SDL_SCANCODE_F9, SDLK_F9), HostKey::record},
-        {key(SDL_SCANCODE_F9, SDLK_F9, KMOD_LCTRL), std::nullopt},
         {key(SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL), HostKey::screenshot},
+        {key(SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL), HostKey::screenshot},  // DOSBox's keys
+        {key(SDL_SCANCODE_F6, SDLK_F6, KMOD_RCTRL), HostKey::record_sound},
+        {key(SDL_SCANCODE_F9, SDLK_F9, KMOD_LCTRL), HostKey::quit},
+        {key(SDL_SCANCODE_F5, SDLK_F5), std::nullopt},
+        {key(SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL | KMOD_LALT), std::nullopt},  // the desktop's console key
+        {key(SDL_SCANCODE_F9, SDLK_F9, KMOD_LCTRL | KMOD_LSHIFT), std::nullopt},
         {key(SDL_SCANCODE_PAUSE, SDLK_PAUSE), HostKey::pause},
         {key(SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LCTRL), HostKey::volume_down},
         {key(SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_RCTRL), HostKey::volume_down},

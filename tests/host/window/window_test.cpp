@@ -27,163 +27,19 @@
 #include "support/data_files.h"
 #include "support/korvax_object.h"
 #include "support/png_read.h"
+#include "support/pseudo_terminal.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
-
-// Xlib's macros (None, Bool, Status) would break the headers above: it comes last.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "support/virtual_display.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Rgb = std::array<uint8_t, 3>;
 using test::Child;
+using test::Rgb;
 
-// How long to wait for what must come before calling the run broken.
-constexpr auto patience = 120s;
-
-// An X server of our own, with a way to look at its screen and type on it.
-class VirtualDisplay {
-public:
-    // Xvfb picks a free display number itself and writes it to the pipe, so parallel tests never share one.
-    bool start(const std::string& xvfb, const test::TempDir& dir) {
-        int pipe_fds[2];
-        if (::pipe(pipe_fds) != 0) return false;
-        const std::string log = (dir.path() / "xvfb.log").string();
-        server_.pid = ::fork();
-        if (server_.pid == 0) {
-            ::dup2(pipe_fds[1], 3);
-            ::dup2(::open("/dev/null", O_RDONLY), 0);
-            ::dup2(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            ::dup2(1, 2);
-            ::execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipe_fds[1]);
-        std::string number;
-        pollfd ready{pipe_fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) > 0 &&
-               ::read(pipe_fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        ::close(pipe_fds[0]);
-        if (number.empty()) return false;
-        name_ = ":" + number;
-        display_ = XOpenDisplay(name_.c_str());
-        return display_ != nullptr;
-    }
-    ~VirtualDisplay() {
-        if (display_ != nullptr) XCloseDisplay(display_);
-        if (server_.pid > 0) {
-            ::kill(server_.pid, SIGTERM);  // it removes its lock file on the way out
-            server_.wait_for(5s);
-        }
-    }
-
-    const std::string& name() const { return name_; }
-
-    // How many pixels of the screen have this colour.
-    int count(const Rgb& color) {
-        Window root = DefaultRootWindow(display_);
-        XImage* image = XGetImage(display_, root, 0, 0, 1024, 768, AllPlanes, ZPixmap);
-        if (image == nullptr) return 0;
-        int n = 0;
-        for (int y = 0; y < 768; y += 2) {
-            for (int x = 0; x < 1024; x += 2) {
-                const unsigned long p = XGetPixel(image, x, y);
-                n += Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)} == color;
-            }
-        }
-        XDestroyImage(image);
-        return n;
-    }
-
-    // The screen's pixels in a rectangle, row by row.
-    std::vector<Rgb> pixels(int x0, int y0, int width, int height) {
-        std::vector<Rgb> out;
-        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        if (image == nullptr) return out;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                out.push_back({static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
-            }
-        }
-        XDestroyImage(image);
-        return out;
-    }
-
-    bool wait_until(const std::function<bool()>& seen, std::chrono::milliseconds limit = patience) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (seen()) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    // A key, with a modifier held (Control_L, say) when one is named.
-    void type(KeySym key, KeySym held = 0) {
-        XTestFakeMotionEvent(display_, -1, 512, 384, 0);  // the keyboard follows the pointer
-        const KeyCode code = XKeysymToKeycode(display_, key);
-        const KeyCode modifier = held != 0 ? XKeysymToKeycode(display_, held) : 0;
-        if (modifier != 0) XTestFakeKeyEvent(display_, modifier, True, 0);
-        XTestFakeKeyEvent(display_, code, True, 0);
-        XTestFakeKeyEvent(display_, code, False, 0);
-        if (modifier != 0) XTestFakeKeyEvent(display_, modifier, False, 0);
-        XFlush(display_);
-        std::this_thread::sleep_for(100ms);
-    }
-
-    // Where the window whose title starts with "Korvax" is on the screen, and its size: x, y, width, height.
-    std::array<int, 4> korvax_geometry() {
-        const Window window = korvax_window();
-        XWindowAttributes a{};
-        if (window == 0 || XGetWindowAttributes(display_, window, &a) == 0) return {};
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-        return {x, y, a.width, a.height};
-    }
-
-    std::string korvax_title() {
-        const Window window = korvax_window();
-        char* name = nullptr;
-        std::string title;
-        if (window != 0 && XFetchName(display_, window, &name) != 0 && name != nullptr) {
-            title = name;
-            XFree(name);
-        }
-        return title;
-    }
-
-    // The top-level window whose title starts with "Korvax", or 0.
-    Window korvax_window() {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return found;
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-                if (std::string(name).starts_with("Korvax")) found = children[i];
-                XFree(name);
-            }
-        }
-        if (children != nullptr) XFree(children);
-        return found;
-    }
-
-private:
-    std::string name_;
-    Child server_;
-    Display* display_ = nullptr;
-};
+constexpr auto patience = test::display_patience;
+using test::VirtualDisplay;
 
 std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -216,8 +72,9 @@ protected:
     }
 
     // The sound goes to SDL's disk driver, which plays it into a file at its own pace, as a device would.
+    // Standard output and error go to files, or both to `terminal` when one is named.
     Child run(const std::vector<std::string>& options, const std::string& input = "/dev/null",
-              std::vector<std::string> env = {}) {
+              std::vector<std::string> env = {}, const std::string& terminal = "") {
         std::vector<std::string> argv{KORVAX_BINARY, "--dir", dir_.path().string()};
         argv.insert(argv.end(), options.begin(), options.end());
         // The display's libraries (D-Bus, the X drivers SDL loads) keep some memory to the end:
@@ -226,6 +83,7 @@ protected:
                                  "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir_.path() / "played.raw").string(),
                                  "SDL_VIDEODRIVER", "XDG_CONFIG_HOME=" + (dir_.path() / "config").string(),
                                  "XDG_DATA_HOME=" + (dir_.path() / "data-home").string()});
+        if (!terminal.empty()) return Child::spawn(argv, env, input, terminal, terminal);
         return Child::spawn(argv, env, input, (dir_.path() / "out.txt").string(), (dir_.path() / "err.txt").string());
     }
 
@@ -263,6 +121,30 @@ TEST_F(WindowHost, TheTestPictureFillsAWindowAndOneKeyClosesIt) {
     EXPECT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
     EXPECT_GT(display_.count(brown), 1000);
     EXPECT_GT(display_.count(yellow), 1000);
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
+// The window carries the desktop icon itself (_NET_WM_ICON), for desktops
+// that show it where no desktop entry is installed.
+TEST_F(WindowHost, TheWindowHasTheDesktopIconAsItsOwn) {
+    Child korvax = run({"--test-picture"});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    const std::vector<long> icon = display_.korvax_cardinals("_NET_WM_ICON");
+    const test::Picture expected = test::read_png(std::string(KORVAX_ICON_DIR) + "/64x64/apps/korvax.png", true);
+    ASSERT_EQ(expected.width, 64);
+    ASSERT_EQ(icon.size(), 2u + 64 * 64);
+    EXPECT_EQ(icon[0], 64);
+    EXPECT_EQ(icon[1], 64);
+    size_t differing = 0, opaque = 0;
+    for (size_t i = 0; i < 64 * 64; ++i) {
+        const uint8_t* p = &expected.rgb[4 * i];
+        const unsigned long argb = static_cast<unsigned long>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+        differing += (static_cast<unsigned long>(icon[2 + i]) & 0xFFFFFFFF) != argb;
+        opaque += p[3] == 255;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(opaque, 1000u);  // the gem, not an empty square
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
@@ -316,6 +198,30 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
+// On a terminal, its copy of the screen shows what is typed in the window as
+// the screen does, Backspace and all, and a line of korvax's own (F12's) starts
+// a line of its own rather than joining the prompt.
+TEST_F(WindowHost, TheTerminalShowsTheDialogAsTypedInTheWindow) {
+    test::put_korvax_object(dir_);
+    test::PseudoTerminal terminal;
+    ASSERT_FALSE(terminal.path().empty());
+    Child korvax = run({}, "/dev/null", {}, terminal.path());
+    const std::string prompt = "4. Gravis Ultrasound\n>";
+    ASSERT_TRUE(display_.wait_until([&] { return terminal.shown().ends_with(prompt); })) << terminal.shown();
+    display_.type(XK_F12);
+    ASSERT_TRUE(
+        display_.wait_until([&] { return terminal.shown().find("saved the screenshot") != std::string::npos; }));
+    for (const KeySym key : {XK_3, XK_BackSpace, XK_0, XK_Return}) display_.type(key);
+    EXPECT_TRUE(display_.wait_until([&] { return terminal.shown().find("File not found.") != std::string::npos; }));
+    const std::string shown = terminal.shown();
+    const size_t at = shown.find(prompt);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(shown.substr(at + prompt.size(), 18), "\nkorvax: saved the") << shown;
+    EXPECT_NE(shown.find("\n3\b \b0\nFile not found."), std::string::npos) << shown;  // after korvax's lines
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 1) << terminal.shown();
+}
+
 // The dialog answered by --setup, with nothing on standard input: a Sound
 // Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz. The device plays the music
 // through to the end text, and the window host says how it went.
@@ -367,14 +273,14 @@ TEST_F(WindowHost, F12SavesWhatIsShownIntoTheCapturesFolder) {
     Child korvax = run({"--test-picture"});
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
     display_.type(XK_F12);
-    EXPECT_TRUE(
-        display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find("F12 saved") != std::string::npos; }));
+    EXPECT_TRUE(display_.wait_until(
+        [&] { return slurp(dir_.path() / "err.txt").find("saved the screenshot") != std::string::npos; }));
     display_.type(XK_F12);
     EXPECT_TRUE(
         display_.wait_until([&] { return display_.korvax_title().find("korvax-0003.png") != std::string::npos; }));
     const std::string err = slurp(dir_.path() / "err.txt");
     EXPECT_NE(err.find((captures / "korvax-0002.png").string()), std::string::npos) << err;
-    EXPECT_EQ(err.find("F12 saved"), err.rfind("F12 saved")) << err;  // said at the first only
+    EXPECT_EQ(err.find("saved the screenshot"), err.rfind("saved the screenshot")) << err;  // said at the first only
     EXPECT_EQ(slurp(captures / "korvax-0001.png"), "mine");
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 0) << err;  // the host's key never reached the test card
@@ -415,6 +321,71 @@ TEST_F(WindowHost, FullscreenCoversTheScreenAndTheWindowComesBackAsItWas) {
     }
     display_.type(XK_space);
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+}
+
+// DOSBox's keys where they clash with nothing: Ctrl+F5 saves a screenshot,
+// Ctrl+F6 starts and stops a recording of the sound alone, into the captures
+// folder; the test card, which any key of the program's ends, goes on.
+TEST_F(WindowHost, CtrlF5AndCtrlF6SaveAScreenshotAndTheSoundAsDosboxDoes) {
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    Child korvax = run({"--test-picture"});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(test_card_blue) > 1000; }));
+    const auto said = [&](const std::string& text) {
+        return display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find(text) != std::string::npos; });
+    };
+    display_.type(XK_F5, XK_Control_L);
+    EXPECT_TRUE(said("saved the screenshot " + (captures / "korvax-0001.png").string()));
+    const std::string wav = (captures / "korvax-0001.wav").string();
+    display_.type(XK_F6, XK_Control_L);
+    ASSERT_TRUE(said("korvax: recording the sound into " + wav + " (Ctrl+F6 stops)\n"));
+    EXPECT_TRUE(display_.wait_until([&] {
+        return display_.korvax_title() == "Korvax - recording the sound into korvax-0001.wav (Ctrl+F6 stops)";
+    })) << display_.korvax_title();
+    std::this_thread::sleep_for(300ms);
+    display_.type(XK_F6, XK_Control_L);
+    EXPECT_TRUE(said("korvax: saved " + wav + ": "));
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title() == "Korvax"; }));
+    EXPECT_TRUE(korvax.wait_for(300ms) == std::nullopt);
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+    EXPECT_EQ(test::read_png(captures / "korvax-0001.png").width, 320);
+    EXPECT_TRUE(test::wav_is_complete(wav));
+    EXPECT_GT(std::filesystem::file_size(wav), 44u + 4 * 4800);  // a tenth of a second at least
+}
+
+// A recording of the sound alone holds what the device played: here the
+// speaker's beep as the program fails on its missing pictures. It is saved
+// as the run ends.
+TEST_F(WindowHost, TheSoundRecordingHoldsWhatIsHeard) {
+    test::put_korvax_object(dir_);
+    test::write_sound_files(dir_);
+    dir_.write("answers.txt", std::string("0\n"));
+    Child korvax = run({"--wav", made_wav()}, (dir_.path() / "answers.txt").string());
+    ASSERT_TRUE(display_.wait_until([&] { return !display_.korvax_title().empty(); }));
+    display_.type(XK_F6, XK_Control_L);
+    const std::string err = (dir_.path() / "err.txt").string();
+    EXPECT_TRUE(display_.wait_until([&] { return slurp(err).find("korvax: saved ") != std::string::npos; }));
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 1) << slurp(err);
+    const std::string wav = slurp(dir_.path() / "data-home" / "korvax" / "captures" / "korvax-0001.wav");
+    const size_t data = wav.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const size_t recorded = sounding_frames(raw_samples(wav.substr(data + 8)));
+    const std::string whole = slurp(made_wav());
+    const size_t made = sounding_frames(raw_samples(whole.substr(whole.find("data") + 8)));
+    EXPECT_GT(recorded, 0u);
+    EXPECT_LE(recorded, made);  // what was heard from the key on, no more
+}
+
+// Ctrl+F9 ends the run as closing the window does, the program never seeing it.
+TEST_F(WindowHost, CtrlF9EndsTheRun) {
+    test::put_korvax_object(dir_);
+    Child korvax = run({});
+    const Rgb grey{170, 170, 170};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));  // the dialog's menu
+    display_.type(XK_F9, XK_Control_L);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+    EXPECT_TRUE(slurp(dir_.path() / "out.txt").ends_with("4. Gravis Ultrasound\n>"));
 }
 
 // The emulated time the paused title tells, in seconds.
@@ -585,7 +556,7 @@ TEST_F(WindowHost, WithTheXrayF12AndF9SaveThePanelBesideThePicture) {
     display_.type(XK_F8);
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(panel) > 5000; }));
     display_.type(XK_F12);
-    ASSERT_TRUE(said("F12 saved"));
+    ASSERT_TRUE(said("saved the screenshot"));
     display_.type(XK_F9);
     ASSERT_TRUE(said("recording " + (captures / "korvax-0002.mp4").string()));
     display_.type(XK_F9);
