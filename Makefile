@@ -79,13 +79,13 @@ test-fuzz: setup
 WEB_PORT ?= 8000
 web: setup-web
 	cmake --preset release >/dev/null
-	cmake --build --preset release --target font_tables data
+	cmake --build --preset release --target font_tables data korvax
 	cmake --preset web >/dev/null
 	cmake --build --preset web
 
 web-serve: web
 	@echo "The intro is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
+	tools/web-serve --port $(WEB_PORT) build/web
 
 # The page's tests in Chromium, against the native build's headless runs.
 test-web: setup-web-test web
@@ -93,9 +93,12 @@ test-web: setup-web-test web
 	tools/web-test-setup
 	cd web/tests && node --test
 
+# The page's first picture, weight and sound's lead; then its cost against the window's under Xvfb.
 bench-web: setup-web-test web
+	cmake --build --preset release --target korvax
 	tools/web-test-setup
 	node bench/web_first_picture.mjs
+	node bench/web_cost.mjs
 
 # Compares the headless outputs of this tree's build with those of commit BASE.
 BASE ?= HEAD

@@ -4,18 +4,40 @@
 
 // What the page's script gives the program (page_imports.js). The page sleeps
 // in korvax_page_sleep: the one import that unwinds the program's stack and
-// hands the page its turn until the sleep ends.
+// hands the page its turn until the sleep ends, or until the page wakes it
+// (a key, a control).
 extern "C" {
 void korvax_page_sleep(double ms);
-// The next key word typed into the canvas, or -1.
+// The next key word typed in the page, or -1.
 int korvax_page_next_key();
-void korvax_page_frame(const uint8_t* rgb, int width, int height);
+// Rows [first_row, first_row + rows) of the picture changed since the last one
+// drawn (all of them when its size changed). `wide`: the x-ray's composite,
+// shown at its own shape rather than at 4:3.
+void korvax_page_frame(const uint8_t* rgb, int width, int height, int first_row, int rows, int wide);
 // A frame's line of the frame log, as korvax --frame-log writes it.
 void korvax_page_frame_line(const char* text, int length);
 void korvax_page_shot(int index, const uint8_t* rgb, int width, int height);
-void korvax_page_audio(const int16_t* stereo_frames, int frame_count);
+// Mixed frames, and how many samples the mix has clipped since the run began.
+void korvax_page_audio(const int16_t* stereo_frames, int frame_count, double clipped_samples);
 void korvax_page_console(const char* text, int length);
 void korvax_page_diagnostic(const char* text, int length);
 // What went wrong with a run (bad settings, a fault), as korvax says it on standard error.
 void korvax_page_report(const char* text, int length);
+// The run has ended with this status; what went wrong with it has been reported.
+void korvax_page_ended(int status);
+// A setting of the address that this run leaves out, said in a line.
+void korvax_page_note(const char* text, int length);
+// What the program has read at its console so far gets this on its end: a run started again types it all.
+void korvax_page_answered(const char* text, int length);
+
+// The page's controls, asked whenever the program gives the page its turn.
+// The level of the mix, 0 to 100 (0 while muted).
+int korvax_page_volume();
+// Whether the x-ray panel is to be shown beside the picture.
+int korvax_page_xray();
+// Whether the PC is to be held still.
+int korvax_page_paused();
+// Whether a screenshot was asked for since the last look; the picture goes to korvax_page_picture.
+int korvax_page_take_screenshot();
+void korvax_page_picture(const uint8_t* rgb, int width, int height);
 }

@@ -8,8 +8,9 @@ mergeInto(LibraryManager.library, {
   korvax_page_next_key: function () {
     return Module['page'].next_key();
   },
-  korvax_page_frame: function (rgb, width, height) {
-    Module['page'].frame(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
+  korvax_page_frame: function (rgb, width, height, first_row, rows, wide) {
+    const from = rgb + first_row * width * 3;
+    Module['page'].frame(HEAPU8.subarray(from, from + rows * width * 3), width, height, first_row, rows, wide !== 0);
   },
   korvax_page_frame_line: function (text, length) {
     Module['page'].frame_line(UTF8ToString(text, length));
@@ -17,8 +18,8 @@ mergeInto(LibraryManager.library, {
   korvax_page_shot: function (index, rgb, width, height) {
     Module['page'].shot(index, HEAPU8.slice(rgb, rgb + width * height * 3), width, height);
   },
-  korvax_page_audio: function (frames, count) {
-    Module['page'].audio(HEAP16.subarray(frames >> 1, (frames >> 1) + count * 2));
+  korvax_page_audio: function (frames, count, clipped) {
+    Module['page'].audio(HEAP16.subarray(frames >> 1, (frames >> 1) + count * 2), clipped);
   },
   korvax_page_console: function (text, length) {
     Module['page'].console(UTF8ToString(text, length));
@@ -28,5 +29,30 @@ mergeInto(LibraryManager.library, {
   },
   korvax_page_report: function (text, length) {
     Module['page'].report(UTF8ToString(text, length));
+  },
+  korvax_page_ended: function (status) {
+    Module['page'].ended(status);
+  },
+  korvax_page_note: function (text, length) {
+    Module['page'].note(UTF8ToString(text, length));
+  },
+  // Bytes as the program read them, whatever they are: a run started again types them as they were.
+  korvax_page_answered: function (text, length) {
+    Module['page'].answered(HEAPU8.slice(text, text + length));
+  },
+  korvax_page_volume: function () {
+    return Module['page'].volume();
+  },
+  korvax_page_xray: function () {
+    return Module['page'].xray() ? 1 : 0;
+  },
+  korvax_page_paused: function () {
+    return Module['page'].paused() ? 1 : 0;
+  },
+  korvax_page_take_screenshot: function () {
+    return Module['page'].take_screenshot() ? 1 : 0;
+  },
+  korvax_page_picture: function (rgb, width, height) {
+    Module['page'].picture(HEAPU8.slice(rgb, rgb + width * height * 3), width, height);
   },
 });

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/output_writer.h"
 #include "host/base/seconds.h"
 #include "host/base/setup_answers.h"
 #include "pc/core/clock.h"
@@ -12,6 +13,9 @@
 namespace web {
 
 namespace {
+// The page's own settings: `shot` is a headless run's, and its values add up, as --screenshot's do.
+constexpr std::string_view shot_name = "shot";
+
 // korvax's row for a setting of the page's, or null.
 const host::OptionRow* option_row(std::string_view name) {
     for (const host::OptionRow& row : host::option_table()) {
@@ -45,6 +49,15 @@ std::optional<std::string> decode(std::string_view text) {
     return out;
 }
 
+// Whether values given again add up (--keys, shot), rather than being given twice.
+bool adds_up(std::string_view name, const host::OptionRow* row) {
+    return name == shot_name || (row != nullptr && row->show_each != nullptr);
+}
+
+bool headless_only(std::string_view name, const host::OptionRow* row) {
+    return name == shot_name || (row != nullptr && row->mode == host::OptionRow::Mode::headless);
+}
+
 std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
     std::vector<int64_t> shots;
     size_t start = 0;
@@ -76,6 +89,8 @@ PageParse parse_page_query(std::string_view query) {
     if (query.starts_with('?')) query.remove_prefix(1);
     std::vector<std::string> arguments;
     std::optional<std::string> setup;
+    std::vector<std::string> given;
+    std::vector<std::string> left_out;
     size_t start = 0;
     while (start <= query.size() && !query.empty()) {
         const size_t end = std::min(query.find('&', start), query.size());
@@ -86,10 +101,20 @@ PageParse parse_page_query(std::string_view query) {
         const auto name = decode(item.substr(0, eq));
         const auto value = decode(eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1));
         if (!name || !value) {
-            result.error = "the address has a bad %-escape in '" + std::string(item) + "'";
+            result.error = "the address has a bad %-escape in '" + common::shown_text(item, 0) + "'";
             return result;
         }
-        if (const host::OptionRow* row = option_row(*name)) {
+        const host::OptionRow* const row = option_row(*name);
+        const bool known = row != nullptr || *name == "setup" || *name == shot_name;
+        if (known && !adds_up(*name, row) && std::find(given.begin(), given.end(), *name) != given.end()) {
+            result.error = *name + " is given twice in the address; the page takes it once";
+            return result;
+        }
+        given.push_back(*name);
+        if (headless_only(*name, row) && std::find(left_out.begin(), left_out.end(), *name) == left_out.end()) {
+            left_out.push_back(*name);
+        }
+        if (row != nullptr) {
             const bool flag = row->is_flag();
             // A flag that once took yes or no takes it here too.
             if (flag && row->yes_no_after && !value->empty()) {
@@ -104,16 +129,16 @@ PageParse parse_page_query(std::string_view query) {
             if (!flag) arguments.push_back(*value);
         } else if (*name == "setup") {
             setup = *value;
-        } else if (*name == "shot") {
+        } else if (*name == shot_name) {
             auto shots = parse_shots(*value);
             if (!shots) {
                 result.error = std::string("shot needs SECONDS[,SECONDS...] of emulated time, each from 0 to ") +
-                               host::max_option_seconds_text + ", not '" + *value + "'";
+                               host::max_option_seconds_text + ", not '" + common::shown_text(*value, 0) + "'";
                 return result;
             }
             result.options.shots_ps.insert(result.options.shots_ps.end(), shots->begin(), shots->end());
         } else {
-            result.error = "the page has no setting '" + *name + "'";
+            result.error = "the page has no setting '" + common::shown_text(*name, 0) + "'";
             return result;
         }
     }
@@ -123,6 +148,11 @@ PageParse parse_page_query(std::string_view query) {
         return result;
     }
     result.options.host = std::move(parsed.options);
+    if (!result.options.host.headless) {
+        for (const std::string& name : left_out) {
+            result.notes.push_back(name + "= is for headless runs (with ?headless): this run in real time leaves it out");
+        }
+    }
     if (setup) {
         const auto answers = host::setup_answers(*setup, result.options.host.sound_cards, result.error);
         if (!answers) return result;

@@ -20,12 +20,16 @@ struct PageOptions {
 struct PageParse {
     PageOptions options;
     std::string error;  // empty when the address was good
+    // Settings given that this run leaves out, a line each (a headless run's in a run in real time).
+    std::vector<std::string> notes;
 };
 
 // The query of the page's address, "?headless&keys=5:esc&setup=sb16": each
 // name is a long option of korvax's that makes sense in a page (a flag takes
 // no value), and `setup=CARD[,RATE]` and `shot=SECONDS[,SECONDS...]` are the
-// page's own. Values are percent-encoded, '+' standing for a space.
+// page's own. Values are percent-encoded, '+' standing for a space. Each
+// setting is given once, but for those whose values add up (keys, shot). A
+// name or value a message quotes is shown whole, its odd bytes escaped.
 PageParse parse_page_query(std::string_view query);
 
 // The long options of korvax's that the address takes, without their "--".

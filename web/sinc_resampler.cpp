@@ -66,12 +66,13 @@ void SincResampler::make(bool ended, std::vector<float>& out) {
         }
         float left = 0, right = 0;
         const int64_t first = centre - half_width_ + 1;
-        for (int m = 0; m < taps; ++m) {
-            const int64_t frame = first + m;
-            if (frame < static_cast<int64_t>(base_) || frame >= static_cast<int64_t>(frames_)) continue;
-            const size_t at = 2 * static_cast<size_t>(frame - static_cast<int64_t>(base_));
-            left += input_[at] * weights_[static_cast<size_t>(m)];
-            right += input_[at + 1] * weights_[static_cast<size_t>(m)];
+        // The taps that reach input frames held, in the same order as ever: the same sums.
+        const int from = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(base_) - first, 0, taps));
+        const int to = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(frames_) - first, 0, taps));
+        const float* frame = input_.data() + 2 * (first + from - static_cast<int64_t>(base_));
+        for (int m = from; m < to; ++m, frame += 2) {
+            left += frame[0] * weights_[static_cast<size_t>(m)];
+            right += frame[1] * weights_[static_cast<size_t>(m)];
         }
         out.push_back(left);
         out.push_back(right);

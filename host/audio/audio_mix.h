@@ -49,6 +49,8 @@ public:
     // Mixes what is left, closes the file; the player and the listener are not fed any longer.
     void finish();
     bool complete() const { return !failed_; }
+    // The mix's own saturation: samples clipped to full scale before the volume.
+    uint64_t clipped_samples() const { return mixer_.clipped_samples(); }
 
 private:
     void take(std::span<const int16_t> stereo_frames);

@@ -111,7 +111,10 @@ void AudioMixer::mix_to(uint64_t end) {
     }
     out_.resize(mix_.size());
     for (size_t i = 0; i < mix_.size(); ++i) {
-        out_[i] = static_cast<int16_t>(std::clamp(std::lrint(mix_[i]), -32768L, 32767L));
+        const long sample = std::lrint(mix_[i]);
+        const long clamped = std::clamp(sample, -32768L, 32767L);
+        clipped_samples_ += sample != clamped;
+        out_[i] = static_cast<int16_t>(clamped);
     }
     next_frame_ = end;
     for (Stream& stream : streams_) trim(stream);

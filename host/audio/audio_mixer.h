@@ -41,6 +41,9 @@ public:
     // The sources have ended: mixes the rest, up to the last until_ps.
     void finish();
 
+    // The samples the sum took beyond 16 bits, clipped to full scale, since the first.
+    uint64_t clipped_samples() const { return clipped_samples_; }
+
     // What each source is multiplied by in the mix, so that the intro sounds
     // as loud on every card.
     static float level_of(pc::AudioSource source);
@@ -70,6 +73,7 @@ private:
     bool skip_leading_silence_ = false;
     std::array<Stream, pc::audio_source_count> streams_;
     uint64_t next_frame_ = 0;
+    uint64_t clipped_samples_ = 0;
     int64_t until_ps_ = 0;
     std::vector<float> input_;
     std::vector<float> mix_;

@@ -45,10 +45,28 @@ constexpr std::array typing_keys{
     KeyEntry{SDL_SCANCODE_KP_MINUS, 0x4A, '-', '-'},
     KeyEntry{SDL_SCANCODE_KP_PLUS, 0x4E, '+', '+'},
     KeyEntry{SDL_SCANCODE_KP_MULTIPLY, 0x37, '*', '*'},
+    KeyEntry{SDL_SCANCODE_KP_DIVIDE, 0x35, '/', '/'},
+};
+
+// The number pad's digit keys: with NumLock on (or Shift with it off) their
+// digit, otherwise the cursor key printed under it, as a PC's keyboard gives them.
+struct PadKey {
+    SDL_Scancode key;
+    uint8_t scan;
+    char digit;
+    bool moves;  // it is a cursor key with NumLock off (5 is none)
+};
+constexpr std::array pad_keys{
+    PadKey{SDL_SCANCODE_KP_7, 0x47, '7', true},     PadKey{SDL_SCANCODE_KP_8, 0x48, '8', true},
+    PadKey{SDL_SCANCODE_KP_9, 0x49, '9', true},     PadKey{SDL_SCANCODE_KP_4, 0x4B, '4', true},
+    PadKey{SDL_SCANCODE_KP_5, 0x4C, '5', false},    PadKey{SDL_SCANCODE_KP_6, 0x4D, '6', true},
+    PadKey{SDL_SCANCODE_KP_1, 0x4F, '1', true},     PadKey{SDL_SCANCODE_KP_2, 0x50, '2', true},
+    PadKey{SDL_SCANCODE_KP_3, 0x51, '3', true},     PadKey{SDL_SCANCODE_KP_0, 0x52, '0', true},
+    PadKey{SDL_SCANCODE_KP_PERIOD, 0x53, '.', true},
 };
 
 // Keys without a character: their scan code and a zero low byte.
-constexpr std::array<std::pair<SDL_Scancode, uint8_t>, 14> control_keys{{
+constexpr std::array<std::pair<SDL_Scancode, uint8_t>, 10> control_keys{{
     {SDL_SCANCODE_UP, 0x48},
     {SDL_SCANCODE_DOWN, 0x50},
     {SDL_SCANCODE_LEFT, 0x4B},
@@ -59,10 +77,6 @@ constexpr std::array<std::pair<SDL_Scancode, uint8_t>, 14> control_keys{{
     {SDL_SCANCODE_PAGEDOWN, 0x51},
     {SDL_SCANCODE_INSERT, 0x52},
     {SDL_SCANCODE_DELETE, 0x53},
-    {SDL_SCANCODE_KP_8, 0x48},
-    {SDL_SCANCODE_KP_2, 0x50},
-    {SDL_SCANCODE_KP_4, 0x4B},
-    {SDL_SCANCODE_KP_6, 0x4D},
 }};
 
 // Set 1 scan codes of the letters a to z.
@@ -133,6 +147,12 @@ std::optional<uint16_t> bios_key_word(const SDL_Keysym& key) {
     }
     for (const KeyEntry& k : typing_keys) {
         if (k.key == key.scancode) return word(k.scan, shift ? k.shifted : k.plain);
+    }
+    for (const PadKey& k : pad_keys) {
+        if (k.key != key.scancode) continue;
+        if (shift != ((key.mod & KMOD_NUM) != 0)) return word(k.scan, k.digit);
+        if (!k.moves) return std::nullopt;
+        return word(k.scan, 0);
     }
     for (const auto& [code, scan] : control_keys) {
         if (code == key.scancode) return word(scan, 0);

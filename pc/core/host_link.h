@@ -22,6 +22,10 @@ public:
     // The next byte typed at the console; -1 once the input has ended;
     // console_nothing_yet from a host that cannot wait for it here.
     virtual int console_read() = 0;
+    // A line typed on the PC's own keyboard that the console hands to the
+    // program, with its newline: with the bytes console_read gave, all the
+    // program read at its console (a host that starts the run again types them).
+    virtual void console_typed(std::string_view /*line*/) {}
     // What the console echoes on the text screen of a line typed on the PC's
     // own keyboard, as it is typed (a backspace as "\b \b"): a host whose
     // console copy is a terminal may show it there too.

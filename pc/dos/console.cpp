@@ -48,6 +48,7 @@ bool Console::take_keyboard_line() {
             echo_typed("\n");
             typed_ = editing_ + "\n";
             editing_.clear();
+            host_.console_typed(typed_);
             return true;
         }
         if (ascii == '\b') {

@@ -33,6 +33,21 @@ TEST(PageQuery, NamesAreTheLongOptionsAndValuesArePercentEncoded) {
     EXPECT_EQ(web::parse_page_query("?setup=sb16&sb-irq=7").options.setup_answers, "3\n1\n3\n1\n7\n");
 }
 
+TEST(PageQuery, KeysAndShotsAddUpAndAreSaidToBeLeftOutInRealTime) {
+    const web::PageParse headless = web::parse_page_query("?headless&keys=5:esc&keys=7:space&shot=1&shot=2");
+    ASSERT_EQ(headless.error, "");
+    EXPECT_EQ(headless.options.host.keys.size(), 2u);
+    EXPECT_EQ(headless.options.shots_ps.size(), 2u);
+    EXPECT_TRUE(headless.notes.empty());
+
+    const web::PageParse real_time = web::parse_page_query("?keys=5:esc&setup=none&time-limit=9&keys=6:esc");
+    ASSERT_EQ(real_time.error, "");
+    EXPECT_EQ(real_time.notes,
+              (std::vector<std::string>{
+                  "keys= is for headless runs (with ?headless): this run in real time leaves it out",
+                  "time-limit= is for headless runs (with ?headless): this run in real time leaves it out"}));
+}
+
 TEST(PageQuery, EverySettingIsAnOptionOfKorvaxs) {
     for (const std::string_view name : web::page_settings()) {
         const auto& table = host::option_table();
@@ -60,6 +75,13 @@ TEST(PageQuery, RefusesWhatThePageCannotDoWithAReason) {
         {"?sb-irq=4", "--sb-irq"},
         {"?keys=", "--keys"},
         {"?setup=gus&ultrasound=no", "no card for 'gus'"},
+        // Each setting once, but those whose values add up.
+        {"?setup=sb&setup=gus", "setup is given twice"},
+        {"?sb-irq=5&sb-irq=7", "sb-irq is given twice"},
+        {"?headless&headless", "headless is given twice"},
+        // Odd bytes are shown in full, escaped.
+        {"?a%00b%0A%C3%A9%FF%25=1", "no setting 'a\\x00b\\n\xC3\xA9\\xFF%'"},
+        {"?setup=sb16,%07", "not '\\x07'"},
     };
     for (const auto& c : cases) {
         const std::string error = web::parse_page_query(c.query).error;

@@ -16,6 +16,13 @@ class KorvaxAudio extends AudioWorkletProcessor {
     this.stats = {played: 0, heard: 0, underruns: 0, peak: 0, clipped: 0, sum_squares: 0};
     this.since_report = 0;
     this.port.onmessage = (event) => {
+      if (event.data === 'flush') {
+        this.queue = [];
+        this.offset = 0;
+        this.held = 0;
+        this.playing = false;
+        return;
+      }
       this.queue.push(event.data);
       this.held += event.data.length / 2;
     };
@@ -64,14 +71,20 @@ class KorvaxAudio extends AudioWorkletProcessor {
   // What was played, for the page to tell: how loud, how often it ran dry, and any clipping.
   count(left, right, heard) {
     const stats = this.stats;
+    let peak = stats.peak;
+    let clipped = 0;
+    let sum_squares = 0;
     for (let i = 0; i < heard; ++i) {
-      for (const sample of [left[i], right[i]]) {
-        const size = Math.abs(sample);
-        if (size > stats.peak) stats.peak = size;
-        if (size >= 1) stats.clipped += 1;
-        stats.sum_squares += sample * sample;
-      }
+      const l = left[i];
+      const r = right[i];
+      const size = Math.max(l < 0 ? -l : l, r < 0 ? -r : r);
+      if (size > peak) peak = size;
+      if (size >= 1) clipped += (l >= 1 || l <= -1) + (r >= 1 || r <= -1);
+      sum_squares += l * l + r * r;
     }
+    stats.peak = peak;
+    stats.clipped += clipped;
+    stats.sum_squares += sum_squares;
     stats.played += left.length;
     stats.heard += heard;
     this.since_report += left.length;

@@ -1,347 +1,334 @@
-// The page's host: fetches the data files, starts the program, draws its
-// frames on the canvas, types the canvas's keys into the PC, plays its sound
-// through an AudioWorklet. The address's query says how the PC is set up
-// (the long options of korvax: ?setup=sb16, ?headless&keys=5:esc, ...).
+// The page's host: fetches the program and the data files with a loading
+// bar, holds the PC at power-on behind a start screen until a gesture of the
+// user's (which starts the sound too, and never reaches the program), then
+// runs it, draws its frames, types the page's keys into it and plays its
+// sound; its control bar restarts, mutes, shows the x-ray, saves pictures
+// and videos. The address's query says how the PC is set up (the long
+// options of korvax: ?setup=sb16, ?headless&keys=5:esc, ...); the settings
+// menu's sound card is remembered in the browser and fills the address.
 'use strict';
 
 (function () {
   const data_files = ['KORVAX.001', 'KORVAX.002', 'KORVAX.003', 'KORVAX.004', 'KORVAX.005'];
-  const audio_rate_hz = 48000;
-  const audio_post_frames = 480;  // 10 ms a message
+  const passing_ms = 1500;
+  const volume_step = 10;
+  const stored_setup_key = 'korvax.setup';
+  const capture_number_key = 'korvax.capture-number';
 
-  const screen_box = document.getElementById('screen');
-  const canvas = document.getElementById('canvas');
-  const status_line = document.getElementById('status');
-  const fullscreen_button = document.getElementById('fullscreen');
-  const query = location.search;
-  const headless = new URLSearchParams(query).has('headless');
+  const el = (id) => document.getElementById(id);
+  const screen_box = el('screen');
+  const canvas = el('canvas');
+  const status_line = el('status');
+  const params = new URLSearchParams(location.search);
+  const headless = params.has('headless');
+  const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 
   // What a test (or a curious user) can look at: window.korvax.
   const korvax = {
-    state: 'loading',  // then 'running', and 'ended' or 'failed'
+    state: 'loading',  // then 'ready' (held at power-on), 'running', and 'ended' or 'failed'
     headless: headless,
+    touch: touch,
     status: null,      // the exit status once ended
-    frames: [],        // headless: one frame log line per frame, as korvax --frame-log writes them
     shots: [],         // headless: {width, height, rgb} of the frames asked for with shot=
     console: '',       // the console's copy of what the program printed
     report: '',        // what korvax said went wrong
+    notes: [],         // settings of the address this run leaves out
     missing: [],       // data files that could not be fetched
-    first_picture_ms: null,  // when the canvas first showed a frame, in ms from the page's start
+    answers: '',       // what the program read at its console: a restart types it again
+    runs: 0,           // runs started: a restart starts another
+    still_ms: null,    // when the start screen's still was shown, in ms from the page's start
+    first_picture_ms: null,  // when the canvas first showed a frame of the program
+    loaded_bytes: 0,
+    total_bytes: null,
     busy_ms: 0,        // the page's time spent running the PC, between its sleeps
+    wakes: 0,          // how often the PC was given its turn
     audio_frames: 0,
     audio_peak: 0,
     audio_sum_squares: 0,
-    audio_samples: null,  // headless: every sample of the 48 kHz stereo mix, once ended
-    played: null,         // in real time: what the audio device was given, as the worklet counts it
+    clipped: 0,        // samples the host's mix clipped to full scale
+    played: null,      // in real time: what the audio device was given, as the worklet counts it
     device_latency_ms: null,  // and how far behind the worklet the device plays
+    saved: [],         // the names of the screenshots and recordings the page saved
+    drawing: null,     // 'webgl' or '2d'
+    keys_typed: 0,     // keys handed to the program
+    last_peak: 0,      // the loudest sample of the last piece of the mix
+    // The size of the run's memory (the program's and the PC's), in bytes.
+    memory_bytes: () => (run !== null && run.module ? run.module.HEAP8.buffer.byteLength : 0),
+    // Headless: the frame log's lines and the 48 kHz mix since the last look, taken away.
+    take_frames: () => frame_queue.splice(0),
+    take_audio: take_audio,
     frame_pixels: frame_pixels,
+    picture_size: () => {
+      const picture = screen.picture();
+      return picture === null ? null : {width: picture.width, height: picture.height};
+    },
+    canvas_shown: () => screen.shown(),
   };
   window.korvax = korvax;
+  const frame_queue = [];
+  let audio_queue = [];
 
+  // --- the status line --------------------------------------------------
+  let base_text = '';
+  let passing_timer = null;
+
+  // What is true now: a moment's message before it is over.
   function say(text) {
+    base_text = text;
+    if (passing_timer !== null) clearTimeout(passing_timer);
+    passing_timer = null;
     status_line.textContent = text;
   }
 
+  // Said for a moment, then the status line says what it said before.
+  function say_for_a_moment(text) {
+    if (passing_timer !== null) clearTimeout(passing_timer);
+    status_line.textContent = text;
+    passing_timer = setTimeout(() => {
+      passing_timer = null;
+      status_line.textContent = base_text;
+    }, passing_ms);
+  }
+
+  function cannot_start(why) {
+    korvax.state = 'failed';
+    say(why + ', so the intro cannot start.');
+  }
+
+  if (window.korvax_unfetched) return;
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     korvax.state = 'failed';
     say('This browser has no WebAssembly, so the intro cannot run in it. Try a current Chromium or Firefox.');
     return;
   }
-  const have_worklet = typeof AudioWorkletNode === 'function' && typeof AudioContext === 'function';
-  const sound_note = have_worklet ? '' :
+  if (typeof createKorvax !== 'function') {
+    cannot_start('korvax.js could not be fetched');
+    return;
+  }
+
+  const keys_of = window.korvax_keys;
+  const screen = window.korvax_screen.create(screen_box, canvas, () => {
+    if (korvax.first_picture_ms === null) korvax.first_picture_ms = performance.now();
+  });
+  korvax.drawing = screen.kind;
+  const sound = window.korvax_sound.create((stats, latency_ms) => {
+    korvax.played = stats;
+    korvax.device_latency_ms = latency_ms;
+  });
+  const sound_note = sound.have_worklet ? '' :
     ' This browser has no AudioWorklet (it needs a secure page: https, or a server on localhost), so the intro plays without sound.';
 
-  // --- the picture -------------------------------------------------------
-  const frame_canvas = document.createElement('canvas');  // the frame at its own size
-  const frame_context = frame_canvas.getContext('2d');
-  const enlarged = document.createElement('canvas');      // a whole multiple of it
-  const enlarged_context = enlarged.getContext('2d');
-  const screen_context = canvas.getContext('2d', {alpha: false});
-  let image = null;
-  let present_pending = false;
-
-  function frame(rgb, width, height) {
-    if (image === null || image.width !== width || image.height !== height) {
-      image = new ImageData(width, height);
-      frame_canvas.width = width;
-      frame_canvas.height = height;
-    }
-    const rgba = image.data;
-    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
-      rgba[j] = rgb[i];
-      rgba[j + 1] = rgb[i + 1];
-      rgba[j + 2] = rgb[i + 2];
+  function frame_pixels() {
+    const picture = screen.picture();
+    if (picture === null) return null;
+    const rgba = new Array(picture.width * picture.height * 4);
+    for (let i = 0, j = 0; i < picture.rgb.length; i += 3, j += 4) {
+      rgba[j] = picture.rgb[i];
+      rgba[j + 1] = picture.rgb[i + 1];
+      rgba[j + 2] = picture.rgb[i + 2];
       rgba[j + 3] = 255;
     }
-    frame_context.putImageData(image, 0, 0);
-    if (!present_pending) {
-      present_pending = true;
-      requestAnimationFrame(present);
-    }
+    return {width: picture.width, height: picture.height, rgba: rgba};
   }
 
-  function frame_pixels() {
-    if (image === null) return null;
-    const data = frame_context.getImageData(0, 0, frame_canvas.width, frame_canvas.height);
-    return {width: data.width, height: data.height, rgba: Array.from(data.data)};
-  }
-
-  // The largest 4:3 rectangle in the screen's box, at the display's own pixels.
-  function layout() {
-    const box = screen_box.getBoundingClientRect();
-    let width = box.width;
-    let height = width * 3 / 4;
-    if (height > box.height) {
-      height = box.height;
-      width = height * 4 / 3;
-    }
-    canvas.style.width = width + 'px';
-    canvas.style.height = height + 'px';
-    canvas.style.left = (box.width - width) / 2 + 'px';
-    canvas.style.top = (box.height - height) / 2 + 'px';
-    const ratio = window.devicePixelRatio || 1;
-    canvas.width = Math.max(1, Math.round(width * ratio));
-    canvas.height = Math.max(1, Math.round(height * ratio));
-    present();
-  }
-
-  // Sharp: a whole-number enlargement to at least the canvas's size, smoothed down from there.
-  function present() {
-    present_pending = false;
-    screen_context.fillStyle = '#000';
-    screen_context.fillRect(0, 0, canvas.width, canvas.height);
-    if (image === null) return;
-    const kx = Math.max(1, Math.ceil(canvas.width / frame_canvas.width));
-    const ky = Math.max(1, Math.ceil(canvas.height / frame_canvas.height));
-    if (enlarged.width !== frame_canvas.width * kx || enlarged.height !== frame_canvas.height * ky) {
-      enlarged.width = frame_canvas.width * kx;
-      enlarged.height = frame_canvas.height * ky;
-    }
-    enlarged_context.imageSmoothingEnabled = false;
-    enlarged_context.drawImage(frame_canvas, 0, 0, enlarged.width, enlarged.height);
-    screen_context.imageSmoothingEnabled = true;
-    screen_context.imageSmoothingQuality = 'high';
-    screen_context.drawImage(enlarged, 0, 0, canvas.width, canvas.height);
-    if (korvax.first_picture_ms === null) korvax.first_picture_ms = performance.now();
-  }
-
-  new ResizeObserver(layout).observe(screen_box);
-
-  function toggle_fullscreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else if (screen_box.requestFullscreen) {
-      screen_box.requestFullscreen().catch(() => {});
-    }
-    canvas.focus();
-  }
-  fullscreen_button.addEventListener('click', toggle_fullscreen);
-
-  // --- keys --------------------------------------------------------------
-  // Scan code, then the character plain and with Shift, of the keys that type one (a US layout).
-  const typing_keys = {
-    Digit1: [0x02, '1', '!'], Digit2: [0x03, '2', '@'], Digit3: [0x04, '3', '#'], Digit4: [0x05, '4', '$'],
-    Digit5: [0x06, '5', '%'], Digit6: [0x07, '6', '^'], Digit7: [0x08, '7', '&'], Digit8: [0x09, '8', '*'],
-    Digit9: [0x0A, '9', '('], Digit0: [0x0B, '0', ')'], Minus: [0x0C, '-', '_'], Equal: [0x0D, '=', '+'],
-    BracketLeft: [0x1A, '[', '{'], BracketRight: [0x1B, ']', '}'], Semicolon: [0x27, ';', ':'],
-    Quote: [0x28, '\'', '"'], Backquote: [0x29, '`', '~'], Backslash: [0x2B, '\\', '|'],
-    Comma: [0x33, ',', '<'], Period: [0x34, '.', '>'], Slash: [0x35, '/', '?'], Space: [0x39, ' ', ' '],
-    Enter: [0x1C, '\r', '\r'], NumpadEnter: [0x1C, '\r', '\r'], Escape: [0x01, '\x1b', '\x1b'],
-    Backspace: [0x0E, '\b', '\b'], Tab: [0x0F, '\t', '\0'], NumpadSubtract: [0x4A, '-', '-'],
-    NumpadAdd: [0x4E, '+', '+'], NumpadMultiply: [0x37, '*', '*'],
-  };
-  // Keys without a character: their scan code and a zero low byte.
-  const control_keys = {
-    ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4B, ArrowRight: 0x4D, Home: 0x47, End: 0x4F,
-    PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53, F12: 0x86,
-    Numpad8: 0x48, Numpad2: 0x50, Numpad4: 0x4B, Numpad6: 0x4D,
-  };
-  // Set 1 scan codes of the letters a to z.
-  const letter_scan_codes = [0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C];
-
-  function word(scan, ascii) {
-    return scan << 8 | (typeof ascii === 'string' ? ascii.charCodeAt(0) : ascii);
-  }
-
-  // The BIOS key word of a key typed in the page, or null for a key the page keeps.
-  function bios_key_word(event) {
-    if (event.altKey || event.metaKey) return null;
-    const code = event.code;
-    const shift = event.shiftKey;
-    if (/^Key[A-Z]$/.test(code)) {
-      const letter = code.charCodeAt(3) - 65;
-      if (event.ctrlKey) return null;
-      const upper = shift !== event.getModifierState('CapsLock');
-      return word(letter_scan_codes[letter], (upper ? 65 : 97) + letter);
-    }
-    if (event.ctrlKey) return null;
-    const f = /^F([0-9]+)$/.exec(code);
-    if (f && +f[1] >= 1 && +f[1] <= 10) return word(0x3A + +f[1], 0);
-    if (code in typing_keys) {
-      const [scan, plain, shifted] = typing_keys[code];
-      return word(scan, shift ? shifted : plain);
-    }
-    if (code in control_keys) return word(control_keys[code], 0);
-    return null;
-  }
-
-  const keys = [];
-  canvas.addEventListener('keydown', (event) => {
-    if (event.code === 'F11') return;  // the window's handler has it
-    const key = bios_key_word(event);
-    if (key === null) return;
-    event.preventDefault();
-    start_audio();
-    if (headless || korvax.state !== 'running') return;
-    keys.push(key);
-    wake();
-  });
-  window.addEventListener('keydown', (event) => {
-    if (event.code !== 'F11' || event.altKey || event.ctrlKey || event.metaKey) return;
-    event.preventDefault();
-    toggle_fullscreen();
-  });
-  canvas.addEventListener('pointerdown', () => {
-    canvas.focus();
-    start_audio();
-  });
-
-  // --- sound -------------------------------------------------------------
-  let audio_node = null;
-  let audio_context = null;
-  let audio_starting = false;
-  let pending = new Float32Array(audio_post_frames * 2);
-  let pending_frames = 0;
-  const audio_chunks = [];
-
-  // Browsers let a page make sound only once the user has typed or clicked in it.
-  function start_audio() {
-    if (headless || !have_worklet || audio_starting) return;
-    audio_starting = true;
-    const context = new AudioContext({sampleRate: audio_rate_hz, latencyHint: 'interactive'});
-    audio_context = context;
-    context.audioWorklet.addModule('audio.js').then(() => {
-      audio_node = new AudioWorkletNode(context, 'korvax-audio', {outputChannelCount: [2]});
-      audio_node.port.onmessage = (event) => {
-        korvax.played = event.data;
-        korvax.device_latency_ms = 1000 * (context.baseLatency + (context.outputLatency || 0));
-      };
-      audio_node.connect(context.destination);
-      return context.resume();
-    }).catch((error) => {
-      say('The sound could not be started (' + error + '); the intro plays on without it.');
-    });
-  }
-
-  function audio(frames) {
-    for (let i = 0; i < frames.length; ++i) {
-      const sample = frames[i];
-      const size = sample < 0 ? -sample : sample;
-      if (size > korvax.audio_peak) korvax.audio_peak = size;
-      korvax.audio_sum_squares += sample * sample;
-    }
-    korvax.audio_frames += frames.length / 2;
-    if (headless) {
-      audio_chunks.push(frames.slice());
-      return;
-    }
-    if (audio_node === null) return;
-    for (let i = 0; i < frames.length; ++i) {
-      pending[pending_frames * 2 + (i & 1)] = frames[i] / 32768;
-      if (i & 1 && ++pending_frames === audio_post_frames) {
-        audio_node.port.postMessage(pending, [pending.buffer]);
-        pending = new Float32Array(audio_post_frames * 2);
-        pending_frames = 0;
-      }
-    }
-  }
-
-  function gather_audio() {
+  function take_audio() {
     let length = 0;
-    for (const chunk of audio_chunks) length += chunk.length;
+    for (const chunk of audio_queue) length += chunk.length;
     const all = new Int16Array(length);
     let at = 0;
-    for (const chunk of audio_chunks) {
+    for (const chunk of audio_queue) {
       all.set(chunk, at);
       at += chunk.length;
     }
+    audio_queue = [];
     return all;
   }
 
-  // --- the program's waits -----------------------------------------------
-  let woken = null;
-  let timer = null;
-  let awake_since = performance.now();
-  const turn = new MessageChannel();  // a turn of the page without a timer's least delay
-  turn.port1.onmessage = wake;
+  // --- what the status line says while the program runs ------------------
+  function running_text() {
+    if (paused) return 'Paused: Pause (the button or the key) goes on.';
+    let text = touch ? 'Running: the keys below type into the intro.' :
+                       'Running: keys typed in the page go to the intro. F11: fullscreen.';
+    if (recorder !== null) text = 'Recording ' + recorder.name + ' (Record or F9 stops).';
+    if (sound.failure()) text += ' The sound could not be started (' + sound.failure() + '); the intro plays on without it.';
+    return text + sound_note;
+  }
 
-  function sleep(ms, wake_up) {
-    korvax.busy_ms += performance.now() - awake_since;
-    woken = wake_up;
-    if (ms < 1) {
-      turn.port2.postMessage(null);
-    } else {
-      timer = setTimeout(wake, ms);
+  // --- the settings: the address wins, the browser's storage fills what it leaves out ---
+  function stored_setup() {
+    try {
+      return localStorage.getItem(stored_setup_key);
+    } catch (error) {
+      return null;  // storage refused (a private window's rule): nothing remembered
     }
   }
 
-  function wake() {
-    if (timer !== null) clearTimeout(timer);
-    timer = null;
-    const wake_up = woken;
-    woken = null;
-    awake_since = performance.now();
-    if (wake_up !== null) wake_up();
+  function store_setup(setup) {
+    try {
+      if (setup) localStorage.setItem(stored_setup_key, setup); else localStorage.removeItem(stored_setup_key);
+    } catch (error) {
+      // Not remembered, but in force.
+    }
   }
 
-  const page = {
-    sleep: sleep,
-    next_key: () => (keys.length > 0 ? keys.shift() : -1),
-    frame: frame,
-    frame_line: (line) => { korvax.frames.push(line.trimEnd()); },
-    shot: (index, rgb, width, height) => { korvax.shots[index] = {width: width, height: height, rgb: rgb}; },
-    audio: audio,
-    console: (text) => { korvax.console += text; },
-    diagnostic: (text) => { console.info('korvax: ' + text); },
-    report: (text) => { korvax.report += text; },
+  // The query the run takes: the address's, with the remembered setup where it names none.
+  function run_query() {
+    let query = location.search;
+    const stored = stored_setup();
+    if (!headless && !params.has('setup') && stored) {
+      query += (query ? '&' : '?') + 'setup=' + encodeURIComponent(stored);
+      history.replaceState(null, '', query + location.hash);
+    }
+    return query;
+  }
+
+  function setup_in_force() {
+    const setup = new URLSearchParams(location.search).get('setup');
+    const [card, rate] = (setup || '').split(',');
+    return {card: card || '', rate: rate || '44100'};
+  }
+
+  function choose_setup() {
+    const card = el('card').value;
+    const setup = card === '' ? '' : card === 'none' ? 'none' : card + ',' + el('rate').value;
+    el('rate').disabled = card === '' || card === 'none';
+    store_setup(setup);
+    const address = new URLSearchParams(location.search);
+    if (setup) address.set('setup', setup); else address.delete('setup');
+    const text = address.toString();
+    history.replaceState(null, '', (text ? '?' + text : location.pathname) + location.hash);
+    if (korvax.state === 'running' || korvax.state === 'ended') start_run(location.search, null);
+  }
+
+  // --- the program's waits -----------------------------------------------
+  // The PC sleeps on a worker's timer: a hidden tab's own timers are held back
+  // to one a second, a worker's are not, so the run keeps its time there.
+  const timer_worker = new Worker(URL.createObjectURL(new Blob([
+    'onmessage = (event) => setTimeout(() => postMessage(event.data), event.data.ms);'],
+    {type: 'text/javascript'})));
+  const turn = new MessageChannel();  // a turn of the page without a timer's least delay
+  let run = null;  // the run going on: a restart leaves the last one asleep for good
+  let sleep_number = 0;
+  timer_worker.onmessage = (event) => {
+    if (run !== null && event.data.number === run.sleep_number) wake();
+  };
+  turn.port1.onmessage = (event) => {
+    if (run !== null && event.data === run.sleep_number) wake();
   };
 
-  // --- the run -------------------------------------------------------------
-  // The server's answer for one of the page's files; why there is none, as "404 File not found".
-  function fetch_file(name) {
-    return fetch(name).then((response) => {
-      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-      return response;
-    });
+  function wake() {
+    if (run === null || run.woken === null) return;
+    const wake_up = run.woken;
+    run.woken = null;
+    run.sleep_number = -1;
+    run.awake_since = performance.now();
+    korvax.wakes += 1;
+    wake_up();
   }
 
-  function fetch_data(name) {
-    return fetch_file(name).then((response) => response.arrayBuffer())
-      .then((bytes) => ({name: name, bytes: new Uint8Array(bytes)}),
-            (error) => ({name: name, error: String(error.message || error)}));
+  // --- the run -----------------------------------------------------------
+  let compiled = null;     // the program, compiled once for every run
+  let data = [];           // the data files' bytes, or why each is missing
+  const keys = [];
+  let paused = false;
+  let muted = false;
+  let volume = 100;
+  let xray_on = false;
+  let screenshot_asked = false;
+
+  function page_of(this_run) {
+    const live = () => run === this_run;
+    return {
+      sleep(ms, wake_up) {
+        if (!live()) return;
+        korvax.busy_ms += performance.now() - this_run.awake_since;
+        this_run.woken = wake_up;
+        this_run.sleep_number = ++sleep_number;
+        if (ms < 1) turn.port2.postMessage(this_run.sleep_number);
+        else timer_worker.postMessage({number: this_run.sleep_number, ms: ms});
+      },
+      next_key: () => (live() && keys.length > 0 ? keys.shift() : -1),
+      frame: (rows, width, height, first, count, wide) => { if (live()) screen.frame(rows, width, height, first, count, wide); },
+      frame_line: (line) => { if (live()) frame_queue.push(line.trimEnd()); },
+      shot: (index, rgb, width, height) => { korvax.shots[index] = {width: width, height: height, rgb: rgb}; },
+      audio: (frames, clipped) => {
+        if (!live()) return;
+        for (let i = 0; i < frames.length; ++i) {
+          const sample = frames[i];
+          const size = sample < 0 ? -sample : sample;
+          if (size > korvax.audio_peak) korvax.audio_peak = size;
+          korvax.audio_sum_squares += sample * sample;
+        }
+        let peak = 0;
+        for (let i = 0; i < frames.length; ++i) peak = Math.max(peak, Math.abs(frames[i]));
+        korvax.last_peak = peak;
+        korvax.audio_frames += frames.length / 2;
+        korvax.clipped = clipped;
+        if (headless) audio_queue.push(frames.slice()); else sound.play(frames);
+      },
+      console: (text) => { if (live()) korvax.console += text; },
+      diagnostic: (text) => { console.info('korvax: ' + text); },
+      report: (text) => { if (live()) korvax.report += text; },
+      note: (text) => {
+        korvax.notes.push(text);
+        el('notes').textContent = korvax.notes.join(' ');
+      },
+      answered: (bytes) => { if (live()) korvax.answers += String.fromCharCode(...bytes); },
+      volume: () => (muted ? 0 : volume),
+      xray: () => xray_on,
+      paused: () => live() && paused,
+      take_screenshot() {
+        const asked = screenshot_asked && live();
+        if (asked) screenshot_asked = false;
+        return asked;
+      },
+      picture: save_picture,
+      ended: (status) => { if (live()) ended(status); },
+    };
   }
 
-  // The program, compiled as it arrives; what goes wrong is said in the page (emscripten's own
-  // fetch says only that it failed, and without the file's name).
-  function instantiate_wasm(imports, receive) {
-    const name = 'korvax.wasm';
-    fetch_file(name).then((response) => {
-      const compiled = response.headers.get('Content-Type') === 'application/wasm' ?
-        WebAssembly.instantiateStreaming(response, imports) :
-        response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
-      return compiled.then((result) => receive(result.instance, result.module),
-                           (error) => cannot_start(name + ' is not a program this browser can run (' + error + ')'));
-    }, (error) => cannot_start(name + ' could not be fetched (' + (error.message || error) + ')'));
-    return {};
+  // A run from power-on; `answers`, when given, typed into the dialog in place of the setup's.
+  function start_run(query, answers) {
+    const this_run = {woken: null, sleep_number: -1, awake_since: performance.now()};
+    run = this_run;
+    korvax.runs += 1;
+    keys.length = 0;
+    paused = false;
+    el('pause').setAttribute('aria-pressed', 'false');
+    sound.hold(false);
+    sound.flush();
+    korvax.console = '';
+    korvax.report = '';
+    korvax.answers = '';
+    korvax.notes = [];
+    el('notes').textContent = '';
+    korvax.status = null;
+    korvax.state = 'running';
+    for (const id of ['pause', 'restart', 'xray', 'screenshot', 'record']) el(id).disabled = headless;
+    say(headless ? 'Running headless on the virtual clock…' : running_text());
+    const page = page_of(this_run);
+    createKorvax({
+      page: page, print: page.console, printErr: page.report,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), failed);
+        return {};
+      },
+    }).then((module) => {
+      if (run !== this_run) return null;
+      this_run.module = module;
+      module.FS.mkdir('/dos');
+      for (const file of data) {
+        if (file.bytes) module.FS.writeFile('/dos/' + file.name, file.bytes);
+      }
+      return module.ccall('korvax_web_run', null, ['string', 'string'], [query, answers], {async: true});
+    }).catch((error) => { if (run === this_run) failed(error); });
   }
 
   function ended(status) {
     korvax.status = status;
     korvax.state = 'ended';
-    if (headless) korvax.audio_samples = gather_audio();
-    // What the worklet still holds plays out before the audio device is let go.
-    if (audio_context !== null) setTimeout(() => audio_context.close(), 500);
+    if (recorder !== null) stop_recording();
+    el('pause').disabled = true;
     const said = korvax.report.trim();
     const lines = korvax.console.trim().split('\n');
     // The console's copy holds no echo of the answers: the dialog's last prompt starts the line.
@@ -352,6 +339,7 @@
       text = korvax.missing.map((m) => m.name + ' could not be fetched (' + m.error + ')').join('; ') +
              ': the program says "' + last_line + '" (status ' + status + ').';
     }
+    if (!headless && !said && korvax.missing.length === 0) text += ' Restart plays it again.';
     say(text);
   }
 
@@ -361,31 +349,389 @@
     console.error(error);
   }
 
-  function cannot_start(why) {
-    korvax.state = 'failed';
-    say(why + ', so the intro cannot start.');
+  // --- the start: held at power-on until the user's gesture -----------------
+  let started = false;
+  let gesture_key = null;  // the key that started it: its repeats are not typed either
+
+  function begin() {
+    if (started) return;
+    started = true;
+    sound.start().then(() => { if (korvax.state === 'running') say(running_text()); });
+    el('start').hidden = true;
+    canvas.focus({preventScroll: true});
+    if (compiled !== null) start_run(run_query(), null);
+    else say('Loading… the intro starts once it has arrived.');
   }
 
-  if (typeof createKorvax !== 'function') {
-    cannot_start('korvax.js could not be fetched');
-    return;
+  function show_start_screen() {
+    korvax.state = 'ready';
+    say(touch ? 'Tap Play to start.' : 'Play (or a click, or any key) starts the intro with its sound.');
   }
-  say('Loading…' + sound_note);
-  Promise.all([createKorvax({page: page, print: page.console, printErr: page.report,
-                             instantiateWasm: instantiate_wasm}),
-               Promise.all(data_files.map(fetch_data))]).then(([module, files]) => {
-    module.FS.mkdir('/dos');
-    for (const file of files) {
-      if (file.error !== undefined) {
-        korvax.missing.push(file);
-      } else {
-        module.FS.writeFile('/dos/' + file.name, file.bytes);
+
+  // The still may be up before this script runs.
+  if (el('still').complete && el('still').naturalWidth > 0) korvax.still_ms = performance.now();
+  else el('still').addEventListener('load', () => { korvax.still_ms = performance.now(); });
+  el('play').addEventListener('click', (event) => {
+    event.stopPropagation();
+    begin();
+  });
+  el('start').addEventListener('click', begin);
+
+  // --- keys ----------------------------------------------------------------
+  function is_control(target) {
+    return target instanceof Element && target.closest('button, input, select, label, #settings-menu') !== null;
+  }
+
+  function type_key(key) {
+    if (korvax.state !== 'running' || headless) return;
+    keys.push(key);
+    korvax.keys_typed += 1;
+    wake();
+  }
+
+  // The window's own keys, here too: none reaches the program.
+  function host_key(event) {
+    const plain = !event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
+    if (event.code === 'F11' || (event.altKey && event.code === 'Enter')) return toggle_fullscreen;
+    if (plain && event.code === 'F8') return toggle_xray;
+    if (plain && event.code === 'F9') return toggle_recording;
+    if (event.code === 'F12') return ask_screenshot;
+    if (event.code === 'Pause') return toggle_pause;
+    if (!event.ctrlKey || event.altKey || event.metaKey) return null;
+    if (event.code === 'Minus' || event.code === 'NumpadSubtract') return () => step_volume(-volume_step);
+    if (event.code === 'Equal' || event.code === 'NumpadAdd') return () => step_volume(volume_step);
+    if (event.code === 'KeyM') return toggle_mute;
+    if (event.code === 'Home') return restart;
+    return null;
+  }
+
+  window.addEventListener('keydown', (event) => {
+    if (headless) return;
+    const form_field = event.target instanceof Element && event.target.closest('input, select') !== null;
+    if (form_field && !event.ctrlKey) return;
+    if (!started) {
+      // A key that would type starts it; the function keys stay the browser's (F11 the page's) until then.
+      if (is_control(event.target) && event.target.id !== 'play') return;
+      if (event.code === 'F11') {
+        event.preventDefault();
+        toggle_fullscreen();
+        return;
       }
+      if (/^F\d+$/.test(event.code) || keys_of.bios_key_word(event) === null) return;
+      event.preventDefault();
+      gesture_key = event.code;
+      begin();
+      return;
     }
-    korvax.state = 'running';
-    say((headless ? 'Running headless on the virtual clock…' :
-         'Type into the picture; the sound starts with the first key or click. F11: fullscreen.') + sound_note);
-    canvas.focus();
-    return module.ccall('korvax_web_run', 'number', ['string'], [query], {async: true});
-  }).then(ended, failed);
+    const action = host_key(event);
+    if (action !== null) {
+      event.preventDefault();
+      if (!event.repeat || event.code === 'Minus' || event.code === 'Equal') action();
+      return;
+    }
+    // A control with the keyboard's focus keeps the keys that work it.
+    if (is_control(event.target) && ['Enter', 'Space', 'Tab'].includes(event.code)) return;
+    const key = keys_of.bios_key_word(event);
+    if (key === null) return;
+    event.preventDefault();
+    if (event.code === gesture_key) return;
+    type_key(key);
+  });
+  window.addEventListener('keyup', (event) => {
+    if (event.code === gesture_key) gesture_key = null;
+  });
+
+  // A press anywhere in the page but on its controls gives the keys back to the picture.
+  document.addEventListener('mousedown', (event) => {
+    if (is_control(event.target)) return;
+    event.preventDefault();
+    canvas.focus({preventScroll: true});
+  });
+  document.addEventListener('click', (event) => {
+    if (!is_control(event.target)) canvas.focus({preventScroll: true});
+    if (!el('settings-menu').contains(event.target) && event.target.id !== 'settings') close_settings();
+  });
+  canvas.addEventListener('focus', () => { el('hint').hidden = true; });
+  canvas.addEventListener('blur', () => { el('hint').hidden = touch || !started || headless; });
+
+  // The on-screen key row of touch devices.
+  if (touch && !headless) {
+    const keypad = el('keypad');
+    for (const [name, key] of keys_of.row_keys) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = name;
+      button.dataset.key = name;
+      button.addEventListener('click', () => {
+        if (!started) begin(); else type_key(key);
+      });
+      keypad.appendChild(button);
+    }
+    keypad.hidden = false;
+  }
+
+  // --- the controls ----------------------------------------------------------
+  // A control worked with the pointer gives the keys back to the picture.
+  function control(id, action) {
+    el(id).addEventListener('click', (event) => {
+      action();
+      if (event.detail > 0) canvas.focus({preventScroll: true});
+    });
+  }
+
+  function toggle_fullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (screen_box.requestFullscreen) {
+      screen_box.requestFullscreen().catch(() => {});
+    }
+  }
+
+  function toggle_pause() {
+    if (korvax.state !== 'running') return;
+    paused = !paused;
+    el('pause').setAttribute('aria-pressed', String(paused));
+    el('pause').textContent = paused ? 'Go on' : 'Pause';
+    sound.hold(paused);
+    if (recorder !== null) paused ? recorder.media.pause() : recorder.media.resume();
+    wake();
+    say(running_text());
+  }
+
+  function restart() {
+    if (korvax.state !== 'running' && korvax.state !== 'ended') return;
+    start_run(location.search, korvax.answers || null);
+    say_for_a_moment('Restarted from power-on with the same answers.');
+  }
+
+  function set_volume(percent) {
+    volume = Math.max(0, Math.min(100, percent));
+    muted = false;
+    el('volume').value = volume;
+    el('mute').setAttribute('aria-pressed', 'false');
+    say_for_a_moment('Volume ' + volume + '%');
+    wake();
+  }
+
+  function step_volume(step) {
+    set_volume(volume + step);
+  }
+
+  function toggle_mute() {
+    muted = !muted;
+    el('mute').setAttribute('aria-pressed', String(muted));
+    say_for_a_moment(muted ? 'Muted (Ctrl+M for the sound)' : 'Volume ' + volume + '%');
+    wake();
+  }
+
+  function toggle_xray() {
+    if (korvax.state !== 'running' && korvax.state !== 'ended') return;
+    xray_on = !xray_on;
+    el('xray').setAttribute('aria-pressed', String(xray_on));
+    wake();
+  }
+
+  function ask_screenshot() {
+    if (korvax.state !== 'running' && korvax.state !== 'ended') return;
+    screenshot_asked = true;
+    wake();
+  }
+
+  // The next name of the page's captures: korvax-0001.png, korvax-0002.webm and on, across visits.
+  function capture_name(extension) {
+    let number = 1;
+    try {
+      number = Number(localStorage.getItem(capture_number_key) || 1);
+      localStorage.setItem(capture_number_key, String(number + 1));
+    } catch (error) {
+      number = korvax.saved.length + 1;
+    }
+    return 'korvax-' + String(number).padStart(4, '0') + '.' + extension;
+  }
+
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    korvax.saved.push(name);
+  }
+
+  // F12's picture, as the window saves it: what is shown at 4:3, or the x-ray's composite, as a PNG.
+  function save_picture(rgb, width, height) {
+    const picture = document.createElement('canvas');
+    picture.width = width;
+    picture.height = height;
+    const image = new ImageData(width, height);
+    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+      image.data[j] = rgb[i];
+      image.data[j + 1] = rgb[i + 1];
+      image.data[j + 2] = rgb[i + 2];
+      image.data[j + 3] = 255;
+    }
+    picture.getContext('2d').putImageData(image, 0, 0);
+    const name = capture_name('png');
+    picture.toBlob((blob) => {
+      if (blob === null) {
+        say_for_a_moment('No screenshot saved: this browser would not make a PNG.');
+        return;
+      }
+      download(blob, name);
+      say_for_a_moment('Saved ' + name);
+    }, 'image/png');
+  }
+
+  // F9's recording: what the canvas shows and the sound the page plays, as WebM.
+  let recorder = null;
+
+  function toggle_recording() {
+    if (recorder !== null) {
+      stop_recording();
+      return;
+    }
+    if (korvax.state !== 'running' || typeof MediaRecorder !== 'function' || !canvas.captureStream) {
+      say_for_a_moment('This browser cannot record the page.');
+      return;
+    }
+    const stream = canvas.captureStream(60);
+    const heard = sound.stream();
+    if (heard !== null) for (const track of heard.getAudioTracks()) stream.addTrack(track);
+    const kinds = ['video/webm;codecs=vp9,opus', 'video/webm;codecs=vp8,opus', 'video/webm'];
+    const media = new MediaRecorder(stream, {mimeType: kinds.find((kind) => MediaRecorder.isTypeSupported(kind))});
+    const chunks = [];
+    const name = capture_name('webm');
+    media.ondataavailable = (event) => { if (event.data.size > 0) chunks.push(event.data); };
+    media.onstop = () => {
+      download(new Blob(chunks, {type: 'video/webm'}), name);
+      for (const track of stream.getVideoTracks()) track.stop();
+      say_for_a_moment('Saved ' + name);
+    };
+    media.start(1000);
+    recorder = {media: media, name: name};
+    el('record').setAttribute('aria-pressed', 'true');
+    say(running_text());
+  }
+
+  function stop_recording() {
+    const {media} = recorder;
+    recorder = null;
+    el('record').setAttribute('aria-pressed', 'false');
+    if (media.state !== 'inactive') media.stop();
+    if (korvax.state === 'running') say(running_text());
+  }
+
+  function close_settings() {
+    el('settings-menu').hidden = true;
+    el('settings').setAttribute('aria-expanded', 'false');
+  }
+
+  control('fullscreen', toggle_fullscreen);
+  control('pause', toggle_pause);
+  control('restart', restart);
+  control('mute', toggle_mute);
+  control('xray', toggle_xray);
+  control('screenshot', ask_screenshot);
+  control('record', toggle_recording);
+  el('settings').addEventListener('click', () => {
+    const menu = el('settings-menu');
+    menu.hidden = !menu.hidden;
+    el('settings').setAttribute('aria-expanded', String(!menu.hidden));
+  });
+  el('volume').addEventListener('input', () => set_volume(Number(el('volume').value)));
+  el('card').addEventListener('change', choose_setup);
+  el('rate').addEventListener('change', choose_setup);
+
+  // --- loading, with a bar -------------------------------------------------
+  let sizes = {};  // each file's size, as the build wrote them down (the bytes as they arrive, uncompressed)
+
+  function show_progress() {
+    const total = korvax.total_bytes;
+    const megabytes = (bytes) => (bytes / 1e6).toFixed(2);
+    const percent = total ? Math.min(100, Math.floor(100 * korvax.loaded_bytes / total)) : null;
+    el('loading-bar').style.width = (percent === null ? 0 : percent) + '%';
+    el('loading-text').textContent = total ? 'Loading ' + megabytes(korvax.loaded_bytes) + ' of ' + megabytes(total) +
+      ' MB (' + percent + '%)' : 'Loading ' + megabytes(korvax.loaded_bytes) + ' MB';
+  }
+
+  // The server's answer for one of the page's files; why there is none, as "404 File not found".
+  function fetch_file(name) {
+    return fetch(name).then((response) => {
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      return response;
+    });
+  }
+
+  // A file's bytes, counted into the loading bar as they arrive.
+  function fetch_bytes(name) {
+    return fetch_file(name).then(async (response) => {
+      const parts = [];
+      let length = 0;
+      const reader = response.body.getReader();
+      for (;;) {
+        const {done, value} = await reader.read();
+        if (done) break;
+        parts.push(value);
+        length += value.length;
+        korvax.loaded_bytes += value.length;
+        show_progress();
+      }
+      const bytes = new Uint8Array(length);
+      let at = 0;
+      for (const part of parts) {
+        bytes.set(part, at);
+        at += part.length;
+      }
+      return bytes;
+    });
+  }
+
+  function fetch_data(name) {
+    return fetch_bytes(name).then((bytes) => ({name: name, bytes: bytes}),
+                                  (error) => ({name: name, error: String(error.message || error)}));
+  }
+
+  // What goes wrong with the program is said in the page (emscripten's own fetch says only that it failed).
+  function fetch_program() {
+    const name = 'korvax.wasm';
+    return fetch_bytes(name).then(
+      (bytes) => WebAssembly.compile(bytes).catch((error) => {
+        throw new Error(name + ' is not a program this browser can run (' + error + ')');
+      }),
+      (error) => {
+        throw new Error(name + ' could not be fetched (' + (error.message || error) + ')');
+      });
+  }
+
+  if (headless) {
+    el('start').hidden = true;
+    started = true;
+  } else {
+    const setup = setup_in_force();
+    const stored = stored_setup();
+    const remembered = setup.card === '' && stored ? stored.split(',') : null;
+    el('card').value = remembered ? remembered[0] : setup.card;
+    el('rate').value = remembered && remembered[1] ? remembered[1] : setup.rate;
+    el('rate').disabled = el('card').value === '' || el('card').value === 'none';
+    show_start_screen();
+  }
+  show_progress();
+  fetch('sizes.json').then((response) => (response.ok ? response.json() : {})).catch(() => ({})).then((known) => {
+    sizes = known;
+    const total = ['korvax.wasm', ...data_files].reduce((sum, name) => sum + (sizes[name] || 0), 0);
+    korvax.total_bytes = total > 0 ? total : null;
+    show_progress();
+    return Promise.all([fetch_program(), Promise.all(data_files.map(fetch_data))]);
+  }).then(([program, files]) => {
+    compiled = program;
+    data = files;
+    korvax.missing = files.filter((file) => file.error !== undefined);
+    el('loading').hidden = true;
+    if (started) start_run(headless ? location.search : run_query(), null);
+  }).catch((error) => {
+    el('loading').hidden = true;
+    cannot_start(String(error.message || error));
+  });
 })();

@@ -1,6 +1,7 @@
-// What the page's tests and benchmark share: the page served by python3's
-// http.server on 127.0.0.1, Debian's Chromium driven headless, and korvax's
-// own native build to compare with.
+// What the page's tests and benchmark share: the page served by
+// tools/web-serve on 127.0.0.1 (its precompressed files as a browser takes
+// them), Debian's Chromium driven headless, and korvax's own native build to
+// compare with.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, readFileSync, cpSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -21,9 +22,9 @@ export function temp_dir(name) {
   return mkdtempSync(join(tmpdir(), `korvax-${name}-`));
 }
 
-// A static file server on a free port of 127.0.0.1, serving `dir`.
+// The page's server on a free port of 127.0.0.1, serving `dir`.
 export async function serve(dir) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
+  const server = spawn(join(root, 'tools/web-serve'), ['--port', '0', '--quiet', dir],
                        { stdio: ['ignore', 'pipe', 'ignore'] });
   const address = await new Promise((resolve_address, reject) => {
     let said = '';
@@ -32,14 +33,14 @@ export async function serve(dir) {
       const port = /port (\d+)/.exec(said);
       if (port) resolve_address(`http://127.0.0.1:${port[1]}/`);
     });
-    server.on('exit', (code) => reject(new Error(`http.server ended with status ${code}: ${said}`)));
+    server.on('exit', (code) => reject(new Error(`tools/web-serve ended with status ${code}: ${said}`)));
   });
   return { address, close: () => server.kill() };
 }
 
 // Chromium with nothing that reaches beyond this machine; as root it cannot use its sandbox.
-function chromium_args() {
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+function chromium_args(gpu = false) {
+  const args = [...(gpu ? [] : ['--disable-gpu']), '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return args;
@@ -48,6 +49,99 @@ function chromium_args() {
 // A browser whose every context starts empty (its profile a fresh one of its own).
 export function launch_fresh() {
   return chromium.launch({ executablePath: chromium_binary, headless: true, args: chromium_args() });
+}
+
+// An X server of its own (Xvfb), for a browser with windows: {display, close}.
+export async function start_xvfb() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const display = await new Promise((resolve_display, reject) => {
+    let said = '';
+    server.stdio[3].on('data', (chunk) => {
+      said += chunk;
+      if (said.endsWith('\n')) resolve_display(':' + said.trim());
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended with status ${code}`)));
+  });
+  return { display, close: () => server.kill() };
+}
+
+// Chromium with windows on `display`, backgrounding hidden tabs as it does for a user (Playwright's
+// launch turns that off), with its GPU process when `gpu` says so.
+export function launch_on_display(display, gpu = false) {
+  return chromium.launch({
+    executablePath: chromium_binary, headless: false, args: chromium_args(gpu),
+    env: { ...process.env, DISPLAY: display },
+    ignoreDefaultArgs: ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+                        '--disable-backgrounding-occluded-windows'],
+  });
+}
+
+// Chromium driven over its DevTools protocol alone, opened on `url`, with a profile of its own: a tab
+// behind another is hidden, and its page's timers held back, as for a user (a browser that
+// Playwright drives keeps every page visible). {evaluate(expression), send(method, params), close()}.
+export async function launch_plain(url) {
+  const profile = temp_dir('chromium');
+  const args = [...chromium_args(), '--headless=new', `--user-data-dir=${profile}`, '--remote-debugging-pipe', url];
+  // The protocol on a pipe: Chromium reads its fd 3 and writes its fd 4, each message ended by a NUL.
+  const browser = spawn(chromium_binary, args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+  let last_id = 0;
+  const answers = new Map();
+  let heard = '';
+  browser.stdio[4].setEncoding('utf8');
+  browser.stdio[4].on('data', (chunk) => {
+    heard += chunk;
+    for (let end = heard.indexOf('\0'); end >= 0; end = heard.indexOf('\0')) {
+      const message = JSON.parse(heard.slice(0, end));
+      heard = heard.slice(end + 1);
+      if (message.id && answers.has(message.id)) {
+        answers.get(message.id)(message);
+        answers.delete(message.id);
+      }
+    }
+  });
+  const send = (method, params = {}, sessionId = undefined) => new Promise((resolve_answer, reject) => {
+    const id = ++last_id;
+    answers.set(id, (message) => (message.error ? reject(new Error(`${method}: ${message.error.message}`))
+                                                : resolve_answer(message.result)));
+    browser.stdio[3].write(JSON.stringify({ id, method, params, sessionId }) + '\0');
+  });
+  let page = null;
+  for (const end = Date.now() + broken_after_ms; page === null && Date.now() < end;) {
+    page = (await send('Target.getTargets')).targetInfos.find((target) => target.type === 'page' &&
+                                                                         target.url.startsWith(url.split('?')[0])) ?? null;
+    if (!page) await new Promise((resolve_wait) => setTimeout(resolve_wait, 100));
+  }
+  const { sessionId } = await send('Target.attachToTarget', { targetId: page.targetId, flatten: true });
+  return {
+    send: (method, params) => send(method, params, sessionId),
+    browser_send: send,
+    async evaluate(expression) {
+      const { result, exceptionDetails } = await send('Runtime.evaluate',
+                                                      { expression, awaitPromise: true, returnByValue: true },
+                                                      sessionId);
+      if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.text}`);
+      return result.value;
+    },
+    // Closed as a user closes it, so that it has finished with its profile before that goes.
+    async close() {
+      const ended = new Promise((resolve_end) => browser.on('exit', resolve_end));
+      await Promise.race([send('Browser.close').catch(() => {}), ended]);
+      const killer = setTimeout(() => browser.kill('SIGKILL'), 10000);
+      await ended;
+      clearTimeout(killer);
+      for (let tries = 1; ; ++tries) {
+        try {
+          rmSync(profile, { recursive: true, force: true });
+          return;
+        } catch (error) {
+          // Its last helper processes may still be writing there for a moment.
+          if (tries === 50) throw error;
+          await new Promise((resolve_wait) => setTimeout(resolve_wait, 100));
+        }
+      }
+    },
+  };
 }
 
 // A browser on a fresh profile of its own.
@@ -78,6 +172,37 @@ export async function open_page(context, url, before_load) {
   if (before_load) await page.addInitScript(before_load);
   await page.goto(url);
   return { page, seen };
+}
+
+// A headless run of the page to its end, with what it told on the way: the
+// frame log's lines and the 48 kHz mix, taken from the page as they come so
+// that it keeps none of them. `look` is called on the way with the page.
+export async function drain_run(page, look = async () => {}, timeout = 240000) {
+  const frames = [];
+  const audio = [];
+  const end = Date.now() + timeout;
+  for (;;) {
+    const taken = await page.evaluate(() => {
+      const bytes = new Uint8Array(korvax.take_audio().buffer);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return { frames: korvax.take_frames(), audio: btoa(text), state: korvax.state };
+    });
+    frames.push(...taken.frames);
+    const bytes = Buffer.from(taken.audio, 'base64');
+    audio.push(new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2));
+    await look(page);
+    if (!['loading', 'running'].includes(taken.state)) break;
+    if (Date.now() > end) throw new Error('the headless run did not end');
+    await page.waitForTimeout(200);
+  }
+  const samples = new Int16Array(audio.reduce((sum, chunk) => sum + chunk.length, 0));
+  let at = 0;
+  for (const chunk of audio) {
+    samples.set(chunk, at);
+    at += chunk.length;
+  }
+  return { frames, samples, ...(await until_ended(page)) };
 }
 
 export async function until_ended(page, timeout = 240000) {

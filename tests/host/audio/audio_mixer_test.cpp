@@ -121,9 +121,10 @@ TEST(AudioMixer, SourcesAddUpAndTheSumIsClipped) {
         int16_t card;
         int16_t speaker;
         int16_t heard;
+        bool clipped;  // the mixer says it saturated (a sum at full scale is not a clip)
     };
-    for (const Case c :
-         {Case{20000, 6000, 26000}, Case{30000, 6000, 32767}, Case{-30000, -6000, -32768}, Case{6000, -6000, 0}}) {
+    for (const Case c : {Case{20000, 6000, 26000, false}, Case{30000, 6000, 32767, true},
+                         Case{-30000, -6000, -32768, true}, Case{6000, -6000, 0, false}}) {
         Capture capture;
         add(capture.mixer, pc::AudioSource::sound_blaster, format, 0, level(c.card), 4800);
         add(capture.mixer, pc::AudioSource::speaker, format, 0, level(c.speaker), 4800);
@@ -131,6 +132,7 @@ TEST(AudioMixer, SourcesAddUpAndTheSumIsClipped) {
         capture.mixer.finish();
         EXPECT_EQ(capture.frames[2 * 2400], c.heard);
         EXPECT_EQ(capture.frames[2 * 2400 + 1], c.heard);
+        EXPECT_EQ(capture.mixer.clipped_samples() > 0, c.clipped) << c.card << " + " << c.speaker;
     }
 }
 

@@ -198,6 +198,22 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
 }
 
+// The number pad types digits with NumLock on, and its Enter ends the line.
+TEST_F(WindowHost, TheNumberPadAnswersTheDialogWithNumLockOn) {
+    test::put_korvax_object(dir_);
+    test::put_korvax_pictures(dir_);
+    test::write_sound_files(dir_);
+    Child korvax = run({"--dir-writes"});  // so that the program's SOUND.CFG shows in the folder
+    const Rgb grey{170, 170, 170};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));
+    display_.type(XK_Num_Lock);
+    display_.type(XK_KP_0);
+    display_.type(XK_KP_Enter);
+    EXPECT_TRUE(display_.wait_until([&] { return slurp(dir_.path() / "SOUND.CFG").size() == 8; }));
+    ::kill(korvax.pid, SIGTERM);
+    EXPECT_EQ(korvax.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+}
+
 // On a terminal, its copy of the screen shows what is typed in the window as
 // the screen does, Backspace and all, and a line of korvax's own (F12's) starts
 // a line of its own rather than joining the prompt.
