@@ -168,17 +168,17 @@ void Mixer::mix_voice(Voice& v, int32_t* out, uint32_t frames) {
     uint32_t done = 0;
     while (done < frames && v.active) {
         if (v.pass.empty()) {
-            mix_held(v, out + 2 * done, frames - done);
-            return;
-        }
-        if (v.step == 0) {
-            // A voice at period 0 stands still and is not heard.
-            if (v.stopping) v.active = false;
+            mix_constant(v, out + 2 * done, frames - done, v.held);
             return;
         }
         if ((v.position >> 32) >= v.pass.end) {
             next_pass(v);
             continue;
+        }
+        if (v.step == 0) {
+            // A voice at period 0 stands still and holds the value it stopped at, as the Amiga's voices do.
+            mix_constant(v, out + 2 * done, frames - done, value_at(v));
+            return;
         }
         uint32_t count = frames - done;
         if (v.ramp_frames > 0) count = std::min<uint32_t>(count, static_cast<uint32_t>(v.ramp_frames));
@@ -252,13 +252,19 @@ void Mixer::mix_run(Voice& v, int32_t* out, uint32_t frames) {
     }
 }
 
-// The last frame of a pass: its second point comes from the loop, or holds the last value.
-void Mixer::mix_boundary_frame(Voice& v, int32_t* out) {
+// The sample where the voice stands inside its pass, between its two points; after the pass's last
+// sample the second comes from the loop, or is the last again.
+int32_t Mixer::value_at(const Voice& v) {
     const uint32_t index = static_cast<uint32_t>(v.position >> 32);
     const int32_t fraction = static_cast<int32_t>(v.position >> 24) & 0xFF;
     const int32_t a = v.pass.data[index];
-    const int32_t b = v.loop.empty() ? a : v.loop.data[v.loop.begin];
-    const int32_t sample = a * 256 + (b - a) * fraction;
+    const int32_t b = index + 1 < v.pass.end ? v.pass.data[index + 1] : v.loop.empty() ? a : v.loop.data[v.loop.begin];
+    return a * 256 + (b - a) * fraction;
+}
+
+// The last frame of a pass: its second point comes from the loop, or holds the last value.
+void Mixer::mix_boundary_frame(Voice& v, int32_t* out) {
+    const int32_t sample = value_at(v);
     if (v.ramp_frames > 0) {
         v.gain_left += v.ramp_left;
         v.gain_right += v.ramp_right;
@@ -272,19 +278,31 @@ void Mixer::mix_boundary_frame(Voice& v, int32_t* out) {
     v.position += v.step;
 }
 
-// A sample that ran out fades from its last value, as a cut fades.
-void Mixer::mix_held(Voice& v, int32_t* out, uint32_t frames) {
-    for (uint32_t f = 0; f < frames && v.ramp_frames > 0; ++f, out += 2) {
+// One value held, through the voice's ramps: a sample that ran out fades
+// from its last value as a cut fades; a voice standing still goes on with it.
+void Mixer::mix_constant(Voice& v, int32_t* out, uint32_t frames, int32_t sample) {
+    uint32_t f = 0;
+    for (; f < frames && v.ramp_frames > 0; ++f, out += 2) {
         v.gain_left += v.ramp_left;
         v.gain_right += v.ramp_right;
         if (--v.ramp_frames == 0) {
             v.gain_left = v.target_left;
             v.gain_right = v.target_right;
         }
-        out[0] += (v.held * (v.gain_left >> gain_fraction_bits)) >> contribution_shift;
-        out[1] += (v.held * (v.gain_right >> gain_fraction_bits)) >> contribution_shift;
+        out[0] += (sample * (v.gain_left >> gain_fraction_bits)) >> contribution_shift;
+        out[1] += (sample * (v.gain_right >> gain_fraction_bits)) >> contribution_shift;
     }
-    if (v.ramp_frames == 0) v.active = false;
+    if (v.stopping) {
+        if (v.ramp_frames == 0) v.active = false;
+        return;
+    }
+    const int32_t left = (sample * (v.gain_left >> gain_fraction_bits)) >> contribution_shift;
+    const int32_t right = (sample * (v.gain_right >> gain_fraction_bits)) >> contribution_shift;
+    if (left == 0 && right == 0) return;
+    for (; f < frames; ++f, out += 2) {
+        out[0] += left;
+        out[1] += right;
+    }
 }
 
 void Mixer::next_pass(Voice& v) {

@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <span>
 
-#include "soundkit/sample_source.h"
 #include "soundkit/records.h"
+#include "soundkit/sample_source.h"
 #include "soundkit/voices.h"
 
 // The software mixer of the Sound Blaster family: sixteen voices of signed
 // 8-bit samples, linearly interpolated, with volume ramps so that starts,
 // cuts, volume jumps and the end of a sample without a loop do not click: a
-// sample that runs out holds its last value through the ramp down. A voice
+// sample that runs out holds its last value through the ramp down. A voice at
+// period 0 stands still and holds the value where it stopped, as a Paula
+// voice holds its last output (ProTracker's arpeggio past its table's top
+// plays period 0, which the Amiga gives as a level, not silence). A voice
 // whose sample ran out still takes a loop given to it, at once, as the
 // Amiga's voices go on with their next loop.
 //
@@ -88,8 +91,9 @@ private:
     void mix_voice(Voice& v, int32_t* out, uint32_t frames);
     template <bool Ramping>
     void mix_run(Voice& v, int32_t* out, uint32_t frames);
+    static int32_t value_at(const Voice& v);
     void mix_boundary_frame(Voice& v, int32_t* out);
-    void mix_held(Voice& v, int32_t* out, uint32_t frames);
+    void mix_constant(Voice& v, int32_t* out, uint32_t frames, int32_t sample);
     void next_pass(Voice& v);
     bool valid(int voice) const { return voice >= 0 && voice < voice_count; }
 

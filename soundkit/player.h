@@ -23,8 +23,9 @@
 //   B-3 at finetune 0, whatever the finetune, as on the Amiga); from outside
 //   it, at the ends of the note table (notes 1 and 96 at the channel's rate);
 // - an arpeggio from a note of ProTracker's range (37-72) that goes past its
-//   top wraps as ProTracker's table does: one step past is period 0 (silent),
-//   further steps land on the bottom octave one finetune higher;
+//   top wraps as ProTracker's table does: one step past is period 0 (the voice
+//   stands still, holding its level), further steps land on the bottom
+//   octave one finetune higher;
 // - E5x sets the channel's rate to the finetune's rate on the clock of the
 //   rate it replaces (see period.h);
 // - command 8 sets the channel's balance (voices.h); EFx (which rewrites

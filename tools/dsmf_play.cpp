@@ -2,9 +2,11 @@
 // and sound kit, to the sound output with a line of status and keys to steer
 // it, or headless into a WAV file and a trace of its ticks, both written as
 // the song plays. A ProTracker module is converted on the way.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,9 +50,10 @@ constexpr std::string_view help_text =
     "  --version       the version\n"
     "\n"
     "Each output is written as OUT.partial and put in place when complete; a device,\n"
-    "a FIFO or a /dev path such as /dev/stdout is written through. Exit status: 0, 1\n"
-    "when the module cannot be played, 2 for bad arguments, 74 when an output cannot\n"
-    "be written.\n";
+    "a FIFO or a /dev path such as /dev/stdout is written through (a WAV written\n"
+    "through waits for its level in a file of no name in TMPDIR, else /tmp). Exit\n"
+    "status: 0, 1 when the module cannot be played, 2 for bad arguments, 74 when an\n"
+    "output cannot be written.\n";
 
 constexpr int max_loops = 9999;
 
@@ -59,38 +62,76 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-// The song into the files asked for, as it plays.
+// A file of no name for the sound held back, in $TMPDIR (else /tmp), gone
+// once closed; null where none can be made.
+std::FILE* held_sound_file() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string folder = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {  // a file system without unnamed files
+        std::string name = folder + "/dsmf-play-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
+// The song into the files asked for, as it plays. At the default level the
+// sound is raised on its way; where the WAV cannot be gone over once written
+// (a pipe, /dev/stdout) it waits in a file of its own until its level is known.
 class FileSink final : public korvax::module_render::Sink {
 public:
-    common::WaveWriter wav;
-    common::OutputWriter trace_file;
-    int peak = 0;
-    std::optional<double> gain;  // raised as written, when the level was found beforehand
-    std::vector<int16_t> raised;
+    common::WaveWriter& wav;
+    common::OutputWriter* trace_file = nullptr;
+    std::optional<korvax::playback_level::Raise> raise;
+    bool holding = false;  // the sound waits in `held` instead of going to the WAV
+    std::FILE* held = nullptr;
+    bool held_failed = false;
+
+    explicit FileSink(common::WaveWriter& wave) : wav(wave) {}
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+    ~FileSink() override {
+        if (held != nullptr) std::fclose(held);
+    }
 
     void audio(std::span<const int16_t> samples) override {
         if (!wav.is_open()) return;
-        if (gain) {
-            raised.assign(samples.begin(), samples.end());
-            korvax::playback_level::scale_samples(raised, *gain);
-            samples = raised;
+        if (raise) samples = raise->next(samples);
+        if (!holding) {
+            wav.write(samples);
+        } else if (held == nullptr) {
+            held_failed = true;
+        } else if (!held_failed &&
+                   std::fwrite(samples.data(), sizeof(int16_t), samples.size(), held) != samples.size()) {
+            held_failed = true;
         }
-        wav.write(samples);
-        for (const int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
     }
     void trace(std::string_view lines) override {
-        if (trace_file.is_open()) trace_file.write(lines);
+        if (trace_file != nullptr && trace_file->is_open()) trace_file->write(lines);
     }
-};
 
-// A song played only for its loudest sample.
-class PeakSink final : public korvax::module_render::Sink {
-public:
-    int peak = 0;
-    void audio(std::span<const int16_t> samples) override {
-        for (const int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    enum class Held { passed_on, not_held, lost };
+    // The held sound into the WAV at its level: not_held (nothing passed on) where it could not be held
+    // whole, lost where it could not be read back after part of it had gone.
+    Held pass_on_held() {
+        if (held == nullptr || held_failed || std::fflush(held) != 0 || std::fseek(held, 0, SEEK_SET) != 0) {
+            return Held::not_held;
+        }
+        std::vector<int16_t> block(1 << 16);
+        uint64_t at = 0;
+        for (;;) {
+            const size_t got = std::fread(block.data(), sizeof(int16_t), block.size(), held);
+            if (got == 0) return std::ferror(held) == 0 ? Held::passed_on : at == 0 ? Held::not_held : Held::lost;
+            const std::span<int16_t> samples(block.data(), got);
+            raise->settle(samples, at);
+            wav.write(samples);
+            at += got;
+        }
     }
-    void trace(std::string_view) override {}
 };
 
 constexpr int status_output_failed = 74;  // sysexits' EX_IOERR
@@ -110,8 +151,8 @@ bool module_of(const std::string& name, std::vector<uint8_t>& bytes) {
     if (is_riff(bytes)) return true;
     const korvax::mod_convert::Result converted = korvax::mod_convert::convert(bytes, {});
     if (!converted.ok) {
-        std::cerr << "dsmf-play: " << name << ": neither a RIFF \"DSMF\" module nor a ProTracker module: "
-                  << converted.error << "\n";
+        std::cerr << "dsmf-play: " << name
+                  << ": neither a RIFF \"DSMF\" module nor a ProTracker module: " << converted.error << "\n";
         return false;
     }
     for (const std::string& change : converted.changes) std::cerr << "dsmf-play: " << name << ": " << change << "\n";
@@ -200,46 +241,63 @@ int main(int argc, char** argv) {
     if (default_level) options.music_volume = korvax::playback_level::headroom_master;
     common::set_output_program_name("dsmf-play");
     common::remove_partials_on_signals();
-    FileSink sink;
-    if (!wav.empty() && !sink.wav.open(wav, options.rate_hz)) return cannot_write(wav, sink.wav.error());
-    if (!trace.empty() && !sink.trace_file.open(trace, common::OutputWriter::Kind::recording)) {
-        return cannot_write(trace, sink.trace_file.error());
+    common::WaveWriter wave;
+    common::OutputWriter trace_file;
+    FileSink sink(wave);
+    sink.trace_file = &trace_file;
+    if (!wav.empty() && !wave.open(wav, options.rate_hz)) return cannot_write(wav, wave.error());
+    if (!trace.empty() && !trace_file.open(trace, common::OutputWriter::Kind::recording)) {
+        return cannot_write(trace, trace_file.error());
     }
-    // A WAV written through as it is (a pipe, /dev/stdout) cannot be gone back over: its level is found first.
-    if (default_level && sink.wav.is_open() && sink.wav.through()) {
-        PeakSink peak;
-        korvax::module_render::Options measure = options;
-        measure.trace = false;
-        if (korvax::module_render::play(bytes, measure, peak).ok) {
-            sink.gain = korvax::playback_level::peak_limited_gain(korvax::playback_level::default_gain, peak.peak);
+    if (default_level && wave.is_open()) {
+        sink.raise.emplace();
+        // Nothing written through as it is (a pipe, /dev/stdout) can be gone over: it waits until its level is known.
+        if (wave.through()) {
+            sink.holding = true;
+            sink.held = held_sound_file();
         }
     }
     options.trace = !trace.empty();
     const korvax::module_render::Played played = korvax::module_render::play(bytes, options, sink);
     if (!played.ok) {
         std::cerr << "dsmf-play: " << module << ": " << played.error << "\n";
-        sink.wav.discard();
-        sink.trace_file.discard();
+        wave.discard();
+        trace_file.discard();
         return 1;
     }
     const double seconds = static_cast<double>(played.frames) / options.rate_hz;
     std::cerr << "dsmf-play: " << module << ": " << seconds << " seconds"
               << (played.came_round ? "" : ", cut off: the song does not come round") << "\n";
-    if (sink.wav.is_open()) {
-        // The level is known only once the whole song has played: the frames are raised in place, in the
-        // partial, before it takes the file's name.
+    if (sink.raise && wave.through()) {
+        const FileSink::Held held = sink.pass_on_held();
+        if (held == FileSink::Held::lost) {
+            wave.discard();
+            return cannot_write(wav, "the sound kept aside until its level was known could not be read back");
+        }
+        if (held == FileSink::Held::not_held) {
+            // With nowhere to hold it, the song plays again, raised as it comes to the level the first play found.
+            FileSink again(wave);
+            again.raise.emplace(sink.raise->peak());
+            options.trace = false;
+            if (!korvax::module_render::play(bytes, options, again).ok) {
+                wave.discard();
+                return cannot_write(wav, "the song did not play again");
+            }
+        }
+    }
+    if (wave.is_open()) {
+        // Put right where the level was not known when it was written, in the partial, before it takes the file's name.
         std::string error;
-        const double gain = korvax::playback_level::peak_limited_gain(korvax::playback_level::default_gain, sink.peak);
-        if (!sink.wav.finish()) return cannot_write(wav, sink.wav.error());
-        if (default_level && !sink.gain &&
-            !korvax::playback_level::scale_wave(sink.wav.written_path(), gain, error)) {
-            sink.wav.discard();
+        if (!wave.finish()) return cannot_write(wav, wave.error());
+        if (sink.raise && !wave.through() &&
+            !korvax::playback_level::settle_wave(wave.written_path(), *sink.raise, error)) {
+            wave.discard();
             return cannot_write(wav, error);
         }
-        if (!sink.wav.close()) return cannot_write(wav, sink.wav.error());
+        if (!wave.close()) return cannot_write(wav, wave.error());
     }
-    if (sink.trace_file.is_open() && !sink.trace_file.commit()) {
-        return cannot_write(trace, sink.trace_file.error() + sink.trace_file.kept_note());
+    if (trace_file.is_open() && !trace_file.commit()) {
+        return cannot_write(trace, trace_file.error() + trace_file.kept_note());
     }
     return 0;
 }

@@ -198,6 +198,42 @@ TEST(Mixer, InterpolatesLinearlyBetweenSamples) {
     EXPECT_NEAR(out[2 * 503], full / 2, 2);
 }
 
+// Set to period 0, a voice stands still and goes on giving the value it
+// stopped at, as a Paula voice does; given a period again it goes on from
+// there, and a cut fades the held value as it fades a sound.
+TEST(Mixer, AVoiceAtPeriodZeroHoldsTheValueItStoppedAt) {
+    HostSamples samples;
+    std::vector<int8_t> data(1000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<int8_t>((i * 37 + 51) % 200 - 100);
+    const pc::FarPtr record = samples.add(data);
+    Mixer steady(samples, unit_rate);
+    play(steady, 0, record, 1000);
+    const std::vector<int16_t> heard = render(steady, 400);
+
+    Mixer mixer(samples, unit_rate);
+    play(mixer, 0, record, 1000);
+    const std::vector<int16_t> before = render(mixer, 200);  // past the start's ramp
+    mixer.set_period(0, 0, soundkit::period_clock_hz);
+    const std::vector<int16_t> still = render(mixer, 150);
+    mixer.set_period(0, unit_period, soundkit::period_clock_hz);
+    const std::vector<int16_t> after = render(mixer, 100);
+    EXPECT_EQ(before, std::vector<int16_t>(heard.begin(), heard.begin() + 400));
+    ASSERT_NE(heard[2 * 200], 0);
+    for (size_t f = 0; f < 150; ++f) ASSERT_EQ(still[2 * f], heard[2 * 200]) << "frame " << f;
+    EXPECT_EQ(after, std::vector<int16_t>(heard.begin() + 400, heard.begin() + 600));  // sample 200 on
+
+    mixer.set_period(0, 0, soundkit::period_clock_hz);
+    render(mixer, 10);
+    mixer.stop(0);
+    const std::vector<int16_t> cut = render(mixer, 200);
+    const int ramp_frames = static_cast<int>(unit_rate / 690);
+    for (size_t f = 1; f < 200; ++f) {
+        ASSERT_LE(std::abs(cut[2 * f] - cut[2 * f - 2]), std::abs(heard[2 * 300]) / ramp_frames + 2) << f;
+    }
+    EXPECT_EQ(cut[2 * 199], 0);
+    EXPECT_FALSE(mixer.voice_sounding(0));
+}
+
 TEST(Mixer, VoicesAtOrPastTheLimitAreSilent) {
     HostSamples samples;
     Mixer mixer(samples, unit_rate);

@@ -13,6 +13,7 @@
 #include "support/recording_voices.h"
 #include "support/test_machine.h"
 #include "tools/mod_convert.h"
+#include "tools/module_render.h"
 
 namespace {
 
@@ -290,6 +291,30 @@ TEST(ProTrackerQuirks, AnEmptyInstrumentWithoutANoteEndsTheVoiceAtItsLoopsEnd) {
     EXPECT_EQ(voices.voices[0].volume, 48);
     EXPECT_TRUE(voices.voices[0].loop.empty());
     EXPECT_FALSE(voices.voices[0].stopped);  // the pass under way plays to its end
+}
+
+// The 0 after B-3 is a period the Amiga's voice stops at, holding the value
+// it gives: an arpeggio one step past the top sounds as a level, not a gap.
+// With a sample of one level throughout, B-3 with 010 sounds the same on
+// its ticks at period 0 (1 and 4) as on the others.
+TEST(ProTrackerQuirks, PeriodZeroHoldsTheVoicesLevel) {
+    test::Mod mod;
+    mod.samples = {{.data = std::vector<int8_t>(2000, 100), .volume = 64, .loop_start = 0, .loop_length = 2000}};
+    mod.patterns = {{{0, 0, "B-3", 1, Effect::arpeggio, 0x10}, {0, 1, "", 0, Effect::pattern_break, 0}}};
+    const auto converted = korvax::mod_convert::convert(mod.bytes(), {.panning = korvax::mod_convert::Panning::hard});
+    ASSERT_TRUE(converted.ok) << converted.error;
+    const auto rendered = korvax::module_render::render(converted.module, {});
+    ASSERT_TRUE(rendered.ok) << rendered.error;
+    constexpr size_t tick_frames = 882;
+    ASSERT_GE(rendered.audio.size(), 2 * 6 * tick_frames);
+    const auto left_at = [&](size_t tick) {
+        double sum = 0;
+        for (size_t f = tick * tick_frames + 200; f < (tick + 1) * tick_frames - 200; ++f) sum += rendered.audio[2 * f];
+        return sum / static_cast<double>(tick_frames - 400);
+    };
+    const double level = left_at(0);
+    EXPECT_GT(level, 1000);
+    for (size_t tick = 1; tick < 6; ++tick) EXPECT_NEAR(left_at(tick), level, level / 100) << "tick " << tick;
 }
 
 }  // namespace

@@ -8,9 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
-
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
@@ -88,8 +87,8 @@ TEST(DsmfPlay, LoopsAndTheDefaultLevel) {
     test::TempDir dir;
     dir.write("two rows.dsm", two_rows().dsmf());
     test::Module loud = two_rows();
-    loud.instruments[0] = {.data = test::square_wave(64, 127), .volume = 64, .looped = true, .loop_start = 0,
-                           .loop_end = 64};
+    loud.instruments[0] = {
+        .data = test::square_wave(64, 127), .volume = 64, .looped = true, .loop_start = 0, .loop_end = 64};
     loud.amplification = 128;  // both voices together reach full scale at the kit's master 255
     dir.write("loud.dsm", loud.dsmf());
     const std::string tool = std::string("'") + DSMF_PLAY_BINARY + "' ";
@@ -118,6 +117,43 @@ TEST(DsmfPlay, LoopsAndTheDefaultLevel) {
     EXPECT_EQ(run(tool + "--loop -1 '" + base + "loud.dsm' 2>/dev/null"), 2);
 }
 
+// A WAV written through (a pipe) has the file's sound: it waits in a file of
+// no name until its level is known or, with nowhere to hold it, the song is
+// played a second time; nothing is left behind. The second song grows too
+// loud for the default level half-way, so that what was written first is
+// gone over.
+TEST(DsmfPlay, AWavWrittenThroughHasTheFilesSound) {
+    test::TempDir dir;
+    test::Module growing = two_rows();
+    growing.instruments[0] = {
+        .data = test::square_wave(64, 16, 127), .volume = 64, .looped = true, .loop_start = 0, .loop_end = 64};
+    growing.amplification = 128;
+    growing.patterns = {{{.note = 49, .instrument = 1, .volume = 8},
+                         {.row = 1, .note = 49, .instrument = 1},
+                         {.row = 1, .channel = 1, .note = 61, .instrument = 1},
+                         {.row = 1, .command = Effect::position_jump, .parameter = 0}}};
+    dir.write("quiet.dsm", two_rows().dsmf());
+    dir.write("growing.dsm", growing.dsmf());
+    std::filesystem::create_directory(dir.path() / "held");
+    const std::string tool = std::string("'") + DSMF_PLAY_BINARY + "' ";
+    const std::string base = dir.path().string() + "/";
+    for (const std::string song : {"quiet", "growing"}) {
+        ASSERT_EQ(run(tool + "--wav '" + base + song + ".wav' '" + base + song + ".dsm' 2>/dev/null"), 0);
+        const std::vector<uint8_t> file = dir.read(song + ".wav");
+        for (const std::string& held : {base + "held", base + "nowhere"}) {
+            const std::string piped = song + "-piped.wav";
+            ASSERT_EQ(run("bash -c \"set -o pipefail; TMPDIR='" + held + "' " + tool + "--wav /dev/stdout '" + base +
+                          song + ".dsm' 2>/dev/null | cat >'" + base + piped + "'\""),
+                      0);
+            const std::vector<uint8_t> streamed = dir.read(piped);
+            ASSERT_EQ(streamed.size(), file.size()) << song << " " << held;
+            EXPECT_TRUE(std::equal(streamed.begin() + 44, streamed.end(), file.begin() + 44)) << song << " " << held;
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "held"));
+        }
+    }
+    EXPECT_EQ(peak_of(dir.read("growing.wav")), 32767);
+}
+
 // A ProTracker module plays as it is, converted on the way.
 TEST(DsmfPlay, PlaysAProTrackerModule) {
     test::TempDir dir;
@@ -143,8 +179,8 @@ TEST(DsmfPlay, PlaysToTheSoundOutputWithAPlainLastLine) {
                   (dir.path() / "two rows.dsm").string() + "' </dev/null 2>'" + err + "'"),
               0);
     const std::vector<uint8_t> said = dir.read("err.txt");
-    EXPECT_EQ(std::string(said.begin(), said.end()), "dsmf-play: " + (dir.path() / "two rows.dsm").string() +
-                                                         ": played 0.24 seconds\n");
+    EXPECT_EQ(std::string(said.begin(), said.end()),
+              "dsmf-play: " + (dir.path() / "two rows.dsm").string() + ": played 0.24 seconds\n");
 }
 
 // On a terminal: the status line, the right arrow to the next order entry,
@@ -155,7 +191,8 @@ TEST(DsmfPlay, ShowsItsStatusAndTakesKeysOnATerminal) {
     module.channels = 2;
     module.instruments = {
         {.data = test::square_wave(64, 16), .volume = 40, .looped = true, .loop_start = 0, .loop_end = 64}};
-    module.patterns = {{{.note = 49, .instrument = 1}}, {{.note = 51, .instrument = 1}}, {{.note = 53, .instrument = 1}}};
+    module.patterns = {
+        {{.note = 49, .instrument = 1}}, {{.note = 51, .instrument = 1}}, {{.note = 53, .instrument = 1}}};
     module.orders = {0, 1, 2};
     dir.write("three.dsm", module.dsmf());
     int master = -1;
@@ -182,7 +219,9 @@ TEST(DsmfPlay, ShowsItsStatusAndTakesKeysOnATerminal) {
         }
         return screen.find(text, from) != std::string::npos;
     };
-    auto press = [&](const char* keys) { ASSERT_EQ(::write(master, keys, std::strlen(keys)), static_cast<ssize_t>(std::strlen(keys))); };
+    auto press = [&](const char* keys) {
+        ASSERT_EQ(::write(master, keys, std::strlen(keys)), static_cast<ssize_t>(std::strlen(keys)));
+    };
     EXPECT_TRUE(await("order 0/3  row ")) << screen;
     EXPECT_TRUE(await("speed 6  tempo 125  channels 1/2  volume +0 dB")) << screen;
     press("\x1b[C");
