@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "display/mode_table.h"
+#include "pc/pc.h"
 
 namespace korvax {
 
 ModexScreen modex_screen;
+const pc::LoadedGlobal<decltype(modex_screen)> modex_screen_at_load(modex_screen);
 
 namespace {
 constexpr uint8_t last_mode = 13;

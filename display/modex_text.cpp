@@ -7,10 +7,12 @@
 #include "display/masked_stores.h"
 #include "display/modex_screen.h"
 #include "display/video_window.h"
+#include "pc/pc.h"
 
 namespace korvax {
 
 ModexTextState modex_text_state;
+const pc::LoadedGlobal<decltype(modex_text_state)> modex_text_state_at_load(modex_text_state);
 
 namespace {
 constexpr uint8_t glyph_width = 8;

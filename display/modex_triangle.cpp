@@ -6,6 +6,7 @@
 #include "display/masked_stores.h"
 #include "display/modex_fill.h"
 #include "display/span_row.h"
+#include "pc/pc.h"
 
 namespace korvax {
 
@@ -75,6 +76,7 @@ struct RowSpan {
 // rows past it are not recorded, and so not drawn.
 constexpr int span_rows = 1024;
 std::array<RowSpan, span_rows> recorded_spans;
+const pc::LoadedGlobal<decltype(recorded_spans)> recorded_spans_at_load(recorded_spans);
 
 // A side's partial edge bytes, one list per lane: a row's left byte is cut
 // where its first pixel's plane (1, 2 or 3) says, its right byte where its
@@ -84,6 +86,8 @@ std::array<RowSpan, span_rows> recorded_spans;
 using EdgeLists = std::array<std::array<uint16_t, span_rows>, 4>;
 EdgeLists left_edges;
 EdgeLists right_edges;
+const pc::LoadedGlobal<EdgeLists> left_edges_at_load(left_edges);
+const pc::LoadedGlobal<EdgeLists> right_edges_at_load(right_edges);
 constexpr int count_bits = 11;  // room for span_rows itself, every row's edge in one lane
 static_assert(span_rows < 1 << count_bits && 4 * count_bits <= 64);
 
@@ -98,6 +102,7 @@ uint64_t add_edge(EdgeLists& lists, uint64_t counts, int lane, uint16_t offset) 
 
 // Rows within one byte whose mask is neither side's alone, gathered by mask.
 video_window::MaskedStores narrow_rows;
+const pc::LoadedGlobal<decltype(narrow_rows)> narrow_rows_at_load(narrow_rows);
 
 // Both sides' list lengths.
 struct EdgeCounts {

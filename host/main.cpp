@@ -9,6 +9,7 @@
 #include "driver/test_picture.h"
 #include "host/base/data_folder.h"
 #include "host/base/options.h"
+#include "host/base/run_inputs.h"
 #include "host/base/run_stop.h"
 #include "host/base/settings_file.h"
 #include "host/base/terminal_copy.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     }
     host::HostOptions options = parsed.options;
     if (const int status = host::settle_dos_folder(options, stderr); status != 0) return status;
+    if (const int status = host::prepare_replay(options, stderr); status != 0) return status;
     common::FolderLock writing;
     if (const int status = host::lock_written_folder(options, writing, stderr); status != 0) return status;
     host::run_stop::catch_signals();

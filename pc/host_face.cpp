@@ -4,6 +4,7 @@
 #include "pc/chips/keyboard.h"
 #include "pc/core/fault.h"
 #include "pc/core/interrupts.h"
+#include "pc/core/program_image.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"
@@ -18,6 +19,7 @@ Pc::Pc(Machine& board) : machine_(board) {}
 Pc::~Pc() = default;
 
 int Pc::run(const Program& program) {
+    program_image::load();
     machine_.pic().start_record();
     machine_.dma().start_record();
     try {
@@ -36,6 +38,8 @@ void Pc::at(int64_t at_ps, std::function<void()> fn) { machine_.at(at_ps, std::m
 void Pc::press_key(uint16_t key_word) { machine_.keyboard().press(key_word); }
 
 void Pc::type_key_at(int64_t at_ps, uint16_t key_word) { machine_.keyboard().type_at(at_ps, key_word); }
+
+void Pc::drop_keys_to_come() { machine_.keyboard().drop_keys_to_come(); }
 
 void Pc::picture_at(int64_t at_ps, std::function<void(const Frame&)> fn) { machine_.picture_at(at_ps, std::move(fn)); }
 

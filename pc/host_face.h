@@ -67,6 +67,8 @@ public:
     // Keys in, as BIOS key words: now (a window's key), or at an emulated time (a key script).
     void press_key(uint16_t key_word);
     void type_key_at(int64_t at_ps, uint16_t key_word);
+    // The keys typed for later times that have not reached the PC yet are let go.
+    void drop_keys_to_come();
 
     // Hands fn the picture on screen when emulated time reaches at_ps: the
     // frame of the last retrace before then (the registers' picture before

@@ -17,4 +17,5 @@
 #include "pc/core/interrupt_vectors.h"
 #include "pc/core/memory_map.h"
 #include "pc/core/port_map.h"
+#include "pc/core/program_image.h"
 #include "pc/services.h"

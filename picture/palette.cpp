@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "pc/pc.h"
+
 namespace korvax {
 
 Palette fade_work_palette{};
+const pc::LoadedGlobal<decltype(fade_work_palette)> fade_work_palette_at_load(fade_work_palette);
 
 namespace {
 constexpr uint8_t vertical_retrace_bit = 0x08;

@@ -1,8 +1,11 @@
 #include "vector/clip.h"
 
+#include "pc/pc.h"
+
 namespace korvax {
 
 ClipPolygon clip_polygon;
+const pc::LoadedGlobal<decltype(clip_polygon)> clip_polygon_at_load(clip_polygon);
 
 namespace {
 constexpr int16_t near_depth = -2;

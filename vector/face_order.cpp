@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "pc/pc.h"
+
 namespace korvax {
 
 std::array<Face, visible_capacity> visible_faces;
+const pc::LoadedGlobal<decltype(visible_faces)> visible_faces_at_load(visible_faces);
 int16_t visible_count = 0;
+const pc::LoadedGlobal<decltype(visible_count)> visible_count_at_load(visible_count);
 
 namespace {
 int16_t midpoint(int16_t high, int16_t low) { return static_cast<int16_t>(static_cast<int16_t>(high + low) >> 1); }

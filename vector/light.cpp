@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "pc/pc.h"
 #include "vector/mesh.h"
 
 namespace korvax {
 
 Fixed16Vector light_vector;
+const pc::LoadedGlobal<decltype(light_vector)> light_vector_at_load(light_vector);
 
 namespace {
 long double units(Fixed16 value) { return static_cast<long double>(value) / fixed_one; }

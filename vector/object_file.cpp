@@ -3,12 +3,14 @@
 #include <string>
 
 #include "crt/crt.h"
+#include "pc/pc.h"
 #include "vector/mesh.h"
 #include "vector/object_rules.h"
 
 namespace korvax {
 
 Mesh mesh;
+const pc::LoadedGlobal<decltype(mesh)> mesh_at_load(mesh);
 
 namespace {
 bool is_white_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/pc.h"
 #include "vector/face_fill.h"
 #include "vector/face_order.h"
 #include "vector/mesh.h"
@@ -12,8 +13,11 @@
 namespace korvax {
 
 ScreenBox current_box;
+const pc::LoadedGlobal<decltype(current_box)> current_box_at_load(current_box);
 ScreenBox previous_box = full_screen_box;
+const pc::LoadedGlobal<decltype(previous_box)> previous_box_at_load(previous_box);
 ScreenBox clear_box = full_screen_box;
+const pc::LoadedGlobal<decltype(clear_box)> clear_box_at_load(clear_box);
 
 namespace {
 int16_t one_more(int16_t value) { return static_cast<int16_t>(value + 1); }

@@ -1,13 +1,17 @@
 #include "vector/transform.h"
 
+#include "pc/pc.h"
 #include "vector/mesh.h"
 #include "vector/trig_tables.h"
 
 namespace korvax {
 
 int16_t angle_x = 0;
+const pc::LoadedGlobal<decltype(angle_x)> angle_x_at_load(angle_x);
 int16_t angle_y = 0;
+const pc::LoadedGlobal<decltype(angle_y)> angle_y_at_load(angle_y);
 int16_t angle_z = 0;
+const pc::LoadedGlobal<decltype(angle_z)> angle_z_at_load(angle_z);
 
 namespace {
 constexpr int16_t centre_column = 160;

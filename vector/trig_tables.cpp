@@ -3,10 +3,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "pc/pc.h"
+
 namespace korvax {
 
 std::array<Fixed16, 360> cos_table;
+const pc::LoadedGlobal<decltype(cos_table)> cos_table_at_load(cos_table);
 std::array<Fixed16, 360> sin_table;
+const pc::LoadedGlobal<decltype(sin_table)> sin_table_at_load(sin_table);
 
 void build_trig_tables() {
     // The program's own value of pi lies a little below it; with the products

@@ -28,6 +28,12 @@ std::span<const int16_t> AudioMix::at_volume(std::span<const int16_t> frames) {
 }
 
 void AudioMix::take(std::span<const int16_t> stereo_frames) {
+    if (frames_mixed_ < first_kept_) {
+        const size_t dropped = static_cast<size_t>(std::min<uint64_t>(first_kept_ - frames_mixed_, stereo_frames.size() / 2));
+        frames_mixed_ += dropped;
+        stereo_frames = stereo_frames.subspan(2 * dropped);
+        if (stereo_frames.empty()) return;
+    }
     sounded_ = sounded_ || !stereo_frames.empty();
     const std::span<const int16_t> heard = at_volume(stereo_frames);
     wav_.write(heard);

@@ -42,12 +42,16 @@ public:
     // What is mixed is measured too while there is a meter; null for none.
     void set_meter(LevelMeter* meter) { meter_ = meter; }
     void set_listener(Listener listener) { listener_ = std::move(listener); }
+    // Nothing mixed before this mix frame (counted from power-on) is heard or written: a run shown from a moment on.
+    void start_at_frame(uint64_t first_frame) { first_kept_ = first_frame; }
     bool wanted() const { return wav_.is_open() || player_ != nullptr || meter_ != nullptr || listener_ != nullptr; }
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }
     void play_until(int64_t until_ps) { mixer_.play_until(until_ps); }
     // Mixes what is left, closes the file; the player and the listener are not fed any longer.
     void finish();
+    // Mixes all that was handed over, to its end, and goes on: a run that ended before more comes (a seek's).
+    void drain() { mixer_.finish(); }
     bool complete() const { return !failed_; }
     // The mix's own saturation: samples clipped to full scale before the volume.
     uint64_t clipped_samples() const { return mixer_.clipped_samples(); }
@@ -63,6 +67,7 @@ private:
     LevelMeter* meter_ = nullptr;
     Listener listener_;
     uint64_t frames_mixed_ = 0;
+    uint64_t first_kept_ = 0;
     bool finished_ = false;
     bool failed_ = false;
     bool sounded_ = false;  // frames have been taken

@@ -18,6 +18,8 @@ public:
     double step(size_t held, size_t frames);
     // The device's frames for each of the machine's, as learnt so far.
     double clock_ratio() const { return 1 / (1 + drift_); }
+    // A new lead to keep, the clocks' difference as learnt.
+    void set_lead(double lead_frames) { lead_ = lead_frames; }
 
 private:
     double rate_hz_;

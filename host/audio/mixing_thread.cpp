@@ -21,7 +21,7 @@ void MixingThread::add(const pc::AudioBlock& block) {
 
 // The thread is woken once for every few beats of the machine's: well inside the ring's lead, far fewer wake-ups.
 void MixingThread::play_until(int64_t until_ps) {
-    const bool wake = until_ps - woken_at_ps_ >= wake_every_ps;
+    const bool wake = until_ps - woken_at_ps_ >= wake_every_ps_ || until_ps < woken_at_ps_;
     if (wake) woken_at_ps_ = until_ps;
     hand_over({Job::Kind::play_until, {}, {}, until_ps, 0, nullptr}, wake);
 }
@@ -49,6 +49,18 @@ void MixingThread::finish() {
     audio_.finish();
 }
 
+void MixingThread::drain() {
+    uint64_t asked = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (finishing_) return;
+        asked = ++drains_asked_;
+    }
+    hand_over({Job::Kind::drain, {}, {}, 0, 0, nullptr}, true);
+    std::unique_lock lock(mutex_);
+    drained_.wait(lock, [&] { return drains_done_ >= asked; });
+}
+
 void MixingThread::run() {
     for (;;) {
         Job job;
@@ -73,6 +85,13 @@ void MixingThread::run() {
         case Job::Kind::meter:
             audio_.set_meter(job.meter);
             break;
+        case Job::Kind::drain: {
+            audio_.drain();
+            std::lock_guard lock(mutex_);
+            ++drains_done_;
+            drained_.notify_all();
+            break;
+        }
         }
         if (job.kind == Job::Kind::block) {
             std::lock_guard lock(mutex_);

@@ -28,12 +28,16 @@ public:
     void set_volume(uint32_t percent);
     // The meter the mix is measured by from now on (AudioMix::set_meter); null for none.
     void set_meter(LevelMeter* meter);
+    // Emulated seconds a host second: the mix is woken as often in host time at every speed.
+    void set_speed(double speed) { wake_every_ps_ = static_cast<int64_t>(static_cast<double>(wake_every_ps) * speed); }
     // Mixes everything handed over, finishes the output and ends the thread.
     void finish();
+    // Mixes everything handed over to its end and returns once it is mixed; the thread goes on.
+    void drain();
 
 private:
     struct Job {
-        enum class Kind { block, play_until, volume, meter } kind = Kind::play_until;
+        enum class Kind { block, play_until, volume, meter, drain } kind = Kind::play_until;
         pc::AudioBlock block;  // its bytes in `bytes`
         std::vector<uint8_t> bytes;
         int64_t until_ps = 0;
@@ -52,7 +56,11 @@ private:
     std::deque<Job> jobs_;
     std::vector<std::vector<uint8_t>> spare_;  // byte buffers to use again
     bool finishing_ = false;
+    uint64_t drains_asked_ = 0;
+    uint64_t drains_done_ = 0;
+    std::condition_variable drained_;
     int64_t woken_at_ps_ = 0;
+    int64_t wake_every_ps_ = wake_every_ps;
     std::thread thread_;
 };
 

@@ -7,7 +7,28 @@
 namespace host {
 
 // The keys the window keeps for itself: the program never sees them.
-enum class HostKey { fullscreen, xray, screenshot, record, record_sound, quit, pause, volume_down, volume_up, mute };
+enum class HostKey {
+    fullscreen,
+    xray,
+    screenshot,
+    record,
+    record_sound,
+    quit,
+    pause,
+    step_refresh,
+    step_picture,
+    seek_back,
+    seek_forward,
+    seek_back_long,
+    seek_forward_long,
+    seek_to_power_on,
+    slower,
+    faster,
+    normal_speed,
+    volume_down,
+    volume_up,
+    mute,
+};
 
 // The modifiers a chord holds, or'ed together.
 enum Held : uint8_t { held_none = 0, held_ctrl = 1, held_alt = 2, held_shift = 4 };
@@ -28,6 +49,7 @@ struct HostKeyRow {
     std::vector<KeyChord> chords;  // any of them
     std::string does;              // as --help says it after the chords: "toggles fullscreen"
     bool repeats = false;          // held down, it acts again with every repeat of the keyboard's
+    bool while_paused = false;     // the host's only while the PC is paused; the program's otherwise
 };
 
 // Every host key, in the order --help says them; the window's key handling

@@ -119,6 +119,7 @@ constexpr const char* capture_group = "Capture (every frame is the picture the V
 constexpr const char* video_group = "Video (what is shown and heard, as a file to share)";
 constexpr const char* machine_group = "Machine";
 constexpr const char* window_group = "Window";
+constexpr const char* record_group = "Run records (every input from outside, with its emulated time: see korvax(6))";
 
 std::string mix_rate() { return std::to_string(mix_rate_hz) + " Hz"; }
 
@@ -287,6 +288,12 @@ std::vector<OptionRow> make_option_table() {
               "many seconds of emulated time, 0 to " +
                   max_seconds + " (0: never)",
               &HostOptions::idle_escape_seconds, {.in_page = true, .mode = OptionRow::Mode::headless}),
+        value(host_group, "--start-at", f.seconds,
+              "run the PC unseen from power-on to this many seconds of emulated time, then show, play and write the "
+              "outputs from there (--wav, --video, --frames and --frame-log begin there; --keys and --screenshot "
+              "times stay counted from power-on); the dialog before it needs its answers from --setup, standard "
+              "input or --replay",
+              &HostOptions::start_at_seconds, {.command_line_only = true}),
         value(host_group, "--time-limit", f.limit,
               "(headless) stop the run once emulated time reaches this many seconds, above 0 and at most " +
                   max_seconds + ", so that every headless run ends by itself",
@@ -415,12 +422,27 @@ std::vector<OptionRow> make_option_table() {
               "what the battery-backed clock reads at power-on (default: the host's local time; headless: " +
                   pc::format_civil_time(headless_start_time) + "); the host's own clock is never changed",
               &HostOptions::rtc, {.in_page = true}),
+
+        value(record_group, "--record", f.file,
+              "write the run's record to FILE: the settings that shape the PC, the data files' hashes, and every "
+              "key, answer and clock jump as the PC takes it; complete when the run is stopped or the window closed "
+              "too",
+              &HostOptions::record_file, {.command_line_only = true}),
+        value(record_group, "--replay", f.file,
+              "run a record again, in the window or headless, with its settings, answers and keys: the same frames "
+              "and sound; a key typed in the window ends the replay there and the run goes on live",
+              &HostOptions::replay_file, {.command_line_only = true}),
+        flag(record_group, "--replay-anyway",
+             "replay a record whose data files or settings differ from this run's, with this run's",
+             &HostOptions::replay_anyway, {.command_line_only = true}),
     };
 }
 
 }  // namespace
 
 std::string check_option_rules(const HostOptions& o) {
+    if (!o.replay_file.empty() && !o.setup.empty()) return "--setup and --replay: the record holds the answers";
+    if (!o.replay_file.empty() && !o.keys.empty()) return "--keys and --replay: the record holds the keys";
     const pc::SoundCardSettings& cards = o.sound_cards;
     if (cards.sound_blaster != pc::SoundBlasterModel::none && cards.ultrasound &&
         cards.sound_blaster_wiring.io_port == cards.ultrasound_wiring.io_port) {
@@ -499,10 +521,9 @@ pc::MachineSettings machine_settings(const HostOptions& o) {
     s.dos_writes_through = o.dir_writes;
     s.start_time = o.rtc.value_or(o.headless ? headless_start_time : pc::host_local_time());
     s.sound_cards = o.sound_cards;
-    if (o.headless) {
-        s.idle_escape_ps = seconds_to_ps(o.idle_escape_seconds);
-        s.time_limit_ps = seconds_to_ps(o.time_limit_seconds);
-    }
+    // A replay types Escape where the recorded run did, in the window too.
+    if (o.headless || o.replay != nullptr) s.idle_escape_ps = seconds_to_ps(o.idle_escape_seconds);
+    if (o.headless) s.time_limit_ps = seconds_to_ps(o.time_limit_seconds);
     return s;
 }
 

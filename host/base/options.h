@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/run_record.h"
 #include "host/base/capture_options.h"
 #include "host/base/picture_shape.h"
 #include "host/base/video_format.h"
@@ -41,6 +43,7 @@ struct HostOptions {
     double idle_escape_seconds = 10.0;
     double time_limit_seconds = 1800.0;
     bool time_limit_given = false;  // the run's end is known in advance
+    double start_at_seconds = 0;    // the run is shown, heard and written from this emulated time on
     uint32_t far_heap_kib = pc::memory_map::default_far_heap_bytes / 1024;
     std::string directory;  // empty: chosen by settle_dos_folder (host/base/data_folder.h)
     bool dir_writes = false;  // what the program writes goes into that folder, not the run's own layer
@@ -50,6 +53,11 @@ struct HostOptions {
     std::filesystem::path wav_file;  // empty: none
     VideoSettings video;
     bool audio_stats = false;
+    // Run records.
+    std::filesystem::path record_file;  // --record; empty: none
+    std::filesystem::path replay_file;  // --replay; empty: none
+    bool replay_anyway = false;
+    std::shared_ptr<const common::RunRecord> replay;  // what --replay's file holds, once it is read
     // The window.
     bool fullscreen = false;
     int window_scale = 0;  // 0: the largest whole multiple of 320 x 240 that fits the screen

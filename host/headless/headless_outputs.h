@@ -18,7 +18,7 @@ namespace host {
 // What a headless run writes: the frame capture (--screenshot, --frames,
 // --frame-log), the video (--video) and, for them, the x-ray, which --xray
 // turns on for the whole run where there is a picture for its panel to
-// stand beside.
+// stand beside; from --start-at's moment on, where that is given.
 class HeadlessOutputs {
 public:
     HeadlessOutputs(const HostOptions& headless, std::FILE* err);
@@ -33,7 +33,10 @@ public:
     bool start(pc::Pc& pc, AudioMix& audio);
     // The x-ray watches the PC: the host puts it away before the PC goes.
     void put_away_xray() { xray_.reset(); }
-    bool wants_frames() const { return xray_ != nullptr || capture_.wants_every_frame(); }
+    bool wants_frames() const {
+        if (pc_ != nullptr && pc_->now_ps() < start_ps_) return false;
+        return xray_ != nullptr || capture_.wants_every_frame();
+    }
     void frame(const pc::Frame& frame);
 
     // The run's end for the pictures: screenshots due later get the screen as the program left it.
@@ -46,6 +49,8 @@ public:
 private:
     bool xray_asked_;  // and a picture for the panel to stand beside
     bool video_asked_;
+    int64_t start_ps_;  // nothing is shown before
+    const pc::Pc* pc_ = nullptr;
     HeadlessVideo video_;
     FrameCapture capture_;
     bool capture_on_;

@@ -26,6 +26,7 @@ std::optional<int64_t> known_end_ps(const HostOptions& options) {
 HeadlessVideo::HeadlessVideo(const HostOptions& options, std::FILE* err)
     : settings_(options.xray ? XrayView::video_shape(options.video) : options.video),
       err_(err),
+      start_ps_(seconds_to_ps(options.start_at_seconds)),
       shown_(Aspect::native, options.scaling) {
     if (!settings_.file.empty()) progress_.emplace(settings_.file.string(), err, known_end_ps(options));
 }
@@ -38,16 +39,27 @@ bool HeadlessVideo::open(pc::Pc& pc) {
                      video_format_list().c_str());
         return false;
     }
+    pacer_.emplace(0, settings_.fps);
+    if (start_ps_ == 0) return start(pc.picture(), 0) && (ask(pc, 1), true);
+    // Shown from a moment on: the frames of a whole run's video from there, on the same beat.
+    const uint64_t first = pacer_->frames_before(start_ps_);
+    pc.picture_at(pacer_->time_of(first), [this, &pc, first](const pc::Frame& on_screen) {
+        if (!start(on_screen, pacer_->time_of(first))) {
+            failed_ = true;
+            run_stop::request(status_output_failed);
+            return;
+        }
+        ask(pc, first + 1);
+    });
+    return true;
+}
+
+bool HeadlessVideo::start(const pc::Frame& on_screen, int64_t at_ps) {
     std::string error;
     recorder_ =
-        VideoRecorder::open(settings_, *format_, 0, shown_.of(pc.picture(), view_), VideoRecorder::Pace::wait, error);
-    if (!recorder_) {
-        std::fprintf(err_, "korvax: cannot write %s: %s\n", settings_.file.c_str(), error.c_str());
-        return false;
-    }
-    pacer_.emplace(0, settings_.fps);
-    ask(pc, 1);
-    return true;
+        VideoRecorder::open(settings_, *format_, at_ps, shown_.of(on_screen, view_), VideoRecorder::Pace::wait, error);
+    if (!recorder_) std::fprintf(err_, "korvax: cannot write %s: %s\n", settings_.file.c_str(), error.c_str());
+    return recorder_ != nullptr;
 }
 
 // Only the pictures the video shows are scanned out, not every refresh's.
@@ -76,7 +88,7 @@ void HeadlessVideo::frame(const pc::Frame& frame) {
 }
 
 void HeadlessVideo::sound(uint64_t first_frame, std::span<const int16_t> stereo) {
-    if (failed_) return;
+    if (failed_ || !recorder_) return;
     recorder_->sound(first_frame, stereo);
     check();
 }
@@ -104,7 +116,11 @@ int64_t HeadlessVideo::hold(pc::Pc& pc, int64_t from_ps, int64_t hold_ps) {
 }
 
 int HeadlessVideo::finish(pc::Pc& pc, int status) {
-    if (!recorder_) return status;
+    if (!recorder_) {
+        if (settings_.file.empty()) return status;
+        if (!failed_) std::fprintf(err_, "korvax: cannot write %s: the run ended before --start-at\n", settings_.file.c_str());
+        return status_output_failed;
+    }
     int64_t end_ps = pc.now_ps();
     if (const int64_t hold_ps = seconds_to_ps(settings_.hold_seconds); hold_ps > 0 && !failed_) {
         end_ps = hold(pc, end_ps, hold_ps);

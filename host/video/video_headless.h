@@ -29,6 +29,8 @@ public:
     // its time. False after saying why the file cannot be written.
     bool open(pc::Pc& pc);
     bool recording() const { return recorder_ != nullptr; }
+    // Whether the options ask for a video (one shown from --start-at on opens at that time).
+    bool wanted() const { return !settings_.file.empty(); }
     // With the x-ray: every picture the video takes is the picture with the panel beside it.
     void set_view(XrayView* view) {
         view_ = view;
@@ -42,6 +44,7 @@ public:
 
 private:
     void ask(pc::Pc& pc, uint64_t output_frame);
+    bool start(const pc::Frame& on_screen, int64_t at_ps);
     // Returns where the hold ended.
     int64_t hold(pc::Pc& pc, int64_t from_ps, int64_t hold_ps);
     void frame(const pc::Frame& frame);
@@ -53,6 +56,7 @@ private:
     std::optional<FramePacer> pacer_;  // the times of the output frames
     std::optional<VideoProgress> progress_;
     std::FILE* err_ = nullptr;
+    int64_t start_ps_ = 0;  // --start-at: the video begins with the first of its frames from then
     XrayView* view_ = nullptr;
     ShownPicture shown_;  // the picture, or the x-ray's composite of it
     bool failed_ = false;

@@ -69,7 +69,7 @@ bool WindowVideo::start(const std::filesystem::path& file, const VideoFormat& fo
 void WindowVideo::toggle(pc::Pc& pc) {
     const std::lock_guard lock(mutex_);
     if (current_) {
-        stop_current(pc.now_ps());
+        stop_current(pc.now_ps() + offset_ps_);
         return;
     }
     std::string error;
@@ -79,7 +79,7 @@ void WindowVideo::toggle(pc::Pc& pc) {
         failed_ = true;
         return;
     }
-    if (!start(file, window_video_format(), pc.now_ps(), on_screen(pc))) failed_ = true;
+    if (!start(file, window_video_format(), pc.now_ps() + offset_ps_, on_screen(pc))) failed_ = true;
 }
 
 void WindowVideo::stop_current(int64_t end_ps) {
@@ -126,8 +126,14 @@ void WindowVideo::collect_finished(bool wait) {
     }
 }
 
-void WindowVideo::frame(const pc::Frame& frame) {
+void WindowVideo::frame(const pc::Frame& picture) {
     const std::lock_guard lock(mutex_);
+    if (!current_ && stopping_.empty()) return;
+    if (offset_ps_ != 0) {
+        played_ = picture;
+        played_.time_ps += offset_ps_;
+    }
+    const pc::Frame& frame = offset_ps_ != 0 ? played_ : picture;
     if (current_) current_->recorder->picture(current_->shown.of(frame, view_));
     check_current();
     for (const auto& stopping : stopping_) stopping->recorder->picture(stopping->shown.of(frame, view_));

@@ -41,6 +41,8 @@ public:
     // F9: stops the recording there is, or starts one into the captures folder.
     void toggle(pc::Pc& pc);
 
+    // The time played less the run's emulated time: a seek is a cut, and the recordings go on from there.
+    void set_played_offset(int64_t offset_ps) { offset_ps_ = offset_ps; }
     // The x-ray whose panel a recording shows; null while it is off.
     void set_view(XrayView* view);
     void frame(const pc::Frame& frame);
@@ -68,6 +70,8 @@ private:
     std::vector<std::unique_ptr<Recording>> stopping_;  // finishing once the mix has caught up with their end
     bool failed_ = false;
     std::mutex mutex_;  // the recordings, between the machine's thread and the mix's
+    int64_t offset_ps_ = 0;
+    pc::Frame played_;  // a frame at its time played, after a seek
 };
 
 }  // namespace host

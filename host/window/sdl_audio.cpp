@@ -90,6 +90,16 @@ void SdlAudio::paced(std::span<const int16_t> in, std::vector<int16_t>& out) {
     if (frames > 0) previous_ = {in[2 * frames - 2], in[2 * frames - 1]};
 }
 
+void SdlAudio::hold_more(size_t frames) {
+    if (device_ == 0) return;
+    if (frames > held_more_ && playing_) {
+        const std::vector<int16_t> silence(2 * (frames - held_more_), 0);
+        ring_.write(silence);
+    }
+    held_more_ = frames;
+    pace_.set_lead(static_cast<double>(lead_frames + frames));
+}
+
 void SdlAudio::push(std::span<const int16_t> stereo_frames) {
     if (device_ == 0) return;
     if (!playing_) {

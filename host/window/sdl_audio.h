@@ -48,6 +48,9 @@ public:
     bool open(uint32_t rate_hz, std::string& error);
     bool is_open() const { return device_ != 0; }
     void push(std::span<const int16_t> stereo_frames);
+    // The ring holds this much more than its lead from now on (0: the lead alone), the rest at once as
+    // silence: for a sound that comes in pieces larger than the lead bridges (the mix stretched). On the pushing thread.
+    void hold_more(size_t frames);
     // The machine has stopped making sound: the device plays out what the ring holds and stops.
     void finish();
     // Held still while the machine is paused, and going on where it was after.
@@ -74,6 +77,7 @@ private:
     uint64_t dropped_ = 0;
     size_t least_held_ = SIZE_MAX;
     size_t most_held_ = 0;
+    size_t held_more_ = 0;
     double held_frames_sum_ = 0;  // the ring's fill, weighted by the frames pushed on it
     uint64_t frames_weighed_ = 0;
     AudioPace pace_{mix_rate_hz, lead_frames};  // set again for the device's rate when it opens

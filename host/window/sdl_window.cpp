@@ -464,7 +464,7 @@ void SdlWindow::toggle_fullscreen() {
 // The keys of the host's table: they never reach the program.
 bool SdlWindow::handle_host_key(const SDL_Keysym& key, bool repeat) {
     const HostKeyRow* row = host_key_for(key);
-    if (row == nullptr) return false;
+    if (row == nullptr || (row->while_paused && !step_keys_)) return false;
     if (repeat && !row->repeats) return true;
     if (row->key == HostKey::fullscreen) {
         toggle_fullscreen();

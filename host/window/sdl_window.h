@@ -60,6 +60,8 @@ public:
     void wait_events(std::chrono::steady_clock::time_point deadline);
     void take_events();
     bool closed() const { return closed_; }
+    // While on (the PC paused), . and Shift+. are the host's steps, not keys for the program.
+    void set_step_keys(bool on) { step_keys_ = on; }
     // As the user closing the window: the run ends at its next turn.
     void close() { closed_ = true; }
     // Keys typed in the window for the program since it opened.
@@ -106,6 +108,7 @@ private:
     uint64_t shown_revision_ = ~0ull;
     bool stale_ = true;  // the window does not show the latest picture yet
     bool closed_ = false;
+    bool step_keys_ = false;
     bool key_pressed_ = false;
     bool fullscreen_ = false;
     WindowRect windowed_;  // where the window was before it went fullscreen

@@ -23,6 +23,15 @@ SoundRecording::SoundRecording(std::filesystem::path captures, TitleSink title, 
 
 SoundRecording::~SoundRecording() { finish(); }
 
+void SoundRecording::stop(int64_t at_ps) {
+    bool recording = false;
+    {
+        const std::lock_guard lock(mutex_);
+        recording = current_ != nullptr;
+    }
+    if (recording) toggle(at_ps);
+}
+
 void SoundRecording::toggle(int64_t at_ps) {
     const uint64_t frame = samples_before(at_ps, AudioMixer::rate_hz);
     const std::lock_guard lock(mutex_);

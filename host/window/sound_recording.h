@@ -29,6 +29,8 @@ public:
 
     // Stops the recording there is at this emulated time, or starts one there.
     void toggle(int64_t at_ps);
+    // Stops the recording there is, if any, at this emulated time.
+    void stop(int64_t at_ps);
     // The mix, numbered from power-on.
     void sound(uint64_t first_frame, std::span<const int16_t> stereo);
     // Saves the recordings whose end the mix has passed (at the host's turns).

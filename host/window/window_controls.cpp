@@ -11,6 +11,17 @@ namespace {
 constexpr auto passing_for = std::chrono::milliseconds(1500);
 constexpr uint32_t volume_step = 10;
 constexpr auto underrun_lines_apart = std::chrono::seconds(1);
+constexpr int64_t short_seek_ps = 5 * pc::ps_per_second;
+constexpr int64_t long_seek_ps = 30 * pc::ps_per_second;
+constexpr int slowest_step = -3;  // 1/8
+constexpr int fastest_step = 3;   // 8
+constexpr int64_t picture_step_most_ps = pc::ps_per_second;
+
+double seconds_of(int64_t ps) { return static_cast<double>(ps / pc::ps_per_us) / 1e6; }
+
+std::string speed_text(int step) {
+    return step >= 0 ? std::to_string(1 << step) + "x" : "1/" + std::to_string(1 << -step);
+}
 }  // namespace
 
 WindowControls::WindowControls(const Parts& parts, const HostOptions& options)
@@ -45,12 +56,97 @@ void WindowControls::press(HostKey key) {
     case HostKey::record_sound:
     case HostKey::quit:
         break;
+    case HostKey::seek_back:
+    case HostKey::seek_forward:
+    case HostKey::seek_back_long:
+    case HostKey::seek_forward_long: {
+        const bool back = key == HostKey::seek_back || key == HostKey::seek_back_long;
+        const int64_t by_ps = key == HostKey::seek_back || key == HostKey::seek_forward ? short_seek_ps : long_seek_ps;
+        seek_by_ps_ += back ? -by_ps : by_ps;
+        seek_asked_ = true;
+        break;
     }
+    case HostKey::seek_to_power_on:
+        seek_asked_ = seek_to_power_on_ = true;
+        seek_by_ps_ = 0;
+        break;
+    case HostKey::slower:
+        change_speed(std::max(slowest_step, speed_step_ - 1));
+        break;
+    case HostKey::faster:
+        change_speed(std::min(fastest_step, speed_step_ + 1));
+        break;
+    case HostKey::normal_speed:
+        change_speed(0);
+        break;
+    case HostKey::step_refresh:
+        step_asked_ = Step::refresh;
+        break;
+    case HostKey::step_picture:
+        step_asked_ = Step::picture;
+        break;
+    }
+}
+
+void WindowControls::change_speed(int step) {
+    speed_step_ = step;
+    if (clock_ != nullptr) clock_->set_speed(speed());
+    if (parts_.set_speed) parts_.set_speed(speed());
+    say_in_title("speed " + speed_text(step) + (step == 0 ? "" : " (Ctrl+Shift+Up for 1x)"));
+}
+
+double WindowControls::speed() const { return speed_step_ >= 0 ? 1 << speed_step_ : 1.0 / (1 << -speed_step_); }
+
+void WindowControls::set_clock(RunClock* clock) {
+    clock_ = clock;
+    if (clock_ != nullptr) clock_->set_speed(speed());
+}
+
+std::optional<int64_t> WindowControls::take_seek(int64_t now_ps) {
+    if (!seek_asked_) return std::nullopt;
+    const int64_t target_ps = seek_to_power_on_ ? 0 : std::max<int64_t>(0, now_ps + seek_by_ps_);
+    seek_asked_ = seek_to_power_on_ = false;
+    seek_by_ps_ = 0;
+    return target_ps;
+}
+
+void WindowControls::seeking(int64_t target_ps) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Korvax - seeking to %.3f s...", seconds_of(target_ps));
+    seeking_title_ = text;
+    update_title();
+}
+
+void WindowControls::landed() {
+    seeking_title_.clear();
+    if (paused_at_seek_) pause_asked_ = true;  // a seek made while paused lands paused
+    paused_at_seek_ = false;
+    update_title();
+}
+
+// A step ends at the next refresh, or at the next picture that differs (a page flip, new pixels), a second at most.
+void WindowControls::frame_shown(const pc::Frame& frame) {
+    if (stepping_ == Step::none) return;
+    const bool moved = frame.revision != step_from_revision_ || frame.start_address != step_from_start_;
+    if (stepping_ == Step::refresh || moved || frame.time_ps >= step_until_ps_) {
+        stepping_ = Step::none;
+        pause_asked_ = true;
+    }
+}
+
+void WindowControls::start_step(pc::Pc& pc) {
+    stepping_ = step_asked_;
+    step_asked_ = Step::none;
+    step_until_ps_ = pc.now_ps() + picture_step_most_ps;
+    const pc::Frame& last = pc.last_frame();
+    step_from_revision_ = last.revision;
+    step_from_start_ = last.start_address;
 }
 
 void WindowControls::tend(pc::Pc& pc) {
     if (screenshot_asked_) save_screenshot();
-    if (pause_asked_) hold_while_paused(pc);
+    // Nothing holds while a seek runs unseen to its moment.
+    if (pause_asked_ && (clock_ == nullptr || !clock_->unpaced())) hold_while_paused(pc);
     report_underruns();
     update_title();
 }
@@ -74,18 +170,31 @@ void WindowControls::set_sound_recording(std::string file) {
 void WindowControls::hold_while_paused(pc::Pc& pc) {
     const Clock::time_point from = Clock::now();
     parts_.device.pause(true);
-    char title[96];
-    std::snprintf(title, sizeof title, "Korvax - paused at %.3f s: press Pause to go on", ps_to_seconds(pc.now_ps()));
-    paused_title_ = title;
+    set_paused_title(pc);
+    parts_.window.set_step_keys(true);
     while (pause_asked_ && !parts_.window.closed() && run_stop::requested() == 0) {
         update_title();
         parts_.window.wait_events(Clock::now() + std::chrono::milliseconds(250));
         if (screenshot_asked_) save_screenshot();
+        if (seek_asked_) {
+            paused_at_seek_ = true;
+            break;
+        }
+        if (step_asked_ != Step::none) break;
     }
+    parts_.window.set_step_keys(false);
     pause_asked_ = false;
     paused_title_.clear();
-    parts_.clock.held_for(Clock::now() - from);
+    if (clock_ != nullptr) clock_->held_for(Clock::now() - from);
+    if (step_asked_ != Step::none) start_step(pc);
     parts_.device.pause(false);
+}
+
+void WindowControls::set_paused_title(pc::Pc& pc) {
+    char title[128];
+    std::snprintf(title, sizeof title, "Korvax - paused at %.3f s: Pause goes on, . steps a refresh, Shift+. a picture",
+                  seconds_of(pc.now_ps()));
+    paused_title_ = title;
 }
 
 void WindowControls::save_screenshot() {
@@ -108,7 +217,8 @@ void WindowControls::update_title() {
         recordings += (recordings.empty() ? "recording " : ", ") + std::string("the sound into ") + sound_recording_ +
                       " (Ctrl+F6 stops)";
     }
-    const std::string title = !passing_.empty()        ? "Korvax - " + passing_
+    const std::string title = !seeking_title_.empty()  ? seeking_title_
+                              : !passing_.empty()      ? "Korvax - " + passing_
                               : !paused_title_.empty() ? paused_title_
                               : !recordings.empty()    ? "Korvax - " + recordings
                                                        : base_title_;

@@ -6,8 +6,7 @@
 namespace host {
 
 WindowOutputs::WindowOutputs(const HostOptions& options, SdlWindow& window, Titles titles, std::FILE* err)
-    : xray_asked_(options.xray),
-      captures_(captures_folder()),
+    : captures_(captures_folder()),
       window_(window),
       err_(err),
       capture_(capture_options(options), err),
@@ -16,18 +15,28 @@ WindowOutputs::WindowOutputs(const HostOptions& options, SdlWindow& window, Titl
       sound_recording_(captures_, std::move(titles.sound_recording), err),
       f12_(options.aspect.value_or(Aspect::four_by_three), options.scaling) {}
 
-bool WindowOutputs::start(pc::Pc& pc, MixingThread& mixing) {
+void WindowOutputs::follow(pc::Pc& pc, MixingThread& mixing, int64_t offset_ps) {
     pc_ = &pc;
     mixing_ = &mixing;
-    if (!video_.start_at_power_on(pc)) return false;
-    show_xray(xray_asked_);
-    capture_.schedule(pc);
+    offset_ps_ = offset_ps;
+    video_.set_played_offset(offset_ps);
+}
+
+bool WindowOutputs::start() {
+    if (!video_.start_at_power_on(*pc_)) return false;
+    capture_.schedule(*pc_);
     return true;
+}
+
+void WindowOutputs::set_speed(double speed) {
+    speed_ = speed;
+    if (xray_ != nullptr) xray_->set_speed(speed);
 }
 
 void WindowOutputs::show_xray(bool on) {
     if (on == (xray_ != nullptr) || (on && pc_ == nullptr)) return;
     xray_ = on ? std::make_unique<XrayView>(*pc_, &meter_) : nullptr;
+    if (xray_ != nullptr) xray_->set_speed(speed_);
     mixing_->set_meter(on ? &meter_ : nullptr);
     capture_.set_view(xray_.get());
     video_.set_view(xray_.get());

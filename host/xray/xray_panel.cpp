@@ -1,7 +1,10 @@
 #include "host/xray/xray_panel.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "host/base/seconds.h"
 
 namespace host {
 
@@ -51,11 +54,25 @@ std::string register_entry(const pc::RegisterWrite& r) {
     return entry;
 }
 
+// Where the run is and how fast it plays, at the right of the registers' heading: "12.345 s  1/4x".
+void draw_position(const PanelFacts& facts, Canvas& canvas) {
+    char line[48];
+    const double seconds = ps_to_seconds(facts.position_ps);
+    if (facts.speed >= 1) {
+        std::snprintf(line, sizeof line, "%.3f s  %gx", seconds, facts.speed);
+    } else {
+        std::snprintf(line, sizeof line, "%.3f s  1/%gx", seconds, 1 / facts.speed);
+    }
+    const int x = layout::width - 4 - static_cast<int>(std::strlen(line)) * Canvas::glyph_size;
+    canvas.text(x, line_y(1), line, colours::text);
+}
+
 void draw_registers(const PanelFacts& facts, Canvas& canvas) {
     const std::vector<pc::RegisterWrite>& written = facts.registers;
     constexpr size_t room = register_rows * register_columns;
     canvas.text(layout::text_x, line_y(1),
                 written.empty() ? "no register written" : "registers written:", colours::dim);
+    draw_position(facts, canvas);
     for (size_t i = 0; i < written.size() && i < room; ++i) {
         const int x = layout::text_x + static_cast<int>(i / register_rows) * register_column_width;
         const int y = line_y(2 + static_cast<int>(i % register_rows));

@@ -31,6 +31,8 @@ struct PanelFacts {
     std::array<double, 16> interrupts_per_second{};
     double raster_wait_share = 0;  // of the emulated time these rates cover
     bool have_rates = false;
+    int64_t position_ps = 0;  // the emulated time of the refresh
+    double speed = 1;         // emulated seconds a host second, as the host plays the run
     std::array<double, 2> output_peak{};  // the host's output, left and right, share of full scale
     bool output_heard = false;            // the host mixes an output at all
 };

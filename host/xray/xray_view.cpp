@@ -72,6 +72,8 @@ XrayView::XrayView(pc::Pc& pc, const LevelMeter* meter)
 
 XrayView::~XrayView() { pc_.watch(false); }
 
+void XrayView::set_speed(double speed) { facts_->speed = speed; }
+
 void XrayView::refresh() {
     pc_.snapshot(snapshot_);
     have_snapshot_ = true;
@@ -79,6 +81,7 @@ void XrayView::refresh() {
     learn_marks();
     learn_rates();
     learn_pages();
+    facts_->position_ps = snapshot_.time_ps;
     facts_->output_heard = meter_ != nullptr && meter_->heard();
     if (facts_->output_heard) facts_->output_peak = meter_->peaks();
 }

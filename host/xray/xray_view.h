@@ -40,6 +40,8 @@ public:
 
     // At every retrace: the snapshot of the refresh that has just ended.
     void refresh();
+    // How fast the host plays the run (1 unless it says otherwise), for the panel.
+    void set_speed(double speed);
     // The panel as of the last refresh.
     const Canvas& panel();
     // Its pixels, panel_width x panel_height RGB888 rows.

@@ -17,6 +17,11 @@ void Keyboard::type_at(int64_t at_ps, uint16_t key_word) {
     timeline_.reschedule();
 }
 
+void Keyboard::drop_keys_to_come() {
+    scheduled_.clear();
+    timeline_.reschedule();
+}
+
 int64_t Keyboard::next_event_ps() const { return scheduled_.empty() ? never_ps : scheduled_.begin()->first; }
 
 void Keyboard::run_event(int64_t now_ps) {

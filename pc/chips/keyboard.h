@@ -29,6 +29,8 @@ public:
     void press(uint16_t key_word);  // now
     void type_at(int64_t at_ps, uint16_t key_word);
     bool keys_to_come() const { return !scheduled_.empty(); }
+    // The keys typed for later are let go (a replay that goes on live).
+    void drop_keys_to_come();
     int dropped_keys() const { return dropped_; }
 
     int64_t next_event_ps() const override;

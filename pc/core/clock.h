@@ -44,15 +44,11 @@ private:
 // Time moves only in waits and reaches each wait's target exactly, so a poll
 // sees every edge even when the host was held up (drawing a frame, say);
 // the waits after that do not sleep until the host is caught up with, and
-// time jumps only when it has fallen more than `max_lag` behind. The host
-// has its turn (its events, its keys) in each sleep, and where it asks for
-// turns every so often, between sleeps too, though the PC is behind and the
-// clock does not sleep at all.
+// time jumps only when it has fallen more than `max_lag` behind.
 class RealTimeClock final : public Clock {
 public:
     // wait_for_input(deadline) blocks until the host's monotonic time reaches
-    // the deadline or host input arrives, whichever is first; a turn between
-    // sleeps is a deadline already reached.
+    // the deadline or host input arrives, whichever is first.
     using InputWait = std::function<void(std::chrono::steady_clock::time_point deadline)>;
     // The host's monotonic time: steady_clock's, or a test's own.
     using HostNow = std::function<std::chrono::steady_clock::time_point()>;
@@ -66,8 +62,6 @@ public:
     void wait_until(int64_t target_ps) override;
     // The host held the machine still (paused) for this long: none of it is emulated time.
     void held_for(std::chrono::steady_clock::duration held) { start_ += held; }
-    // The host's turn comes at least this often of its time, sleeping or not; zero: only in sleeps.
-    void set_turn_every(std::chrono::steady_clock::duration every) { turn_every_ = every; }
 
 private:
     int64_t host_elapsed_ps(std::chrono::steady_clock::time_point at) const;
@@ -76,8 +70,6 @@ private:
     HostNow host_now_;
     int64_t lead_ps_;
     std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::duration turn_every_{};
-    std::chrono::steady_clock::time_point last_turn_;
     int64_t now_ps_ = 0;  // never moves backwards
 };
 

@@ -8,6 +8,7 @@
 #include "driver/entry.h"
 #include "driver/test_picture.h"
 #include "host/base/options.h"
+#include "host/base/run_inputs.h"
 #include "host/headless/headless.h"
 
 namespace test {
@@ -35,9 +36,10 @@ inline HeadlessRun run_headless(const std::string& input, const std::vector<std:
     size_t err_size = 0;
     std::FILE* out = open_memstream(&out_data, &out_size);
     std::FILE* err = open_memstream(&err_data, &err_size);
-    const pc::Program program =
-        parsed.options.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
-    run.status = host::run_headless(parsed.options, program, in, out, err);
+    host::HostOptions options = parsed.options;
+    run.status = host::prepare_replay(options, err);
+    const pc::Program program = options.test_picture ? pc::Program(korvax::run_test_picture) : korvax::korvax_main;
+    if (run.status == 0) run.status = host::run_headless(options, program, in, out, err);
     std::fclose(in);
     std::fclose(out);
     std::fclose(err);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/core/frame.h"
 #include "support/child_process.h"
 #include "support/data_files.h"
 #include "support/korvax_object.h"
@@ -200,9 +203,7 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
 
 // The number pad types digits with NumLock on, and its Enter ends the line.
 TEST_F(WindowHost, TheNumberPadAnswersTheDialogWithNumLockOn) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     Child korvax = run({"--dir-writes"});  // so that the program's SOUND.CFG shows in the folder
     const Rgb grey{170, 170, 170};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));
@@ -634,6 +635,295 @@ TEST_F(WindowHost, HidingTheXrayDuringARecordingLeavesThePanelsPlaceBlack) {
     EXPECT_GT(mean_of(first, 640, 500, 620, 40, 200), 40);  // the panel
     EXPECT_GT(mean_of(last, 640, 20, 140, 40, 200), 60);
     EXPECT_LT(mean_of(last, 640, 340, 620, 20, 220), 10);  // black in the panel's place
+}
+
+// A window run with keys typed at uneven moments, recorded, then replayed
+// headless: the replay's frame log is the one taken in the window, line for
+// line, and the run ends with the same status.
+TEST_F(WindowHost, ARecordedWindowRunReplaysHeadlessFrameForFrame) {
+    test::put_data_files(dir_);
+    const std::string record = (dir_.path() / "run.txt").string(), shown = (dir_.path() / "shown.log").string();
+    Child korvax = run({"--record", record, "--frame-log", shown});
+    const Rgb grey{170, 170, 170};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));
+    std::this_thread::sleep_for(137ms);
+    display_.type(XK_0);
+    std::this_thread::sleep_for(61ms);
+    display_.type(XK_Return);
+    const Rgb opening_stripe{101, 101, 255};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
+    std::this_thread::sleep_for(433ms);
+    display_.type(XK_a);
+    std::this_thread::sleep_for(1207ms);
+    display_.type(XK_space);
+    display_.type(XK_Escape);
+    ASSERT_TRUE(
+        display_.wait_until([&] { return slurp(dir_.path() / "out.txt").find("Read the .nfo") != std::string::npos; }));
+    display_.type(XK_space);
+    ASSERT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+    const std::string recorded = slurp(record);
+    EXPECT_NE(recorded.find(" key 011B\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find(" end 0\n"), std::string::npos) << recorded;
+
+    const std::string replayed = (dir_.path() / "replayed.log").string();
+    Child replay = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--replay", record,
+                                 "--frame-log", replayed},
+                                {}, "/dev/null", (dir_.path() / "replay-out.txt").string(),
+                                (dir_.path() / "replay-err.txt").string());
+    EXPECT_EQ(replay.wait_for(patience), 0) << slurp(dir_.path() / "replay-err.txt");
+    const std::string window_log = slurp(shown);
+    EXPECT_GT(std::count(window_log.begin(), window_log.end(), '\n'), 100);
+    EXPECT_TRUE(slurp(replayed) == window_log) << "the replay's frame log differs from the window's";
+}
+
+// The frame log's lines, split where its times go back: the pieces of a run with seeks in it.
+std::vector<std::vector<std::string>> pieces_of(const std::string& log) {
+    std::vector<std::vector<std::string>> pieces(1);
+    std::istringstream lines(log);
+    double last_ms = -1;
+    for (std::string line; std::getline(lines, line);) {
+        const double ms = std::stod(line.substr(line.find(' ') + 1));
+        if (ms < last_ms) pieces.emplace_back();
+        pieces.back().push_back(line);
+        last_ms = ms;
+    }
+    return pieces;
+}
+
+// A headless run of the whole intro on a Sound Blaster 16 to 40 s, recorded and logged: a window that replays
+// it (with no key of the program's typed) goes where the headless run went, for the host's clock makes no
+// stop of its own in a replay, however busy the host is.
+void record_headless_run(const test::TempDir& dir, const std::string& record, const std::string& log) {
+    Child made = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir.path().string(), "--setup", "sb16",
+                               "--idle-escape", "0", "--time-limit", "40", "--record", record, "--frame-log", log},
+                              {}, "/dev/null", "/dev/null", "/dev/null");
+    ASSERT_EQ(made.wait_for(patience), 3);
+}
+
+// Seeks back and forward, paused and not: every frame shown after each is the
+// frame the headless run makes at that time, and the record the window leaves
+// replays headless to the same end.
+TEST_F(WindowHost, AfterEverySeekTheFramesAreTheHeadlessRunsFramesOfThatTime) {
+    test::put_data_files(dir_);
+    const std::string made = (dir_.path() / "made.txt").string(), whole = (dir_.path() / "whole.log").string();
+    ASSERT_NO_FATAL_FAILURE(record_headless_run(dir_, made, whole));
+    const std::string record = (dir_.path() / "run.txt").string(), shown = (dir_.path() / "shown.log").string();
+    Child korvax = run({"--replay", made, "--record", record, "--frame-log", shown, "--aspect", "native"});
+    const Rgb opening_stripe{101, 101, 255};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
+    std::this_thread::sleep_for(1500ms);
+    display_.type(XK_Left, XK_Control_L);  // 5 s back: to the dialog's text
+    std::this_thread::sleep_for(1500ms);
+    display_.type(XK_Pause);
+    ASSERT_TRUE(display_.wait_until([&] { return display_.korvax_title().find("paused at") != std::string::npos; }));
+    const std::string paused_title = display_.korvax_title();
+    display_.type(XK_Right, XK_Control_L);  // 5 s on, paused: it lands paused, and shows no frame until a step
+    ASSERT_TRUE(display_.wait_until([&] {
+        const std::string now = display_.korvax_title();
+        return now.find("paused at") != std::string::npos && now != paused_title;
+    }));
+    const std::string landed_title = display_.korvax_title();
+    display_.type(XK_F12);  // the picture the seek landed on
+    ASSERT_TRUE(display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find("saved the screenshot") != std::string::npos; }));
+    display_.type(XK_period);  // a refresh, and paused again a refresh later
+    ASSERT_TRUE(display_.wait_until([&] {
+        const std::string now = display_.korvax_title();
+        return now.find("paused at") != std::string::npos && now != landed_title;
+    }));
+    const auto seconds_in = [](const std::string& title) { return std::stod(title.substr(title.find(" at ") + 4)); };
+    const double stepped_ms = 1000 * (seconds_in(display_.korvax_title()) - seconds_in(landed_title));
+    EXPECT_GT(stepped_ms, 0);
+    EXPECT_LT(stepped_ms, 20);
+    display_.type(XK_Pause);
+    std::this_thread::sleep_for(500ms);
+    display_.type(XK_Home, XK_Control_L);  // power-on, with the same answers
+    std::this_thread::sleep_for(2000ms);
+    ::kill(korvax.pid, SIGTERM);
+    ASSERT_EQ(korvax.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+
+    std::map<std::string, std::string> headless_at;  // by frame number and time
+    {
+        std::istringstream lines(slurp(whole));
+        for (std::string line; std::getline(lines, line);) headless_at[line.substr(0, line.find(' ', line.find(' ') + 1))] = line;
+    }
+    // Where the log goes back: at the seek back and at power-on; the seek forward skips on within a piece.
+    const auto pieces = pieces_of(slurp(shown));
+    ASSERT_EQ(pieces.size(), 3u);
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        SCOPED_TRACE("piece " + std::to_string(p));
+        ASSERT_FALSE(pieces[p].empty());
+        for (const std::string& line : pieces[p]) {
+            const auto same = headless_at.find(line.substr(0, line.find(' ', line.find(' ') + 1)));
+            ASSERT_NE(same, headless_at.end()) << line;
+            ASSERT_EQ(same->second, line);
+        }
+    }
+    EXPECT_LT(std::stod(pieces[2].front().substr(pieces[2].front().find(' ') + 1)), 20.0);  // power-on again
+    // What F12 saved where the seek landed is the frame of the last refresh before that moment, pixel for pixel.
+    const auto paused_ms = [](const std::string& title) { return 1000 * std::stod(title.substr(title.find(" at ") + 4)); };
+    const double landed_ms = paused_ms(landed_title);
+    const test::Picture landed = test::read_png(dir_.path() / "data-home" / "korvax" / "captures" / "korvax-0001.png");
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(pc::pixel_hash(landed.rgb.data(), landed.rgb.size())));
+    bool found = false;
+    for (const auto& [key, line] : headless_at) {
+        const double ms = std::stod(line.substr(line.find(' ') + 1));
+        if (ms <= landed_ms + 1 && ms > landed_ms - 16 && line.find(hash) != std::string::npos) found = true;
+    }
+    EXPECT_TRUE(found) << "landed at " << landed_ms << " ms with " << hash;
+
+    // The record holds the run last played, from power-on: replayed, it stops where the window's did.
+    const std::string replayed = (dir_.path() / "replayed.log").string();
+    Child replay = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--replay", record,
+                                 "--frame-log", replayed},
+                                {}, "/dev/null", "/dev/null", (dir_.path() / "replay-err.txt").string());
+    EXPECT_EQ(replay.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "replay-err.txt");
+    const auto again = pieces_of(slurp(replayed));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again[0] == pieces[2]) << again[0].size() << " frames replayed, " << pieces[2].size() << " shown";
+}
+
+// --start-at in the window: the frames shown from there are the headless run's; with no answers for the
+// dialog it would have to pass unseen, one line and status 2.
+TEST_F(WindowHost, StartAtShowsTheRunFromThatMoment) {
+    test::put_data_files(dir_);
+    const std::string shown = (dir_.path() / "shown.log").string(), whole = (dir_.path() / "whole.log").string();
+    const std::string made = (dir_.path() / "made.txt").string();
+    ASSERT_NO_FATAL_FAILURE(record_headless_run(dir_, made, whole));
+    Child korvax = run({"--replay", made, "--start-at", "6.5", "--frame-log", shown});
+    std::this_thread::sleep_for(1500ms);
+    ::kill(korvax.pid, SIGTERM);
+    ASSERT_EQ(korvax.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+    const auto pieces = pieces_of(slurp(shown));
+    ASSERT_EQ(pieces.size(), 1u);
+    ASSERT_GT(pieces[0].size(), 10u);
+    const double first_ms = std::stod(pieces[0].front().substr(pieces[0].front().find(' ') + 1));
+    EXPECT_GE(first_ms, 6500.0);
+    EXPECT_LT(first_ms, 6520.0);
+    const std::string log = slurp(whole);
+    const size_t from = log.find(pieces[0].front());
+    ASSERT_NE(from, std::string::npos);
+    std::istringstream lines(log.substr(from));
+    for (const std::string& line : pieces[0]) {
+        std::string same;
+        std::getline(lines, same);
+        ASSERT_EQ(same, line);
+    }
+
+    Child unanswered = run({"--start-at", "20"});
+    EXPECT_EQ(unanswered.wait_for(patience), 2);
+    const std::string err = slurp(dir_.path() / "err.txt");
+    EXPECT_NE(err.find("korvax: --start-at: the dialog comes before that time"), std::string::npos) << err;
+}
+
+// The sound of a run shown from a moment on (a seek's, --start-at's) is the
+// headless run's from there, once the resampler has settled (100 ms).
+TEST_F(WindowHost, TheSoundFromAMomentOnIsTheHeadlessRunsSound) {
+    test::put_data_files(dir_);
+    const std::string made = (dir_.path() / "made.txt").string();
+    ASSERT_NO_FATAL_FAILURE(record_headless_run(dir_, made, (dir_.path() / "whole.log").string()));
+    Child korvax = run({"--replay", made, "--start-at", "5", "--wav", made_wav()});
+    std::this_thread::sleep_for(2500ms);
+    ::kill(korvax.pid, SIGTERM);
+    ASSERT_EQ(korvax.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+    const std::string whole_wav = (dir_.path() / "whole.wav").string();
+    Child headless = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--replay", made,
+                                   "--time-limit", "9", "--wav", whole_wav},
+                                  {}, "/dev/null", "/dev/null", "/dev/null");
+    EXPECT_EQ(headless.wait_for(patience), 3);
+    const std::vector<int16_t> shown = raw_samples(slurp(made_wav()).substr(44));
+    const std::vector<int16_t> whole = raw_samples(slurp(whole_wav).substr(44));
+    constexpr size_t from = 2 * (5 * 48000 + 4800);  // 5.1 s, stereo samples
+    ASSERT_GT(shown.size(), from + 2 * 48000);
+    const size_t to = std::min(shown.size(), whole.size()) - 2 * 4800;  // the window's last 100 ms are its end's
+    double both = 0, shown_power = 0, whole_power = 0;
+    for (size_t i = from; i < to; ++i) {
+        both += static_cast<double>(shown[i]) * whole[i];
+        shown_power += static_cast<double>(shown[i]) * shown[i];
+        whole_power += static_cast<double>(whole[i]) * whole[i];
+    }
+    ASSERT_GT(whole_power, 0);
+    EXPECT_GT(both / std::sqrt(shown_power * whole_power), 0.9999);
+}
+
+// A record replayed in the window: the title says so; a key typed ends the
+// replay and the run goes on live. Once the program has ended, a seek back
+// still runs the timeline again from power-on.
+TEST_F(WindowHost, AReplayGoesLiveAtAKeyAndASeekWorksAfterTheEnd) {
+    test::put_data_files(dir_);
+    const std::string quick = (dir_.path() / "quick.txt").string(), long_run = (dir_.path() / "long.txt").string();
+    for (const auto& [record, keys] : {std::pair{quick, "1:esc"}, {long_run, "4:esc"}}) {
+        Child made = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--setup", "none",
+                                   "--keys", keys, "--record", record},
+                                  {}, "/dev/null", "/dev/null", "/dev/null");
+        ASSERT_EQ(made.wait_for(patience), 0);
+    }
+
+    const std::string again = (dir_.path() / "again.txt").string();
+    Child replay = run({"--replay", long_run, "--record", again});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.korvax_title().find("replaying") != std::string::npos; }));
+    std::this_thread::sleep_for(1000ms);
+    display_.type(XK_a);
+    EXPECT_TRUE(display_.wait_until([&] {
+        return display_.korvax_title().find("live: the replay ended at a key") != std::string::npos;
+    }));
+    std::this_thread::sleep_for(4000ms);  // past the recorded Escape, which never comes
+    ::kill(replay.pid, SIGTERM);
+    EXPECT_EQ(replay.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+    const std::string rerecorded = slurp(again);
+    EXPECT_NE(rerecorded.find(" key 1E61\n"), std::string::npos) << rerecorded;
+    EXPECT_EQ(rerecorded.find(" key 011B\n"), std::string::npos) << rerecorded;
+    EXPECT_NE(rerecorded.find(" stop 143\n"), std::string::npos) << rerecorded;
+
+    const std::string shown = (dir_.path() / "shown.log").string();
+    Child ended = run({"--replay", quick, "--frame-log", shown});
+    ASSERT_TRUE(display_.wait_until([&] { return display_.korvax_title().find("has ended") != std::string::npos; }));
+    display_.type(XK_Left, XK_Control_L);
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title().find("has ended") == std::string::npos; }));
+    // It runs on to the recorded end and ends again.
+    EXPECT_TRUE(display_.wait_until([&] { return display_.korvax_title().find("has ended") != std::string::npos; }));
+    display_.type(XK_space);
+    EXPECT_EQ(ended.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+    EXPECT_EQ(pieces_of(slurp(shown)).size(), 2u);
+}
+
+// F9's recording goes on through a slowing, a seek back and a pause, and is
+// saved whole: its frames' times, counted in the time played, only go on.
+TEST_F(WindowHost, ARecordingGoesOnThroughSpeedsSeeksAndPauses) {
+    test::put_data_files(dir_);
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    Child korvax = run({"--setup", "sb16"});
+    const Rgb opening_stripe{101, 101, 255};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
+    const auto said = [&](const std::string& text) {
+        return display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find(text) != std::string::npos; });
+    };
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("recording " + (captures / "korvax-0001.mp4").string()));
+    display_.type(XK_Down, XK_Control_L);  // 1/2
+    std::this_thread::sleep_for(800ms);
+    display_.type(XK_Left, XK_Control_L);
+    std::this_thread::sleep_for(800ms);
+    display_.type(XK_Pause);
+    std::this_thread::sleep_for(300ms);
+    display_.type(XK_F12);
+    ASSERT_TRUE(said("saved the screenshot"));
+    display_.type(XK_F9);  // stopped while paused: saved once the sound has caught up with its end
+    display_.type(XK_Pause);
+    ASSERT_TRUE(said("saved " + (captures / "korvax-0001.mp4").string()));
+    ::kill(korvax.pid, SIGTERM);
+    EXPECT_EQ(korvax.wait_for(patience), 128 + SIGTERM) << slurp(dir_.path() / "err.txt");
+    std::ostringstream probe;
+    probe << FFPROBE_BINARY << " -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '"
+          << (captures / "korvax-0001.mp4").string() << "'";
+    std::FILE* pipe = ::popen(probe.str().c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<double> times;
+    for (char line[64]; std::fgets(line, sizeof line, pipe) != nullptr;) times.push_back(std::atof(line));
+    ::pclose(pipe);
+    ASSERT_GT(times.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
 }
 
 TEST(WindowHostWithoutDisplay, SaysSoInOneLineAndPointsToHeadless) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <vector>
 
 namespace {
 
@@ -83,34 +82,6 @@ TEST(RealTimeClock, APauseIsNoTimeAndInputEndsASleepAtTheHostsTime) {
     woken.wait_until(20 * pc::ps_per_ms);
     EXPECT_EQ(host.sleeps, 1);
     EXPECT_EQ(woken.now_ps(), 3 * pc::ps_per_ms);
-}
-
-// While the PC is behind the host, no wait sleeps; the host still has its
-// turn (a deadline already reached) every 10 ms of its time when it asks
-// for turns, and none between sleeps when it does not.
-TEST(RealTimeClock, GivesTheHostItsTurnsWhileThePcIsBehind) {
-    for (const bool turns_asked : {true, false}) {
-        HostTime host;
-        std::vector<std::chrono::steady_clock::time_point> turns;
-        pc::RealTimeClock clock(
-            [&](std::chrono::steady_clock::time_point deadline) {
-                EXPECT_LE(deadline, host.now);
-                turns.push_back(host.now);
-            },
-            2 * pc::ps_per_ms, [&host] { return host.now; });
-        if (turns_asked) clock.set_turn_every(10ms);
-        for (int i = 0; i < 400; ++i) {
-            host.now += 3ms;  // the PC's work for each millisecond of its own
-            clock.wait_until(clock.now_ps() + pc::ps_per_ms);
-        }
-        if (!turns_asked) {
-            EXPECT_TRUE(turns.empty());
-            continue;
-        }
-        ASSERT_GE(turns.size(), 90u);
-        EXPECT_LE(turns.front() - std::chrono::steady_clock::time_point{}, 12ms);
-        for (size_t i = 1; i < turns.size(); ++i) EXPECT_LE(turns[i] - turns[i - 1], 12ms) << i;
-    }
 }
 
 }  // namespace
