@@ -71,7 +71,9 @@ void RunClock::wait_until(int64_t target_ps) {
 }
 
 void RunClock::turn_if_due(Steady::time_point now) {
-    if (turn_every_ <= Steady::duration::zero() || now - last_turn_ < turn_every_) return;
+    const bool due = turn_every_ > Steady::duration::zero() && now - last_turn_ >= turn_every_;
+    if (!due && !turn_asked_) return;
+    turn_asked_ = false;
     last_turn_ = now;
     paced_(now);
 }
@@ -94,6 +96,7 @@ int64_t RunClock::paced_wait(int64_t target_ps) {
         // Sleep until the target is half the lead ahead: the polls that follow run a half lead before the next sleep.
         const double wait_ns = static_cast<double>(target_ps - lead_ps / 2 - anchor_ps_) / 1000 / speed_;
         waiting_for_ps_ = target_ps;
+        turn_asked_ = false;
         paced_(anchor_host_ + std::chrono::nanoseconds(static_cast<int64_t>(wait_ns)));
         last_turn_ = host_now_();
         waiting_for_ps_ = -1;

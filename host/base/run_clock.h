@@ -63,6 +63,8 @@ public:
     void held_for(Steady::duration held) { anchor_host_ += held; }
     // A paced clock's host has a turn at least this often of its time; zero: only in the sleeps.
     void set_turn_every(Steady::duration every) { turn_every_ = every; }
+    // The host's next turn comes at the next wait, whatever the time (a step's pause, from inside a frame).
+    void turn_soon() { turn_asked_ = true; }
 
 private:
     int64_t host_emulated_ps() const;
@@ -83,6 +85,7 @@ private:
     bool replaying_ = false;
     Steady::duration turn_every_{};
     Steady::time_point last_turn_;
+    bool turn_asked_ = false;
     std::deque<common::RunEvent> stops_;
     std::function<void(const common::RunEvent&)> note_;
 };

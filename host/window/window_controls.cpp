@@ -131,6 +131,8 @@ void WindowControls::frame_shown(const pc::Frame& frame) {
     if (stepping_ == Step::refresh || moved || frame.time_ps >= step_until_ps_) {
         stepping_ = Step::none;
         pause_asked_ = true;
+        // The pause is taken at the clock's next wait, right after this frame.
+        if (clock_ != nullptr) clock_->turn_soon();
     }
 }
 

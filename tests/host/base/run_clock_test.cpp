@@ -58,8 +58,8 @@ TEST(RunClock, UnpacedItGoesToEveryTarget) {
 
 // Paced and behind the host, or unpaced on the way to a seek's moment, the
 // clock does not sleep; the host still has its turn (a deadline already
-// reached) every 10 ms of its time when it asks for turns, and none between
-// sleeps when it does not.
+// reached) every 10 ms of its time when it asks for turns, and between
+// sleeps none but the one it asks for when it does not.
 TEST(RunClock, BehindTheHostOrUnpacedItGivesTheHostItsTurns) {
     using namespace std::chrono_literals;
     using Steady = host::RunClock::Steady;
@@ -82,6 +82,10 @@ TEST(RunClock, BehindTheHostOrUnpacedItGivesTheHostItsTurns) {
             }
             if (!turns_asked) {
                 EXPECT_TRUE(turns.empty());
+                // A turn asked for comes at the next wait, and once.
+                clock.turn_soon();
+                for (int i = 0; i < 2; ++i) clock.wait_until(clock.now_ps() + pc::ps_per_ms);
+                EXPECT_EQ(turns.size(), 1u);
                 continue;
             }
             ASSERT_GE(turns.size(), 90u);
