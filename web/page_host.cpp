@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/audio_mix.h"
 #include "host/audio/level_meter.h"
 #include "host/base/picture_shape.h"
 #include "host/base/run_program.h"
@@ -108,7 +108,7 @@ public:
     void frame(const pc::Frame& frame) override;
     bool wants_audio() const override { return true; }
     void audio(const pc::AudioBlock& block) override { audio_.add(block); }
-    void audio_until(int64_t until_ps) override { audio_.until(until_ps); }
+    void play_until(int64_t until_ps) override { audio_.play_until(until_ps); }
 
     // The page's controls, taken in the program's waits.
     void tend(pc::Pc& pc);
@@ -139,8 +139,9 @@ private:
     PageCanvas canvas_;
     host::LevelMeter meter_;
     std::unique_ptr<host::XrayView> xray_;
+    host::ShownPicture screenshot_{host::Aspect::four_by_three, host::Scaling::sharp};
     int volume_percent_ = 100;
-    host::AudioOutput audio_;
+    host::AudioMix audio_;
 };
 
 void PageHostLink::frame(const pc::Frame& f) {
@@ -177,7 +178,8 @@ void PageHostLink::set_xray(pc::Pc& pc, bool on) {
 void PageHostLink::save_screenshot(pc::Pc& pc) {
     const pc::Frame& last = pc.last_frame();
     const pc::Frame shown = last.rgb.empty() ? pc.picture() : last;
-    const pc::Frame saved = xray_ ? xray_->compose(shown) : host::four_by_three(shown, host::Scaling::sharp);
+    screenshot_.set_panel(xray_ != nullptr);
+    const pc::Frame& saved = screenshot_.of(shown, xray_.get());
     korvax_page_picture(saved.rgb.data(), saved.width, saved.height);
 }
 
