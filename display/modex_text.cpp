@@ -64,6 +64,7 @@ namespace {
 // groups can go by their masks, each mask written once (as a word of index
 // and value, holding no index between writes) for all its stores.
 video_window::MaskedStores glyph_groups;
+const pc::LoadedGlobal<decltype(glyph_groups)> glyph_groups_at_load(glyph_groups);
 
 uint8_t lay_out_char(pc::Cpu& m, uint8_t c, int16_t x, int16_t y, uint16_t page) {
     const ModexTextState& t = modex_text_state;

@@ -112,6 +112,132 @@ TEST(Memory, BatchesOfStoresAreTheStoresOneAtATime) {
     }
 }
 
+// A window that lets Memory write its lanes in place, as the unchained VGA
+// does, and notes every write it is handed. A write it takes moves its guard
+// on, as a picture taken before a guarded change does, so that a batch that
+// kept the guard it began with would store where the device must be asked.
+class LanedWindow final : public pc::MemoryMappedDevice {
+public:
+    struct Call {
+        uint32_t linear;
+        uint8_t value;
+        uint32_t count;
+        bool operator==(const Call&) const = default;
+    };
+
+    LanedWindow(uint32_t first, uint32_t count, uint32_t lanes, uint32_t guard_first, uint32_t guard_count)
+        : cells(size_t{count} * 4) {
+        direct = {cells.data(), first, count, lanes, guard_first, guard_count};
+    }
+    const pc::DirectLanes* direct_lanes() const override { return &direct; }
+    uint8_t read8(uint32_t linear) override {
+        const uint32_t a = linear - direct.first_linear;
+        return a < direct.count ? cells[size_t{a} * 4] : 0;
+    }
+    void write8(uint32_t linear, uint8_t value) override { take(linear, value, 1); }
+    void fill(uint32_t linear, uint8_t value, uint32_t count) override { take(linear, value, count); }
+
+    std::vector<uint8_t> cells;
+    std::vector<Call> calls;
+
+private:
+    void take(uint32_t linear, uint8_t value, uint32_t count) {
+        calls.push_back({linear, value, count});
+        for (uint32_t a = linear - direct.first_linear; count != 0; --count, ++a) {
+            if (a >= direct.count) continue;
+            for (size_t lane = 0; lane < 4; ++lane) {
+                if ((direct.lanes >> (8 * lane) & 0xFF) != 0) cells[size_t{a} * 4 + lane] = value;
+            }
+        }
+        direct.guard_first += 8;
+    }
+    pc::DirectLanes direct;
+};
+
+// The same, into a window whose lanes Memory writes itself: around and inside
+// the guard as it moves, under a part of the lanes, at both edges of a window
+// smaller than the segment, from a segment that begins before the window, and
+// across a segment's end. The device is handed the same writes in the same
+// order, and the cells, RAM and ROM end the same.
+TEST(Memory, BatchesIntoAWindowsLanesAreTheStoresOneAtATime) {
+    struct Case {
+        const char* name;
+        uint32_t first;
+        uint32_t count;
+        uint32_t lanes;
+        uint32_t guard_first;
+        uint32_t guard_count;
+        uint16_t segment;
+        std::vector<uint16_t> offsets;
+        std::vector<pc::Memory::Run> runs;
+    };
+    const std::vector<Case> cases{
+        {"guard",
+         0xA0000,
+         0x10000,
+         0xFFFFFFFFu,
+         0x100,
+         0x20,
+         0xA000,
+         {0xFF, 0x100, 0x101, 0x11F, 0x120, 0x10A, 0x12F, 0x7000},
+         {{0xF0, 0x10}, {0xF8, 0x10}, {0x118, 0x10}, {0x150, 4}, {0x170, 0x20}, {0x2000, 0x100}}},
+        {"part of the lanes",
+         0xA0000,
+         0x10000,
+         0x00FF00FFu,
+         0x100,
+         0x20,
+         0xA000,
+         {0xFF, 0x100, 0x120, 0x121, 0xFFFF},
+         {{0xF0, 0x10}, {0x118, 0x10}, {0x200, 3}}},
+        {"a window's edges",
+         0xB8000,
+         0x8000,
+         0xFFFFFFFFu,
+         0,
+         0,
+         0xB7F0,
+         {0x00, 0xFF, 0x100, 0x80FF, 0x8100, 0x9000},
+         {{0xF8, 0x10}, {0x100, 8}, {0x80F8, 8}, {0x80FC, 8}, {0x8100, 4}}},
+        {"a segment from before the window",
+         0xB8000,
+         0x8000,
+         0xFFFFFFFFu,
+         0x10,
+         0x10,
+         0xB000,
+         {0x7FFF, 0x8000, 0x8010, 0x8020, 0xFFFF},
+         {{0x7FF8, 0x10}, {0x8000, 0x10}, {0x8018, 0x10}, {0xFFF0, 0x10}}},
+        {"a segment's end",
+         0xA0000,
+         0x10000,
+         0xFFFFFFFFu,
+         0x8,
+         0x8,
+         0xA000,
+         {0xFFFF, 0x0000},
+         {{0xFFF8, 0x10}, {0xFFFC, 4}, {0x0000, 0x20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::Memory batched;
+        pc::Memory one_by_one;
+        LanedWindow batched_window(c.first, c.count, c.lanes, c.guard_first, c.guard_count);
+        LanedWindow single_window(c.first, c.count, c.lanes, c.guard_first, c.guard_count);
+        batched.map_video_window(&batched_window);
+        one_by_one.map_video_window(&single_window);
+        batched.store_each(c.segment, c.offsets, 0x5A);
+        batched.fill_each(c.segment, c.runs, 0xC3);
+        for (uint16_t offset : c.offsets) one_by_one.write8(FarPtr(c.segment, offset), 0x5A);
+        for (const pc::Memory::Run& run : c.runs) one_by_one.fill(FarPtr(c.segment, run.offset), 0xC3, run.count);
+        EXPECT_EQ(batched_window.calls, single_window.calls);
+        EXPECT_TRUE(batched_window.cells == single_window.cells);
+        for (uint32_t linear = 0; linear < pc::Memory::size_bytes; ++linear) {
+            ASSERT_EQ(batched.read_linear(linear), one_by_one.read_linear(linear)) << "linear address " << linear;
+        }
+    }
+}
+
 TEST(Memory, RomKeepsItsBytesAndRamViewsStayInsidePlainRam) {
     pc::Memory memory;
     const std::array<uint8_t, 2> rom{0x55, 0xAA};
