@@ -127,6 +127,29 @@ TEST(ModexRect, CoversItsColumnsAndRowsForEveryAlignment) {
     }
 }
 
+// A rectangle leaves the planes as its rows drawn one by one do: across
+// whole lines, where its rows' runs meet, past the end of the 64 KiB, and
+// taller than the rows it hands on at a time.
+TEST(ModexRect, IsItsRowsOneByOne) {
+    struct Rect {
+        int16_t x1, y1, x2, y2;
+        uint16_t page;
+    };
+    for (const Rect& r : {Rect{0, 0, 320, 240, 0}, Rect{4, 3, 320, 9, 0}, Rect{0, 3, 316, 9, 0}, Rect{1, 5, 318, 20, 0},
+                          Rect{0, 810, 320, 830, 0}, Rect{6, 800, 9, 840, 0x40}, Rect{2, 0, 319, 1700, 0},
+                          Rect{0, 0, 320, 900, 0x20}}) {
+        SCOPED_TRACE(testing::Message() << r.x1 << "," << r.y1 << " to " << r.x2 << "," << r.y2 << " on " << r.page);
+        Page320 whole;
+        Page320 by_rows;
+        modex_fill_rect(whole.t.machine, r.x1, r.y1, r.x2, r.y2, r.page, 7);
+        for (int y = r.y1; y < r.y2; ++y) {
+            modex_fill_rect(by_rows.t.machine, r.x1, static_cast<int16_t>(y), r.x2, static_cast<int16_t>(y + 1), r.page,
+                            7);
+        }
+        EXPECT_TRUE(whole.t.machine.vga().memory().cells() == by_rows.t.machine.vga().memory().cells());
+    }
+}
+
 // The map-mask values a drawing call writes.
 std::vector<uint16_t> mask_writes(pc::Machine& m, const std::function<void()>& draw) {
     m.set_io_trace(true);
@@ -151,8 +174,9 @@ TEST(ModexMapMask, IsWrittenOnlyWhereTheMaskChanges) {
     EXPECT_EQ(mask_writes(m, [&] { modex_fill_rect(m, 4, 0, 8, 1, 0, 9); }), (std::vector<uint16_t>{0x0202, 0x0F}));
     // A whole page on byte bounds needs all four planes and nothing else.
     EXPECT_EQ(mask_writes(m, [&] { modex_fill_rect(m, 0, 0, 320, 240, 0, 9); }), (std::vector<uint16_t>{0x0202, 0x0F}));
-    EXPECT_EQ(mask_writes(m, [&] { modex_fill_rect(m, 1, 0, 10, 2, 0, 9); }),
-              (std::vector<uint16_t>{0x0202, 0x0E, 0x0F, 0x03, 0x0E, 0x0F, 0x03}));
+    // Rows go by mask: every row's left edge, then the bytes between, then every right edge.
+    EXPECT_EQ(mask_writes(m, [&] { modex_fill_rect(m, 1, 0, 10, 3, 0, 9); }),
+              (std::vector<uint16_t>{0x0202, 0x0E, 0x0F, 0x03}));
     // The line's pixels that share a byte of a row go in one store: planes 1-3 of row 0, then 0-2 of row 1.
     EXPECT_EQ(mask_writes(m, [&] { modex_line(m, 1, 0, 6, 1, 9, 0); }), (std::vector<uint16_t>{0x0E02, 0x0702}));
     EXPECT_EQ(mask_writes(m, [&] { modex_line(m, 0, 0, 319, 0, 9, 0); }), (std::vector<uint16_t>{0x0F02}));
