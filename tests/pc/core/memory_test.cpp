@@ -79,6 +79,20 @@ TEST(Memory, BlocksWrapAtTheEndOfTheirSegment) {
     EXPECT_EQ(memory.read8(FarPtr(0x4000, 0x0000)), 9);
 }
 
+// The same stores made as batches into one memory and one at a time into the
+// other; every byte of the address space then reads the same from both.
+void expect_batches_are_single_stores(pc::Memory& batched, pc::Memory& one_by_one, uint16_t segment,
+                                      const std::vector<uint16_t>& offsets, const std::vector<pc::Memory::Run>& runs) {
+    batched.store_each(segment, offsets, 0x5A);
+    batched.fill_each(segment, runs, 0xC3);
+    for (uint16_t offset : offsets) one_by_one.write8(FarPtr(segment, offset), 0x5A);
+    for (const pc::Memory::Run& run : runs) one_by_one.fill(FarPtr(segment, run.offset), 0xC3, run.count);
+    for (uint32_t linear = 0; linear < pc::Memory::size_bytes; ++linear) {
+        ASSERT_EQ(batched.read_linear(linear), one_by_one.read_linear(linear))
+            << "segment " << segment << ", linear address " << linear;
+    }
+}
+
 // Stores of one value in a batch land where the same stores one at a time do:
 // in RAM, across a segment's end, in a window without lanes of its own, and
 // past the end of the first megabyte.
@@ -101,14 +115,7 @@ TEST(Memory, BatchesOfStoresAreTheStoresOneAtATime) {
         RecordingWindow single_window;
         batched.map_video_window(&batched_window);
         one_by_one.map_video_window(&single_window);
-        batched.store_each(b.segment, b.offsets, 0x5A);
-        batched.fill_each(b.segment, b.runs, 0xC3);
-        for (uint16_t offset : b.offsets) one_by_one.write8(FarPtr(b.segment, offset), 0x5A);
-        for (const pc::Memory::Run& run : b.runs) one_by_one.fill(FarPtr(b.segment, run.offset), 0xC3, run.count);
-        for (uint32_t linear = 0; linear < pc::Memory::size_bytes; ++linear) {
-            ASSERT_EQ(batched.read_linear(linear), one_by_one.read_linear(linear))
-                << "segment " << b.segment << ", linear address " << linear;
-        }
+        expect_batches_are_single_stores(batched, one_by_one, b.segment, b.offsets, b.runs);
     }
 }
 
@@ -226,15 +233,9 @@ TEST(Memory, BatchesIntoAWindowsLanesAreTheStoresOneAtATime) {
         LanedWindow single_window(c.first, c.count, c.lanes, c.guard_first, c.guard_count);
         batched.map_video_window(&batched_window);
         one_by_one.map_video_window(&single_window);
-        batched.store_each(c.segment, c.offsets, 0x5A);
-        batched.fill_each(c.segment, c.runs, 0xC3);
-        for (uint16_t offset : c.offsets) one_by_one.write8(FarPtr(c.segment, offset), 0x5A);
-        for (const pc::Memory::Run& run : c.runs) one_by_one.fill(FarPtr(c.segment, run.offset), 0xC3, run.count);
+        expect_batches_are_single_stores(batched, one_by_one, c.segment, c.offsets, c.runs);
         EXPECT_EQ(batched_window.calls, single_window.calls);
         EXPECT_TRUE(batched_window.cells == single_window.cells);
-        for (uint32_t linear = 0; linear < pc::Memory::size_bytes; ++linear) {
-            ASSERT_EQ(batched.read_linear(linear), one_by_one.read_linear(linear)) << "linear address " << linear;
-        }
     }
 }
 
