@@ -43,29 +43,31 @@ bool order_vertices(std::array<Point, 3> v, Ordered& out) {
     return true;
 }
 
-// An edge walked one row at a time with additions alone: after k rows x is
-// start.x + ceil(k * dx / dy). The error is 0 again when the edge reaches its
-// end, so the next edge can carry it on.
+// An edge walked one row at a time with one addition: after k rows x is
+// start.x + ceil(k * dx / dy), the whole part of a 32.32 fixed-point sum.
+// The sum starts at (dy - 1) / dy and steps by dx / dy, each rounded up, so
+// that it is never below k * dx / dy + (dy - 1) / dy and less than
+// (k + 1) / 2^32 above it: short of the 1 / dy between that sum and the next
+// whole number for every k up to dy while (dy + 1) * dy < 2^32, as 16-bit
+// coordinates keep it. An edge ends on its end's x, where the next starts.
 struct EdgeWalk {
-    int x = 0;
-    int error = 0;
-    int step = 0;
-    int remainder = 0;
-    int dy = 1;
+    int64_t sum = 0;
+    int64_t step = 0;
 
-    void follow(Point from, Point to) {
-        dy = to.y - from.y;
-        const int dx = to.x - from.x;
-        step = dx / dy - (dx < 0 ? 1 : 0);
-        remainder = dx - step * dy;  // 0 <= remainder < dy, or 0 < remainder <= dy when dx < 0
+    int x() const { return static_cast<int>(sum >> 32); }
+    void start(int x, Point from, Point to) {
+        const int64_t dy = to.y - from.y;
+        const int64_t dx = to.x - from.x;
+        step = up(dx * one, dy);
+        sum = x * one + up((dy - 1) * one, dy);
     }
-    // Without a branch on the error, which goes either way from row to row.
-    void next_row() {
-        error += remainder;
-        const int carry = error > 0 ? 1 : 0;
-        x += step + carry;
-        error -= carry * dy;
-    }
+    void follow(Point from, Point to) { start(x(), from, to); }
+    void next_row() { sum += step; }
+
+private:
+    static constexpr int64_t one = int64_t{1} << 32;
+    // a / d rounded up, for d > 0.
+    static int64_t up(int64_t a, int64_t d) { return a / d + (a % d > 0 ? 1 : 0); }
 };
 
 // Room for every row a clip rectangle can hold (at most 65535 / 64 lines);
@@ -180,10 +182,8 @@ void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t
     bool left_bends = false;  // which side turns at v2 onto the edge v2 -> v3
     bool right_bends = false;
     if (t.flat_top) {
-        left.x = t.v1.x;
-        left.follow(t.v1, t.v3);
-        right.x = t.v2.x - 1;
-        right.follow(t.v2, t.v3);
+        left.start(t.v1.x, t.v1, t.v3);
+        right.start(t.v2.x - 1, t.v2, t.v3);
     } else {
         const int64_t dx12 = t.v2.x - t.v1.x, dy12 = t.v2.y - t.v1.y;
         const int64_t dx13 = t.v3.x - t.v1.x, dy13 = t.v3.y - t.v1.y;
@@ -191,10 +191,8 @@ void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t
         if (side == 0) return;   // collinear
         right_bends = side > 0;  // v2 lies right of the edge v1 -> v3
         left_bends = !right_bends;
-        left.x = t.v1.x;
-        right.x = t.v1.x - 1;
-        left.follow(t.v1, left_bends ? t.v2 : t.v3);
-        right.follow(t.v1, right_bends ? t.v2 : t.v3);
+        left.start(t.v1.x, t.v1, left_bends ? t.v2 : t.v3);
+        right.start(t.v1.x - 1, t.v1, right_bends ? t.v2 : t.v3);
     }
 
     const int first_row = std::max(t.v1.y + 1, static_cast<int>(s.clip_top));
@@ -220,7 +218,7 @@ void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t
         for (; y <= last; ++y, ++span) {
             left.next_row();
             right.next_row();
-            *span = {left.x, right.x};
+            *span = {left.x(), right.x()};
         }
     }
     const ColumnClip clip{s.clip_left * 4, s.clip_right * 4};

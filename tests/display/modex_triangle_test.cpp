@@ -189,11 +189,18 @@ TEST(ModexTriangle, ATriangleTallerThanItsSpanRoomIsCutToIt) {
     }
 }
 
+// Edges as long as 16-bit coordinates make them, whose x is still exact on
+// every row: the left edge of the second lands on a whole x every 15 rows,
+// 32768 rows down it, where the least error in stepping would show.
 TEST(ModexTriangle, OneFarTallerThanThePageIsDrawnWhereItCrossesThePage) {
-    Page page(820);
-    const Triangle v{{{-20000, -30000}, {30000, 2000}, {160, 30000}}};
-    page.fill(v);
-    EXPECT_EQ(page.drawn(), page.reference(v));
+    for (const Triangle& v : {Triangle{{{-20000, -30000}, {30000, 2000}, {160, 30000}}},
+                              Triangle{{{-4300, -32768}, {319, -32768}, {4438, 32767}}},
+                              Triangle{{{-32768, -32768}, {32767, 100}, {-32768, 32767}}}}) {
+        Page page(819);
+        modex_screen.clip_bottom = 818;  // the last row whole inside the 64 KiB
+        page.fill(v);
+        EXPECT_EQ(page.drawn(), page.reference(v)) << v[0].x << "," << v[0].y;
+    }
 }
 
 }  // namespace
