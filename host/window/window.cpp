@@ -24,7 +24,7 @@
 #include "host/video/video_window.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_window.h"
-#include "host/window/speed_stretch.h"
+#include "host/audio/speed_stretch.h"
 #include "host/window/sound_recording.h"
 #include "host/window/window_controls.h"
 #include "host/xray/xray_view.h"
