@@ -76,8 +76,13 @@ test-fuzz: setup
 
 # The page in build/web: the program as WebAssembly, with the data files that
 # the native tools of build/release make.
+# SoundTouch, which stretches the sound away from normal speed, is compiled
+# from Debian's source of the version the window uses (Debian has no
+# WebAssembly build of it), fetched by apt-get source into build/.
 WEB_PORT ?= 8000
+SOUNDTOUCH_VERSION = $(shell dpkg-query -W -f='$${source:Version}' libsoundtouch-dev)
 web: setup-web
+	tools/debian-source soundtouch "$(SOUNDTOUCH_VERSION)" build/debian-sources/soundtouch
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target font_tables data korvax
 	cmake --preset web >/dev/null
