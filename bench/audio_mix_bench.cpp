@@ -1,4 +1,4 @@
-// The host's mix: one second of a card and the speaker, resampled to 48000 Hz
+// The host's mix: one second of a card and the speaker, resampled to the mix's rate
 // and summed, handed over on the machine's 4 ms beat.
 #include <benchmark/benchmark.h>
 
@@ -48,7 +48,7 @@ void BM_MixOneSecond(benchmark::State& state) {
                 block.bytes = std::span<const uint8_t>(*bytes).subspan(from * frame, (to - from) * frame);
                 mixer.add(block);
             }
-            mixer.mix_until(t);
+            mixer.play_until(t);
         }
         mixer.finish();
     }

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,7 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const std::filesystem::path settings_file =
-        host::default_settings_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    const std::filesystem::path settings_file = host::default_settings_file();
     const host::ParseResult parsed = host::parse_options_and_settings(arguments, settings_file);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "korvax: %s\nTry 'korvax --help'.\n", parsed.error.c_str());

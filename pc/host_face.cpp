@@ -3,6 +3,7 @@
 #include "pc/bios/rom_fonts.h"
 #include "pc/chips/keyboard.h"
 #include "pc/core/fault.h"
+#include "pc/core/interrupts.h"
 #include "pc/core/program_image.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
@@ -51,17 +52,12 @@ void Pc::finish_audio() { machine_.audio().finish(machine_.now_ps()); }
 const std::vector<std::string>& Pc::files_not_found() const { return machine_.dos().files_not_found(); }
 
 namespace {
-constexpr int cascade_line = 2;
-constexpr int redirected_line = 9;  // where a card on IRQ 2 raises its requests
-
-int line_of(int irq) { return irq == cascade_line ? redirected_line : irq; }
-
 CardContact contact(bool fitted, const CardWiring& wiring, const Pic::LineRecord& lines,
                     const Dma::ChannelRecord& channels, bool uses_dma) {
     CardContact c;
     c.fitted = fitted;
     c.wiring = wiring;
-    const auto line = static_cast<uint16_t>(1u << line_of(wiring.irq));
+    const auto line = static_cast<uint16_t>(1u << irq_line::arriving(wiring.irq));
     c.irq_unheard = fitted && (lines.unheard & line) != 0 && (lines.heard & line) == 0;
     const auto channel = static_cast<uint8_t>(1u << wiring.dma_channel);
     c.dma_unserved = fitted && uses_dma && (channels.unserved & channel) != 0 && (channels.served & channel) == 0;
@@ -77,9 +73,10 @@ SoundContact Pc::sound_contact() const {
     s.sound_blaster = contact(machine_.sound_blaster() != nullptr, cards.sound_blaster_wiring, lines, channels, true);
     s.ultrasound = contact(machine_.ultrasound() != nullptr, cards.ultrasound_wiring, lines, channels, false);
     for (int line = 3; line < 16; ++line) {
-        if (line != redirected_line && (lines.opened >> line & 1) != 0) s.irqs_opened.push_back(line);
+        if (line != irq_line::of_irq2 && (lines.opened >> line & 1) != 0) s.irqs_opened.push_back(line);
     }
-    if ((lines.opened >> redirected_line & 1) != 0) s.irqs_opened.insert(s.irqs_opened.begin(), cascade_line);
+    // Opening IRQ 9 is how a program listens to a card on IRQ 2.
+    if ((lines.opened >> irq_line::of_irq2 & 1) != 0) s.irqs_opened.insert(s.irqs_opened.begin(), irq_line::cascade);
     for (int channel = 0; channel < Dma::channel_count; ++channel) {
         if ((channels.opened >> channel & 1) != 0) s.dma_channels_opened.push_back(channel);
     }

@@ -159,7 +159,7 @@ void run_live_page(const host::HostOptions& options, const PageOptions& page, co
                               static_cast<double>(link.audio_output().clipped_samples()));
         },
         [](size_t frames) { korvax_page_hold_more(static_cast<int>(frames)); });
-    host::AudioOutput& audio = link.audio_output();
+    host::AudioMix& audio = link.audio_output();
     audio.set_player([&stretch](std::span<const int16_t> frames) { stretch.play(frames); });
     if (korvax_page_keeps_mix() != 0) {
         audio.set_listener([](uint64_t first, std::span<const int16_t> frames) {
@@ -175,12 +175,13 @@ void run_live_page(const host::HostOptions& options, const PageOptions& page, co
     host::RunClock* clock = nullptr;
     host::RunInputs* inputs = nullptr;
     Steps steps;
-    link.set_frame_hook([&steps](const pc::Frame& frame) { steps.frame_shown(frame); });
-    double last_turn_ms = 0;
-    const auto turn = [&](double ms) {
-        korvax_page_sleep(ms);
-        last_turn_ms = emscripten_get_now();
-    };
+    // A step's pause is taken at the clock's next wait, which the step's last frame asks to be a turn of the page's.
+    link.set_frame_hook([&](const pc::Frame& frame) {
+        if (!steps.stepping()) return;
+        steps.frame_shown(frame);
+        if (!steps.stepping()) clock->turn_soon();
+    });
+    const auto turn = [](double ms) { korvax_page_sleep(ms); };
     const auto follow_speed = [&] {
         const double speed = std::clamp(korvax_page_speed(), 0.125, 8.0);
         if (speed == clock->speed()) return;
@@ -211,11 +212,11 @@ void run_live_page(const host::HostOptions& options, const PageOptions& page, co
         }
         clock->held_for(std::chrono::steady_clock::now() - from);
     };
-    // The page's turn in every wait: until the deadline, or at least every few milliseconds of its own time.
+    // The page's turn: in every sleep until its deadline, and every few milliseconds of the page's own time while the
+    // PC does not sleep (behind, or on its way unseen to a seek's moment).
     const auto wait_for_input = [&](std::chrono::steady_clock::time_point deadline) {
-        const double left_ms =
-            std::chrono::duration<double, std::milli>(deadline - std::chrono::steady_clock::now()).count();
-        if (left_ms > 0 || emscripten_get_now() - last_turn_ms >= turn_every_ms) turn(std::max(0.0, left_ms));
+        const auto left = deadline - std::chrono::steady_clock::now();
+        turn(std::max(0.0, std::chrono::duration<double, std::milli>(left).count()));
         if (pc == nullptr || std::uncaught_exceptions() != 0) return;
         link.tend(*pc);
         follow_speed();
@@ -236,6 +237,7 @@ void run_live_page(const host::HostOptions& options, const PageOptions& page, co
     // frame rather than one every few milliseconds, well inside the worklet's lead.
     constexpr int64_t clock_lead_ps = 16 * pc::ps_per_ms;
     host::RunClock run_clock(wait_for_input, clock_lead_ps);
+    run_clock.set_turn_every(std::chrono::milliseconds(static_cast<int>(turn_every_ms)));
     run_clock.run_unpaced_until(shown_from_ps);
     clock = &run_clock;
     host::RunInputs run_inputs(options, err, options.replay);

@@ -141,7 +141,8 @@ void PageHostLink::set_xray(pc::Pc& pc, bool on) {
 void PageHostLink::save_screenshot(pc::Pc& pc) {
     const pc::Frame& last = pc.last_frame();
     const pc::Frame shown = last.rgb.empty() ? pc.picture() : last;
-    const pc::Frame saved = xray_ ? xray_->compose(shown) : host::four_by_three(shown, host::Scaling::sharp);
+    screenshot_.set_panel(xray_ != nullptr);
+    const pc::Frame& saved = screenshot_.of(shown, xray_.get());
     korvax_page_picture(saved.rgb.data(), saved.width, saved.height);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/audio_mix.h"
 #include "host/audio/level_meter.h"
 #include "host/base/run_inputs.h"
 #include "host/base/setup_answers.h"
@@ -60,12 +60,12 @@ public:
     void audio(const pc::AudioBlock& block) override {
         if (!unseen()) audio_.add(block);
     }
-    void audio_until(int64_t until_ps) override {
-        if (!unseen()) audio_.until(until_ps);
+    void play_until(int64_t until_ps) override {
+        if (!unseen()) audio_.play_until(until_ps);
     }
 
     // The mix goes here to be heard (the page's audio, or the stretch before it).
-    host::AudioOutput& audio_output() { return audio_; }
+    host::AudioMix& audio_output() { return audio_; }
     // The run's inputs, read and noted at the console; and the moment it is shown from, before which it is
     // unseen. `refuse_unseen_dialog`: nothing answers a dialog before that moment (no record, no setup).
     void set_inputs(host::RunInputs* inputs, const pc::Pc* pc) {
@@ -100,6 +100,7 @@ private:
     PageCanvas canvas_;
     host::LevelMeter meter_;
     std::unique_ptr<host::XrayView> xray_;
+    host::ShownPicture screenshot_{host::Aspect::four_by_three, host::Scaling::sharp};
     int volume_percent_ = 100;
     double speed_ = 1;
     host::RunInputs* inputs_ = nullptr;
@@ -107,7 +108,7 @@ private:
     int64_t shown_from_ps_ = 0;
     bool refuse_unseen_dialog_ = false;
     std::function<void(const pc::Frame&)> frame_hook_;
-    host::AudioOutput audio_;
+    host::AudioMix audio_;
 };
 
 }  // namespace web

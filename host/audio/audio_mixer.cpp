@@ -9,9 +9,6 @@
 namespace host {
 
 namespace {
-// Output frame k lies at k x 10^12 / 48000 = k x 62500000 / 3 picoseconds.
-constexpr int64_t output_step_thirds_ps = 62'500'000;
-
 float decode(const uint8_t* p, pc::SampleEncoding encoding) {
     if (encoding == pc::SampleEncoding::unsigned8) return static_cast<float>((static_cast<int32_t>(p[0]) - 128) * 256);
     return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8)));
@@ -67,8 +64,9 @@ AudioMixer::Run::Run(const pc::AudioFormat& run_format, int64_t run_start_ps, ui
 
 uint64_t AudioMixer::first_output_at(int64_t at_ps) {
     if (at_ps <= 0) return 0;
-    const __int128 thirds = static_cast<__int128>(at_ps) * 3;
-    return static_cast<uint64_t>((thirds + output_step_thirds_ps - 1) / output_step_thirds_ps);
+    // Output frame k lies at k x 10^12 / rate_hz picoseconds.
+    const __int128 scaled = static_cast<__int128>(at_ps) * rate_hz;
+    return static_cast<uint64_t>((scaled + pc::ps_per_second - 1) / pc::ps_per_second);
 }
 
 void AudioMixer::add(const pc::AudioBlock& block) {
@@ -150,7 +148,7 @@ void AudioMixer::mix_to(uint64_t end) {
     if (sink_) sink_(out_);
 }
 
-void AudioMixer::mix_until(int64_t until_ps) {
+void AudioMixer::play_until(int64_t until_ps) {
     until_ps_ = std::max(until_ps_, until_ps);
     mix_to(first_output_at(until_ps - latency_ps));
 }

@@ -19,7 +19,7 @@ namespace host {
 // speaker) taken at its own rate and format, placed at its emulated times,
 // band-limited and resampled to one fixed rate, given the source's level,
 // summed and clipped to signed 16-bit stereo. Output frame k stands for
-// emulated time k / 48000 s; each run of a source starts on the first output
+// emulated time k / mix_rate_hz s; each run of a source starts on the first output
 // frame at or after its start. Output frames are mixed once emulated time is
 // the resampler's look-ahead past them. The same blocks give the same
 // output, sample for sample.
@@ -43,7 +43,7 @@ public:
 
     void add(const pc::AudioBlock& block);
     // Mixes every output frame before until_ps - latency_ps and hands them to the sink.
-    void mix_until(int64_t until_ps);
+    void play_until(int64_t until_ps);
     // The sources have ended: mixes the rest, up to the last until_ps.
     void finish();
 

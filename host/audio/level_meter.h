@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "host/base/audio_rate.h"
+
 namespace host {
 
 // The peaks of the host's output over its last few milliseconds, per side,
@@ -13,7 +15,7 @@ namespace host {
 // mixes on a thread of its own, so the meter is taken and read under a lock.
 class LevelMeter {
 public:
-    static constexpr uint32_t window_frames = 960;  // 20 ms at 48 kHz
+    static constexpr uint32_t window_frames = mix_frames_in_ms(20);
 
     LevelMeter() : ring_(2 * window_frames, 0) {}
 

@@ -2,7 +2,7 @@
 
 namespace host {
 
-MixingThread::MixingThread(AudioOutput& audio) : audio_(audio), thread_([this] { run(); }) {}
+MixingThread::MixingThread(AudioMix& audio) : audio_(audio), thread_([this] { run(); }) {}
 
 MixingThread::~MixingThread() { finish(); }
 
@@ -20,10 +20,10 @@ void MixingThread::add(const pc::AudioBlock& block) {
 }
 
 // The thread is woken once for every few beats of the machine's: well inside the ring's lead, far fewer wake-ups.
-void MixingThread::until(int64_t until_ps) {
+void MixingThread::play_until(int64_t until_ps) {
     const bool wake = until_ps - woken_at_ps_ >= wake_every_ps_ || until_ps < woken_at_ps_;
     if (wake) woken_at_ps_ = until_ps;
-    hand_over({Job::Kind::until, {}, {}, until_ps, 0, nullptr}, wake);
+    hand_over({Job::Kind::play_until, {}, {}, until_ps, 0, nullptr}, wake);
 }
 
 void MixingThread::set_volume(uint32_t percent) { hand_over({Job::Kind::volume, {}, {}, 0, percent, nullptr}, true); }
@@ -76,8 +76,8 @@ void MixingThread::run() {
             job.block.bytes = job.bytes;
             audio_.add(job.block);
             break;
-        case Job::Kind::until:
-            audio_.until(job.until_ps);
+        case Job::Kind::play_until:
+            audio_.play_until(job.until_ps);
             break;
         case Job::Kind::volume:
             audio_.set_volume(job.volume_percent);

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/audio_mix.h"
 #include "pc/core/audio.h"
 
 namespace host {
@@ -18,15 +18,15 @@ namespace host {
 // thread, with the same result.
 class MixingThread {
 public:
-    explicit MixingThread(AudioOutput& audio);
+    explicit MixingThread(AudioMix& audio);
     ~MixingThread();
     MixingThread(const MixingThread&) = delete;
     MixingThread& operator=(const MixingThread&) = delete;
 
     void add(const pc::AudioBlock& block);
-    void until(int64_t until_ps);
+    void play_until(int64_t until_ps);
     void set_volume(uint32_t percent);
-    // The meter the mix is measured by from now on (AudioOutput::set_meter); null for none.
+    // The meter the mix is measured by from now on (AudioMix::set_meter); null for none.
     void set_meter(LevelMeter* meter);
     // Emulated seconds a host second: the mix is woken as often in host time at every speed.
     void set_speed(double speed) { wake_every_ps_ = static_cast<int64_t>(static_cast<double>(wake_every_ps) * speed); }
@@ -37,7 +37,7 @@ public:
 
 private:
     struct Job {
-        enum class Kind { block, until, volume, meter, drain } kind = Kind::until;
+        enum class Kind { block, play_until, volume, meter, drain } kind = Kind::play_until;
         pc::AudioBlock block;  // its bytes in `bytes`
         std::vector<uint8_t> bytes;
         int64_t until_ps = 0;
@@ -50,7 +50,7 @@ private:
     void hand_over(Job job, bool wake);
     void run();
 
-    AudioOutput& audio_;
+    AudioMix& audio_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Job> jobs_;

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "host/base/data_folder.h"
+#include "host/base/user_folders.h"
 
 namespace host {
 
@@ -35,8 +34,8 @@ fs::path numbered(const fs::path& folder, unsigned long number, const std::strin
 }  // namespace
 
 fs::path captures_folder() {
-    const fs::path home = user_data_home(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    return home.empty() ? fs::path() : home / "korvax" / "captures";
+    const fs::path data = user_folder(UserFolder::data);
+    return data.empty() ? data : data / "captures";
 }
 
 fs::path new_capture_file(const fs::path& folder, const std::string& extension, std::string& error) {

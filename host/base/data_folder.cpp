@@ -1,7 +1,6 @@
 #include "host/base/data_folder.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "host/base/user_folders.h"
 
 #ifndef KORVAX_DATA_FROM_BIN
 #define KORVAX_DATA_FROM_BIN "../share/korvax"
@@ -162,12 +163,6 @@ DosFolder refresh_user_folder(const fs::path& installed, const fs::path& user) {
 
 }  // namespace
 
-fs::path user_data_home(const char* xdg_data_home, const char* home) {
-    if (xdg_data_home != nullptr && xdg_data_home[0] == '/') return xdg_data_home;
-    if (home != nullptr && home[0] != '\0') return fs::path(home) / ".local" / "share";
-    return {};
-}
-
 bool holds_data_files(const fs::path& folder) {
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
@@ -187,13 +182,7 @@ DataPlaces this_process_places() {
     places.start_folder = fs::current_path(error);
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     if (!error) places.installed_data = (executable.parent_path() / KORVAX_DATA_FROM_BIN).lexically_normal();
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
-    }
-    const fs::path data_home = user_data_home(std::getenv("XDG_DATA_HOME"), home);
-    if (!data_home.empty()) places.user_folder = data_home / "korvax";
+    places.user_folder = user_folder(UserFolder::data);
     return places;
 }
 

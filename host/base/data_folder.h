@@ -26,12 +26,8 @@ struct DataPlaces {
 
 // This process's places: the current folder, the data folder installed beside
 // the executable (found from its own path, so that a moved prefix still works)
-// and $XDG_DATA_HOME/korvax.
+// and the per-user data folder.
 DataPlaces this_process_places();
-
-// $XDG_DATA_HOME when it is an absolute path (a relative one is ignored, as the
-// XDG base directory rules ask), else HOME/.local/share; empty without either.
-std::filesystem::path user_data_home(const char* xdg_data_home, const char* home);
 
 // Whether a folder holds any of the data files, named in any case as DOS finds them.
 bool holds_data_files(const std::filesystem::path& folder);

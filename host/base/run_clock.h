@@ -23,16 +23,24 @@ namespace host {
 // the run: noted for the record, and made again by a replay, which makes
 // none of its own: a replay that falls behind shows late instead. A replay
 // makes each stop in the wait that spans its moment.
+//
+// A paced clock's host has its turn (its events, its keys) in each sleep,
+// and, where it asks for them, turns at least every so often of its own time
+// between sleeps, while the PC is behind and does not sleep at all (a slow
+// host, a fast speed, a seek's run to its moment): wait_for_input with a
+// deadline already reached.
 class RunClock final : public pc::Clock {
 public:
     using Steady = std::chrono::steady_clock;
     using InputWait = std::function<void(Steady::time_point deadline)>;
+    // The host's monotonic time: steady_clock's, or a test's own.
+    using HostNow = std::function<Steady::time_point()>;
     static constexpr int64_t max_lag_ps = 50 * pc::ps_per_ms;
 
     // Unpaced, on `inner` (a headless host's stoppable virtual clock).
     explicit RunClock(pc::Clock& inner) : inner_(&inner) {}
     // Paced by the host's clock; wait_for_input blocks until the deadline or host input.
-    RunClock(InputWait wait_for_input, int64_t lead_ps);
+    RunClock(InputWait wait_for_input, int64_t lead_ps, HostNow host_now = Steady::now);
 
     int64_t now_ps() override { return now_ps_; }
     void wait_until(int64_t target_ps) override;
@@ -53,14 +61,20 @@ public:
     double speed() const { return speed_; }
     // The host held the PC still for this long: none of it is emulated time.
     void held_for(Steady::duration held) { anchor_host_ += held; }
+    // A paced clock's host has a turn at least this often of its time; zero: only in the sleeps.
+    void set_turn_every(Steady::duration every) { turn_every_ = every; }
+    // The host's next turn comes at the next wait, whatever the time (a step's pause, from inside a frame).
+    void turn_soon() { turn_asked_ = true; }
 
 private:
     int64_t host_emulated_ps() const;
     void anchor_here();
     int64_t paced_wait(int64_t target_ps);
+    void turn_if_due(Steady::time_point now);
 
     pc::Clock* inner_ = nullptr;
     InputWait paced_;
+    HostNow host_now_ = Steady::now;
     int64_t lead_ps_ = 0;
     int64_t now_ps_ = 0;
     int64_t waiting_for_ps_ = -1;
@@ -69,8 +83,9 @@ private:
     Steady::time_point anchor_host_ = Steady::now();
     int64_t anchor_ps_ = 0;  // the emulated time at anchor_host_
     bool replaying_ = false;
-    static constexpr uint64_t events_every_waits = 4096;
-    uint64_t unpaced_waits_ = 0;
+    Steady::duration turn_every_{};
+    Steady::time_point last_turn_;
+    bool turn_asked_ = false;
     std::deque<common::RunEvent> stops_;
     std::function<void(const common::RunEvent&)> note_;
 };

@@ -14,6 +14,7 @@
 
 #include "common/output_writer.h"
 #include "host/base/exit_status.h"
+#include "host/base/user_folders.h"
 
 namespace host {
 
@@ -204,16 +205,9 @@ std::set<std::string> lists_given(const std::vector<std::string>& arguments) {
 }
 }  // namespace
 
-std::filesystem::path default_settings_file(const char* xdg_config_home, const char* home) {
-    std::filesystem::path base;
-    if (xdg_config_home != nullptr && std::filesystem::path(xdg_config_home).is_absolute()) {
-        base = xdg_config_home;
-    } else if (home != nullptr && *home != '\0') {
-        base = std::filesystem::path(home) / ".config";
-    } else {
-        return {};
-    }
-    return base / "korvax" / "korvax.conf";
+std::filesystem::path default_settings_file() {
+    const std::filesystem::path folder = user_folder(UserFolder::settings);
+    return folder.empty() ? folder : folder / "korvax.conf";
 }
 
 std::optional<std::vector<Setting>> read_settings(const std::string& text, const std::string& file_name,

@@ -9,9 +9,8 @@
 
 namespace host {
 
-// $XDG_CONFIG_HOME/korvax/korvax.conf when XDG_CONFIG_HOME is an absolute
-// path, else HOME/.config/korvax/korvax.conf; empty without either.
-std::filesystem::path default_settings_file(const char* xdg_config_home, const char* home);
+// korvax.conf in the per-user settings folder; empty without a home.
+std::filesystem::path default_settings_file();
 
 // One `name = value` line of a settings file.
 struct Setting {

@@ -5,14 +5,16 @@
 #include <cmath>
 
 #include "host/capture/png_file.h"
-#include "host/xray/xray_view.h"
 #include "pc/core/clock.h"
 #include "pc/host_face.h"
 
 namespace host {
 
 FrameCapture::FrameCapture(CaptureOptions options, std::FILE* err)
-    : options_(std::move(options)), err_(err), taken_(options_.screenshots.size(), false) {
+    : options_(std::move(options)),
+      err_(err),
+      taken_(options_.screenshots.size(), false),
+      shown_(options_.aspect, options_.scaling) {
     if (!options_.frames_dir.empty()) {
         frames_ = std::make_unique<FrameFiles>(options_.frames_dir);
         if (std::string error; !frames_->make_folder(error)) {
@@ -39,16 +41,9 @@ void FrameCapture::fail_log() {
     fail("cannot write the frame log " + options_.frame_log.string() + ": " + log_.error() + log_.kept_note());
 }
 
-const pc::Frame& FrameCapture::shown(const pc::Frame& frame) {
-    if (view_ != nullptr) return view_->compose(frame);
-    if (options_.aspect == Aspect::native) return frame;
-    shaped_ = four_by_three(frame, options_.scaling);
-    return shaped_;
-}
-
 void FrameCapture::save(const std::filesystem::path& file, const pc::Frame& frame) {
     std::string error;
-    if (!write_png(file, shown(frame), error)) fail("cannot save " + file.string() + ": " + error);
+    if (!write_png(file, shown_.of(frame, view_), error)) fail("cannot save " + file.string() + ": " + error);
 }
 
 void FrameCapture::schedule(pc::Pc& pc) {
@@ -77,7 +72,7 @@ void FrameCapture::frame(const pc::Frame& f) {
     }
     if (!frames_ || failed_frames_) return;
     std::string error;
-    if (!frames_->save(shown(f), error)) {
+    if (!frames_->save(shown_.of(f, view_), error)) {
         fail("cannot save frames into " + options_.frames_dir.string() + ": " + error);
         failed_frames_ = true;
     }

@@ -11,6 +11,7 @@
 #include "host/base/capture_options.h"
 #include "host/base/picture_shape.h"
 #include "host/capture/frame_files.h"
+#include "host/xray/xray_view.h"
 #include "pc/core/frame.h"
 
 namespace pc {
@@ -18,8 +19,6 @@ class Pc;
 }
 
 namespace host {
-
-class XrayView;
 
 // Writes the frame log, the screenshots and the numbered frames of a run.
 // A file that cannot be written is said once on the error stream; the run
@@ -36,7 +35,10 @@ public:
     // The frame log and --frames look at every frame; the screenshots only at theirs.
     bool wants_every_frame() const { return !options_.frame_log.empty() || !options_.frames_dir.empty(); }
     // Pictures are saved with the x-ray panel beside them while there is one; null for none.
-    void set_view(XrayView* view) { view_ = view; }
+    void set_view(XrayView* view) {
+        view_ = view;
+        shown_.set_panel(view != nullptr);
+    }
     void frame(const pc::Frame& frame);
     // At the end of the run: screenshots due later show the screen as the program left it.
     void finish(pc::Pc& pc);
@@ -45,8 +47,6 @@ public:
 
 private:
     void save(const std::filesystem::path& file, const pc::Frame& frame);
-    // What a saved picture shows: the x-ray beside the picture, or the picture in the run's shape.
-    const pc::Frame& shown(const pc::Frame& frame);
     void fail(const std::string& what);
     void fail_log();
 
@@ -59,7 +59,7 @@ private:
     bool failed_frames_ = false;
     bool failed_ = false;
     XrayView* view_ = nullptr;
-    pc::Frame shaped_;  // the last picture made 4:3
+    ShownPicture shown_;  // the x-ray beside the picture, or the picture in the run's shape
 };
 
 // One line of the frame log: number, time in ms, width, height, pixel hash, display start, pel panning.

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "common/stream_host_link.h"
-#include "host/audio/audio_output.h"
+#include "host/audio/audio_mix.h"
 #include "host/base/exit_status.h"
 #include "host/base/run_hints.h"
 #include "host/base/run_inputs.h"
@@ -12,21 +12,20 @@
 #include "host/base/seconds.h"
 #include "host/base/setup_answers.h"
 #include "host/base/terminal_copy.h"
-#include "host/capture/frame_capture.h"
-#include "host/video/video_headless.h"
+#include "host/headless/headless_outputs.h"
 #include "host/video/video_pacer.h"
-#include "host/xray/xray_view.h"
 
 namespace host {
 
 namespace {
 // The headless host's side of the PC: console text on stdio streams, frames
-// to the capture and the video, audio to the WAVE writer and the video, when
-// the options ask for them.
+// to the outputs, audio to the WAVE writer and the video, when the options
+// ask for them.
 class HeadlessLink final : public common::StreamHostLink {
 public:
-    HeadlessLink(std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
+    HeadlessLink(HeadlessOutputs& outputs, std::string answers, std::FILE* in, std::FILE* out, std::FILE* err)
         : StreamHostLink(in, out, err),
+          outputs_(outputs),
           answers_(std::move(answers)),
           input_echoed_(echoes_answers() && ::isatty(::fileno(in)) != 1),
           in_(in),
@@ -70,22 +69,13 @@ public:
     }
 
     // Screenshots and the video ask for their pictures through the host face; before --start-at's time none is shown.
-    bool wants_frames() const override {
-        if (start_ps_ > 0 && pc_->now_ps() < start_ps_) return false;
-        return xray_ != nullptr || (capture_ != nullptr && capture_->wants_every_frame());
-    }
-    void frame(const pc::Frame& frame) override {
-        if (frame.time_ps < start_ps_) return;
-        if (xray_ != nullptr) xray_->refresh();
-        if (capture_ != nullptr) capture_->frame(frame);
-    }
+    bool wants_frames() const override { return outputs_.wants_frames(); }
+    void frame(const pc::Frame& frame) override { outputs_.frame(frame); }
     bool wants_audio() const override { return audio_ != nullptr && audio_->wanted(); }
     void audio(const pc::AudioBlock& block) override { audio_->add(block); }
-    void audio_until(int64_t until_ps) override { audio_->until(until_ps); }
+    void play_until(int64_t until_ps) override { audio_->play_until(until_ps); }
 
-    void set_capture(FrameCapture* capture) { capture_ = capture; }
-    void set_audio(AudioOutput* audio) { audio_ = audio; }
-    void set_xray(XrayView* xray) { xray_ = xray; }
+    void set_audio(AudioMix* audio) { audio_ = audio; }
     void set_inputs(RunInputs* inputs, const pc::Pc* pc) {
         inputs_ = inputs;
         pc_ = pc;
@@ -106,12 +96,11 @@ private:
         if (echoes_answers()) StreamHostLink::console_write(std::string_view(&c, 1));
     }
 
+    HeadlessOutputs& outputs_;
     TypedAnswers answers_;
     bool input_echoed_;  // standard input is no terminal, which would have echoed it
     RunHints hints_;
-    FrameCapture* capture_ = nullptr;
-    XrayView* xray_ = nullptr;
-    AudioOutput* audio_ = nullptr;
+    AudioMix* audio_ = nullptr;
     RunInputs* inputs_ = nullptr;
     const pc::Pc* pc_ = nullptr;
     int64_t start_ps_ = 0;
@@ -125,14 +114,11 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     HostOptions headless = options;
     headless.headless = true;
     run_stop::clear();
-    HeadlessVideo video(headless, err);
-    std::FILE* const console = video.through(out);
-    std::FILE* const messages = video.through(err);
-    HeadlessLink link(headless.setup_answers, in, console, messages);
-    FrameCapture capture(capture_options(headless), messages);
-    if (headless.capture.any()) link.set_capture(&capture);
-    LevelMeter meter;
-    AudioOutput audio(headless.wav_file, messages);
+    HeadlessOutputs outputs(headless, err);
+    std::FILE* const console = outputs.through(out);
+    std::FILE* const messages = outputs.through(err);
+    HeadlessLink link(outputs, headless.setup_answers, in, console, messages);
+    AudioMix audio(headless.wav_file, messages);
     audio.set_volume(headless.volume_percent);
     const int64_t start_ps = seconds_to_ps(headless.start_at_seconds);
     link.set_start(start_ps);
@@ -147,23 +133,14 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
     pc::Pc pc(machine, clock, link);
     link.set_inputs(&inputs, &pc);
     inputs.start(pc, &clock);
-    // The panel needs a picture to stand beside: without one, nothing is watched.
-    // Its meters measure the sound the run writes; a run that writes none mixes none for them.
-    std::unique_ptr<XrayView> xray;
-    if (headless.xray && (headless.capture.pictures() || !headless.video.file.empty())) {
-        xray = std::make_unique<XrayView>(pc, &meter);
-        link.set_xray(xray.get());
-        capture.set_view(xray.get());
-        video.set_view(xray.get());
-        if (audio.wanted() || !headless.video.file.empty()) audio.set_meter(&meter);
-    }
-    if (!video.open(pc)) return status_output_failed;
-    if (video.wanted()) {
-        audio.set_listener([&video](uint64_t first, std::span<const int16_t> stereo) { video.sound(first, stereo); });
-    }
+    // The x-ray watches the PC: it is put away before the PC goes, however the run ends.
+    struct XrayPutAway {
+        HeadlessOutputs& outputs;
+        ~XrayPutAway() { outputs.put_away_xray(); }
+    } xray_put_away{outputs};
+    if (!outputs.start(pc, audio)) return status_output_failed;
     if (audio.wanted()) link.set_audio(&audio);
     for (const ScriptedKey& key : headless.keys) inputs.script_key(pc, key.at_ps, key.key_word);
-    capture.schedule(pc);
     bool stopped_by_host = false;
     int status = run_program(pc, program, messages, &stopped_by_host);
     // A signal that came while the program was not waiting (a read of the terminal it broke off) ends it too.
@@ -175,11 +152,11 @@ int run_headless(const HostOptions& options, const pc::Program& program, std::FI
         stopped_by_host = true;
     }
     const bool recorded = inputs.finish(pc.now_ps(), status, stopped_by_host);
-    capture.finish(pc);
+    outputs.finish_pictures(pc);
     pc.finish_audio();
     audio.finish();
-    status = video.finish(pc, status);
-    const bool complete = link.finish_output() && capture.complete() && audio.complete() && recorded;
+    status = outputs.finish_video(pc, status);
+    const bool complete = link.finish_output() && outputs.complete() && audio.complete() && recorded;
     link.hints().report(pc, messages);
     // A stop asked for while the run was finishing tells in the status too.
     if (const int stop = run_stop::requested(); stop != 0) status = stop;

@@ -5,7 +5,6 @@
 #include "host/audio/audio_mixer.h"
 #include "host/base/run_stop.h"
 #include "host/base/seconds.h"
-#include "host/xray/xray_view.h"
 #include "pc/core/key_words.h"
 
 namespace host {
@@ -25,12 +24,10 @@ std::optional<int64_t> known_end_ps(const HostOptions& options) {
 }
 
 HeadlessVideo::HeadlessVideo(const HostOptions& options, std::FILE* err)
-    : settings_(options.video), err_(err), start_ps_(seconds_to_ps(options.start_at_seconds)) {
-    if (options.xray) {
-        settings_.aspect_width = XrayView::width * 3 / XrayView::height;  // 8:3 at a 4:3 picture's height
-        settings_.aspect_height = 3;
-        if (!settings_.size_given) settings_.size = {2 * XrayView::width, 2 * XrayView::height};
-    }
+    : settings_(options.xray ? XrayView::video_shape(options.video) : options.video),
+      err_(err),
+      start_ps_(seconds_to_ps(options.start_at_seconds)),
+      shown_(Aspect::native, options.scaling) {
     if (!settings_.file.empty()) progress_.emplace(settings_.file.string(), err, known_end_ps(options));
 }
 
@@ -59,7 +56,8 @@ bool HeadlessVideo::open(pc::Pc& pc) {
 
 bool HeadlessVideo::start(const pc::Frame& on_screen, int64_t at_ps) {
     std::string error;
-    recorder_ = VideoRecorder::open(settings_, *format_, at_ps, shown(on_screen), VideoRecorder::Pace::wait, error);
+    recorder_ =
+        VideoRecorder::open(settings_, *format_, at_ps, shown_.of(on_screen, view_), VideoRecorder::Pace::wait, error);
     if (!recorder_) std::fprintf(err_, "korvax: cannot write %s: %s\n", settings_.file.c_str(), error.c_str());
     return recorder_ != nullptr;
 }
@@ -71,8 +69,6 @@ void HeadlessVideo::ask(pc::Pc& pc, uint64_t output_frame) {
         if (!failed_) ask(pc, output_frame + 1);
     });
 }
-
-const pc::Frame& HeadlessVideo::shown(const pc::Frame& picture) { return view_ ? view_->compose(picture) : picture; }
 
 void HeadlessVideo::check() {
     if (failed_) return;
@@ -86,7 +82,7 @@ void HeadlessVideo::check() {
 
 void HeadlessVideo::frame(const pc::Frame& frame) {
     if (failed_) return;
-    recorder_->picture(shown(frame));
+    recorder_->picture(shown_.of(frame, view_));
     check();
     if (progress_) progress_->update(recorder_->progress());
 }
@@ -102,7 +98,7 @@ void HeadlessVideo::sound(uint64_t first_frame, std::span<const int16_t> stereo)
 // a stop asked for meanwhile ends it within a second, the file finished there.
 int64_t HeadlessVideo::hold(pc::Pc& pc, int64_t from_ps, int64_t hold_ps) {
     constexpr int64_t block_ps = pc::ps_per_second / 4;
-    pc::Frame held = shown(pc.picture());
+    pc::Frame held = shown_.of(pc.picture(), view_);
     std::vector<int16_t> silence;
     int64_t at = from_ps;
     for (const int64_t end = from_ps + hold_ps; at < end && !failed_ && run_stop::requested() == 0;) {

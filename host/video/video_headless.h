@@ -10,11 +10,10 @@
 #include "host/video/video_pacer.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_recorder.h"
+#include "host/xray/xray_view.h"
 #include "pc/host_face.h"
 
 namespace host {
-
-class XrayView;
 
 // --video on a headless run: a recording from power-on to the end of the
 // run, its progress on the error stream, and the run stopped when the file
@@ -23,8 +22,6 @@ class HeadlessVideo {
 public:
     // Nothing to do when the options ask for no video.
     HeadlessVideo(const HostOptions& options, std::FILE* err);
-    // The frame the video takes for a picture: the picture, or the x-ray's composite of it.
-    const pc::Frame& shown(const pc::Frame& picture);
     // Where the run's other output to `target` goes, so that it does not run into the progress line.
     std::FILE* through(std::FILE* target) { return progress_ ? progress_->through(target) : target; }
     // Opens the file and starts the recording with the picture on the PC's
@@ -35,7 +32,10 @@ public:
     // Whether the options ask for a video (one shown from --start-at on opens at that time).
     bool wanted() const { return !settings_.file.empty(); }
     // With the x-ray: every picture the video takes is the picture with the panel beside it.
-    void set_view(XrayView* view) { view_ = view; }
+    void set_view(XrayView* view) {
+        view_ = view;
+        shown_.set_panel(view != nullptr);
+    }
 
     void sound(uint64_t first_frame, std::span<const int16_t> stereo);
     // The file finished at the end of the run (and the hold after it): the
@@ -58,6 +58,7 @@ private:
     std::FILE* err_ = nullptr;
     int64_t start_ps_ = 0;  // --start-at: the video begins with the first of its frames from then
     XrayView* view_ = nullptr;
+    ShownPicture shown_;  // the picture, or the x-ray's composite of it
     bool failed_ = false;
 };
 

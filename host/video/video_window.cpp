@@ -1,10 +1,7 @@
 #include "host/video/video_window.h"
 
-#include <algorithm>
-
 #include "host/base/captures.h"
 #include "host/base/run_stop.h"
-#include "host/xray/xray_view.h"
 #include "pc/core/clock.h"
 
 namespace host {
@@ -12,7 +9,7 @@ namespace host {
 struct WindowVideo::Recording {
     std::filesystem::path file;
     int64_t start_ps = 0;
-    bool panel = false;
+    ShownPicture shown;  // with the panel when the x-ray was on as it started
     std::unique_ptr<VideoRecorder> recorder;
 };
 
@@ -35,23 +32,6 @@ void WindowVideo::set_view(XrayView* view) {
     view_ = view;
 }
 
-// The picture as the recording shows it: with the panel beside it, or black
-// in its place, in a recording that started with it.
-const pc::Frame& WindowVideo::shown(const pc::Frame& picture, bool panel) {
-    if (!panel) return picture;
-    if (view_ != nullptr) return view_->compose(picture);
-    const pc::Frame shaped = four_by_three(picture, scaling_);
-    beside_black_ = shaped;
-    beside_black_.width = 2 * shaped.width;
-    beside_black_.rgb.assign(static_cast<size_t>(beside_black_.width) * static_cast<size_t>(shaped.height) * 3, 0);
-    const size_t row = static_cast<size_t>(shaped.width) * 3;
-    for (int y = 0; y < shaped.height; ++y) {
-        std::copy_n(shaped.rgb.begin() + static_cast<ptrdiff_t>(y * row), row,
-                    beside_black_.rgb.begin() + static_cast<ptrdiff_t>(2 * y * row));
-    }
-    return beside_black_;
-}
-
 WindowVideo::~WindowVideo() = default;
 
 bool WindowVideo::start_at_power_on(pc::Pc& pc) {
@@ -68,22 +48,19 @@ bool WindowVideo::start_at_power_on(pc::Pc& pc) {
 
 bool WindowVideo::start(const std::filesystem::path& file, const VideoFormat& format, int64_t start_ps,
                         const pc::Frame& picture) {
-    VideoSettings settings = settings_;
-    settings.file = file;
     const bool panel = view_ != nullptr;
-    if (panel) {
-        settings.aspect_width = XrayView::width * 3 / XrayView::height;  // 8:3 at a 4:3 picture's height
-        settings.aspect_height = 3;
-        if (!settings.size_given) settings.size = {2 * XrayView::width, 2 * XrayView::height};
-    }
+    VideoSettings settings = panel ? XrayView::video_shape(settings_) : settings_;
+    settings.file = file;
+    auto recording = std::make_unique<Recording>(Recording{file, start_ps, ShownPicture(Aspect::native, scaling_), {}});
+    recording->shown.set_panel(panel);
     std::string error;
-    auto recorder =
-        VideoRecorder::open(settings, format, start_ps, shown(picture, panel), VideoRecorder::Pace::drop, error);
-    if (!recorder) {
+    recording->recorder = VideoRecorder::open(settings, format, start_ps, recording->shown.of(picture, view_),
+                                              VideoRecorder::Pace::drop, error);
+    if (!recording->recorder) {
         std::fprintf(err_, "korvax: cannot write %s: %s\n", file.c_str(), error.c_str());
         return false;
     }
-    current_ = std::make_unique<Recording>(Recording{file, start_ps, panel, std::move(recorder)});
+    current_ = std::move(recording);
     std::fprintf(err_, "korvax: recording %s (F9 stops)\n", file.c_str());
     title_(file.filename().string());
     return true;
@@ -157,9 +134,9 @@ void WindowVideo::frame(const pc::Frame& picture) {
         played_.time_ps += offset_ps_;
     }
     const pc::Frame& frame = offset_ps_ != 0 ? played_ : picture;
-    if (current_) current_->recorder->picture(shown(frame, current_->panel));
+    if (current_) current_->recorder->picture(current_->shown.of(frame, view_));
     check_current();
-    for (const auto& stopping : stopping_) stopping->recorder->picture(shown(frame, stopping->panel));
+    for (const auto& stopping : stopping_) stopping->recorder->picture(stopping->shown.of(frame, view_));
     collect_finished(false);
 }
 

@@ -12,11 +12,10 @@
 
 #include "host/base/options.h"
 #include "host/video/video_recorder.h"
+#include "host/xray/xray_view.h"
 #include "pc/host_face.h"
 
 namespace host {
-
-class XrayView;
 
 // The window's recordings: --video from power-on, and those F9 starts and
 // stops, into the captures folder. Each shows what the window shows, the
@@ -57,7 +56,6 @@ private:
 
     bool start(const std::filesystem::path& file, const VideoFormat& format, int64_t start_ps,
                const pc::Frame& on_screen);
-    const pc::Frame& shown(const pc::Frame& picture, bool panel);
     void stop_current(int64_t end_ps);
     void check_current();
     void collect_finished(bool wait);
@@ -65,7 +63,6 @@ private:
     VideoSettings settings_;
     Scaling scaling_;
     XrayView* view_ = nullptr;
-    pc::Frame beside_black_;  // the picture where the panel was
     std::filesystem::path captures_;
     TitleSink title_;
     std::FILE* err_;

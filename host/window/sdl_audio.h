@@ -24,10 +24,10 @@ namespace host {
 // little faster or slower (at most 2.5%) to keep the lead where it is.
 class SdlAudio {
 public:
-    static constexpr int device_buffer_frames =
-        480;  // 10 ms: whole milliseconds, which drivers that pace themselves by sleeping keep
-    static constexpr size_t lead_frames = 1920;       // 40 ms at 48 kHz
-    static constexpr size_t most_frames_held = 9600;  // 200 ms: past this, frames are dropped
+    // Whole milliseconds, which drivers that pace themselves by sleeping keep.
+    static constexpr int device_buffer_frames = mix_frames_in_ms(10);
+    static constexpr size_t lead_frames = mix_frames_in_ms(40);
+    static constexpr size_t most_frames_held = mix_frames_in_ms(200);  // past this, frames are dropped
 
     struct Stats {
         uint64_t frames_played = 0;

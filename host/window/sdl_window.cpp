@@ -328,7 +328,6 @@ void SdlWindow::update_panel(std::span<const uint8_t> rgb, int width, int height
 
 // A picture the same as the last costs nothing: the window keeps showing it.
 void SdlWindow::show(const pc::Frame& frame) {
-    take_events();
     if (frame.width <= 0 || frame.height <= 0 || frame.rgb.empty() || !update_picture(frame)) return;
     if (stale_) redraw();
 }

@@ -26,7 +26,9 @@ struct WindowLook {
 // The window frames are shown in: 4:3 at any size, enlarged as the look
 // says, resizable; Alt+Enter and F11 toggle a fullscreen of the desktop's
 // size. A frame is drawn only when its picture changed, in one pass where
-// the sizes allow. Events are taken while the program waits and at every frame.
+// the sizes allow. Events are taken only when the host asks (wait_events,
+// take_events), never while a frame is being shown, so that no key's handler
+// can take away what the frame is using.
 class SdlWindow {
 public:
     using KeySink = std::function<void(uint16_t key_word)>;

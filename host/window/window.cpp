@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "common/output_file.h"
-#include "host/audio/audio_output.h"
+#include "host/audio/audio_mix.h"
 #include "host/audio/mixing_thread.h"
-#include "host/base/captures.h"
+#include "host/audio/speed_stretch.h"
 #include "host/base/exit_status.h"
 #include "host/base/run_hints.h"
 #include "host/base/run_inputs.h"
@@ -20,14 +20,10 @@
 #include "host/base/seconds.h"
 #include "host/base/setup_answers.h"
 #include "host/base/terminal_copy.h"
-#include "host/capture/frame_capture.h"
-#include "host/video/video_window.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_window.h"
-#include "host/audio/speed_stretch.h"
-#include "host/window/sound_recording.h"
 #include "host/window/window_controls.h"
-#include "host/xray/xray_view.h"
+#include "host/window/window_outputs.h"
 #include "pc/core/fault.h"
 #include "pc/host_face.h"
 
@@ -37,15 +33,20 @@ namespace {
 constexpr const char* title = "Korvax";
 constexpr const char* ended_title = "Korvax - the program has ended: press a key or close the window";
 
+// The host's turns come from its clock, in each sleep and at least this often
+// of the host's time between them, so that the window answers its keys and
+// its close while the PC is behind.
+constexpr auto turn_every = std::chrono::milliseconds(10);
+
 // The window host's side of the PC: console text to the terminal, the
-// terminal's input read without blocking the window, frames to the window.
+// terminal's input read without blocking the window, frames to the outputs
+// and the window. Nothing here takes the window's events: the clock's turns do.
 class WindowHostLink final : public pc::HostLink {
 public:
-    WindowHostLink(SdlWindow& window, FrameCapture* capture, WindowVideo& video, AudioOutput& audio,
-                   MixingThread& mixing, std::string answers, std::FILE* out, std::FILE* err)
+    WindowHostLink(SdlWindow& window, WindowOutputs& outputs, AudioMix& audio, MixingThread& mixing,
+                   std::string answers, std::FILE* out, std::FILE* err)
         : window_(window),
-          capture_(capture),
-          video_(video),
+          outputs_(outputs),
           mixing_(mixing),
           wants_audio_(audio.wanted()),
           answers_(std::move(answers)),
@@ -125,23 +126,15 @@ public:
         std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
     }
     bool wants_frames() const override { return !unseen(); }
-    bool wants_pixel_hashes() const override { return capture_ != nullptr; }
-    // The window last: taking its events may turn the x-ray off. Nothing is shown before the moment a seek goes to.
+    bool wants_pixel_hashes() const override { return outputs_.wants_pixel_hashes(); }
+    // Nothing is shown before the moment a seek goes to.
     void frame(const pc::Frame& frame) override {
         if (frame.time_ps < shown_from_ps_) return;
         if (frame_hook_) frame_hook_(frame);
-        if (xray_ != nullptr) {
-            xray_->refresh();
-            window_.update_panel(xray_->panel_rgb(), XrayView::panel_width, XrayView::panel_height);
-        }
-        if (capture_ != nullptr) capture_->frame(frame);
-        video_.frame(frame);
+        outputs_.frame(frame);
         window_.show(frame);
-        if (tend_) tend_();
     }
-    // What the host does at every frame besides showing it (host keys, the title).
-    void set_tend(std::function<void()> tend) { tend_ = std::move(tend); }
-    bool wants_audio() const override { return wants_audio_ || xray_ != nullptr; }
+    bool wants_audio() const override { return wants_audio_ || outputs_.xray_shown(); }
     // What is heard follows the run as it is played: a seek is a cut in it, on one timeline.
     void audio(const pc::AudioBlock& block) override {
         if (unseen()) return;
@@ -149,8 +142,8 @@ public:
         played.run_start_ps += played_offset_ps_;
         mixing_.add(played);
     }
-    void audio_until(int64_t until_ps) override {
-        if (!unseen()) mixing_.until(until_ps + played_offset_ps_);
+    void play_until(int64_t until_ps) override {
+        if (!unseen()) mixing_.play_until(until_ps + played_offset_ps_);
     }
     void set_frame_hook(std::function<void(const pc::Frame&)> hook) { frame_hook_ = std::move(hook); }
     // The run is shown from this moment on; its console's text only then when it is a seek's.
@@ -162,13 +155,10 @@ public:
         quiet_before_ = quiet_before;
     }
     bool unseen() const { return pc_ != nullptr && pc_->now_ps() < shown_from_ps_; }
-    void set_xray(XrayView* xray) { xray_ = xray; }
 
 private:
     SdlWindow& window_;
-    XrayView* xray_ = nullptr;
-    FrameCapture* capture_;
-    WindowVideo& video_;
+    WindowOutputs& outputs_;
     MixingThread& mixing_;
     bool wants_audio_;
     TypedAnswers answers_;
@@ -186,7 +176,6 @@ private:
     std::FILE* err_;
     bool input_echoed_;  // standard input is no terminal, which would have echoed it
     bool input_ended_ = false;
-    std::function<void()> tend_;
     RunHints hints_;
     RunInputs* inputs_ = nullptr;
     const pc::Pc* pc_ = nullptr;
@@ -237,9 +226,12 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
                      options.window_scale, usable.w, usable.h, window.scale(), window.scale() * window_base_width,
                      window.scale() * window_base_height);
     }
-    FrameCapture capture(capture_options(options), err);
-    LevelMeter meter;
-    AudioOutput audio(options.wav_file, err);
+    WindowControls* titles = nullptr;  // the controls, once they are made: the title says what records
+    WindowOutputs outputs(options, window,
+                          {[&titles](const std::string& recording) { titles->set_recording(recording); },
+                           [&titles](const std::string& file) { titles->set_sound_recording(file); }},
+                          err);
+    AudioMix audio(options.wav_file, err);
     audio.skip_leading_silence();
     SdlAudio device;
     std::string audio_error;
@@ -256,27 +248,21 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     pc::Pc* pc = nullptr;  // the run under way
     RunClock* clock = nullptr;
     WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); },
-                             [&stretch, &mixing](double speed) {
+                             [&stretch, &mixing, &outputs](double speed) {
                                  stretch.set_speed(speed);
                                  mixing.set_speed(speed);
+                                 outputs.set_speed(speed);
                              },
-                             err},
-                            options, captures_folder());
-    WindowVideo video(
-        options, captures_folder(), [&controls](const std::string& recording) { controls.set_recording(recording); },
-        err);
-    SoundRecording sound_recording(
-        captures_folder(), [&controls](const std::string& file) { controls.set_sound_recording(file); }, err);
+                             outputs, err},
+                            options);
+    titles = &controls;
     // The mix runs on a thread of its own: the recordings take its sound there.
-    audio.set_listener([&video, &sound_recording](uint64_t first, std::span<const int16_t> stereo) {
-        video.sound(first, stereo);
-        sound_recording.sound(first, stereo);
-    });
-    WindowHostLink link(window, options.capture.any() ? &capture : nullptr, video, audio, mixing, options.setup_answers,
-                        out, err);
+    audio.set_listener([&outputs](uint64_t first, std::span<const int16_t> stereo) { outputs.sound(first, stereo); });
+    WindowHostLink link(window, outputs, audio, mixing, options.setup_answers, out, err);
     // The PC may run a refresh ahead of the host before it sleeps: a sleep or so per frame, not one per
     // millisecond, and well inside the audio ring's lead.
     constexpr int64_t clock_lead_ps = 16 * pc::ps_per_ms;
+    // The host's turn: its keys, F12, the pause, a seek and the title, never inside a frame.
     const auto wait_for_input = [&](std::chrono::steady_clock::time_point deadline) {
         window.wait_events(deadline);
         if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
@@ -286,47 +272,36 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             if (const auto target = controls.take_seek(pc->now_ps())) throw SeekAsked{*target};
         }
     };
-    tend = [&controls, &sound_recording, &pc] {
+    tend = [&controls, &outputs, &pc] {
         controls.tend(*pc);
-        sound_recording.collect();
+        outputs.collect();
     };
-    link.set_tend(tend);
     link.set_frame_hook([&controls](const pc::Frame& frame) { controls.frame_shown(frame); });
 
     HostOptions run_options = options;
     std::shared_ptr<const common::RunRecord> replay = options.replay;
     int64_t show_from_ps = seconds_to_ps(options.start_at_seconds);
     int64_t played_offset_ps = 0;  // the time played, across seeks, less the run's own emulated time
-    // Each outlives what is declared after it: the PC keeps the clock and the inputs, the x-ray the PC.
+    // Each outlives what is declared after it: the PC keeps the clock and the inputs.
     std::unique_ptr<RunClock> run_clock;
     std::unique_ptr<RunInputs> inputs;
     std::unique_ptr<pc::Pc> run_pc;
-    std::unique_ptr<XrayView> xray;
+    // The x-ray watches the PC: it is put away before the PC goes, however the run ends.
+    struct XrayPutAway {
+        WindowOutputs& outputs;
+        ~XrayPutAway() { outputs.show_xray(false); }
+    } xray_put_away{outputs};
     bool first_run = true;
     bool recorded = true;
     int status = 0;
-    const auto show_xray = [&](bool on) {
-        if (on == (xray != nullptr)) return;
-        xray = on ? std::make_unique<XrayView>(*pc, &meter) : nullptr;
-        if (xray) xray->set_speed(controls.speed());
-        mixing.set_meter(on ? &meter : nullptr);
-        link.set_xray(xray.get());
-        capture.set_view(xray.get());
-        video.set_view(xray.get());
-        controls.set_view(xray.get());
-        if (on) {
-            window.update_panel(xray->panel_rgb(), XrayView::panel_width, XrayView::panel_height);
-        }
-        window.set_panel_shown(on);
-    };
     bool running = true;  // a recording starts only while the program runs
     window.set_host_key_sink([&](HostKey key) {
         if (key == HostKey::xray) {
-            show_xray(xray == nullptr);
+            outputs.show_xray(!outputs.xray_shown());
         } else if (key == HostKey::record) {
-            if (running) video.toggle(*pc);
+            if (running) outputs.toggle_recording();
         } else if (key == HostKey::record_sound) {
-            if (running) sound_recording.toggle(pc->now_ps() + played_offset_ps);
+            if (running) outputs.toggle_sound_recording();
         } else if (key == HostKey::quit) {
             window.close();
         } else {
@@ -342,10 +317,11 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     });
 
     for (;;) {
-        const bool xray_shown = first_run ? options.xray : xray != nullptr;
-        show_xray(false);
+        const bool xray_shown = first_run ? options.xray : outputs.xray_shown();
+        outputs.show_xray(false);
         run_pc.reset();
         run_clock = std::make_unique<RunClock>(wait_for_input, clock_lead_ps);
+        run_clock->set_turn_every(turn_every);
         run_clock->run_unpaced_until(show_from_ps);
         clock = run_clock.get();
         controls.set_clock(clock);
@@ -360,7 +336,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         link.set_inputs(inputs.get(), pc);
         link.set_shown_from(show_from_ps, played_offset_ps, !first_run);
         link.refuse_unseen_dialog(first_run && replay == nullptr);
-        video.set_played_offset(played_offset_ps);
+        outputs.follow(*pc, mixing, played_offset_ps);
         inputs->start(*pc, clock);
         if (inputs->replaying() && first_run) {
             controls.set_base_title(std::string(title) + " - replaying " + options.replay_file.string());
@@ -369,16 +345,13 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             controls.seeking(show_from_ps);
             // The x-ray watches from here: its rates are the last second's of this run, and the run to here costs less.
             pc->picture_at(show_from_ps, [&, xray_shown](const pc::Frame& shown) {
-                show_xray(xray_shown);
+                outputs.show_xray(xray_shown);
                 window.show(shown);
                 controls.landed();
             });
         }
-        if (first_run) {
-            if (!video.start_at_power_on(*pc)) return status_output_failed;
-            capture.schedule(*pc);
-        }
-        if (show_from_ps == 0) show_xray(xray_shown);
+        if (first_run && !outputs.start()) return status_output_failed;
+        if (show_from_ps == 0) outputs.show_xray(xray_shown);
 
         std::optional<int64_t> seek;
         bool stopped_by_host = false;
@@ -393,8 +366,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             // The program has ended: its sound mixed to the end, and the sound's recordings saved.
             pc->finish_audio();
             mixing.drain();
-            sound_recording.stop(pc->now_ps() + played_offset_ps);
-            sound_recording.collect();
+            outputs.stop_sound_recording();
             controls.landed();  // a seek past the program's end lands on its last screen
             recorded = inputs->finish(pc->now_ps(), run_stop::requested() != 0 ? run_stop::requested() : status,
                                       stopped_by_host || run_stop::requested() != 0);
@@ -422,16 +394,13 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
     }
 
     running = false;
-    capture.finish(*pc);
+    outputs.finish_pictures();
     pc->finish_audio();
     mixing.finish();
-    const bool sound_saved = sound_recording.finish();
-    status = video.finish(pc->now_ps() + played_offset_ps, status);
+    status = outputs.finish_recordings(status);
     device.finish();
     if (options.audio_stats) report_audio(device, err);
-    const bool outputs_complete =
-        link.finish_output() && capture.complete() && audio.complete() && controls.complete() && recorded &&
-                                  sound_saved;
+    const bool outputs_complete = link.finish_output() && outputs.complete() && audio.complete() && recorded;
     link.hints().report(*pc, err);
     if (const int stop = run_stop::requested(); stop != 0) status = stop;
     return outputs_complete ? status : status_output_failed;

@@ -2,11 +2,8 @@
 
 #include <cinttypes>
 
-#include "host/base/captures.h"
 #include "host/base/run_stop.h"
 #include "host/base/seconds.h"
-#include "host/capture/png_file.h"
-#include "host/xray/xray_view.h"
 
 namespace host {
 
@@ -27,12 +24,8 @@ std::string speed_text(int step) {
 }
 }  // namespace
 
-WindowControls::WindowControls(const Parts& parts, const HostOptions& options, std::filesystem::path captures)
-    : parts_(parts),
-      scaling_(options.scaling),
-      aspect_(options.aspect.value_or(Aspect::four_by_three)),
-      captures_(std::move(captures)),
-      volume_percent_(options.volume_percent) {
+WindowControls::WindowControls(const Parts& parts, const HostOptions& options)
+    : parts_(parts), volume_percent_(options.volume_percent) {
     parts_.set_volume(volume_percent_);
 }
 
@@ -99,7 +92,6 @@ void WindowControls::change_speed(int step) {
     speed_step_ = step;
     if (clock_ != nullptr) clock_->set_speed(speed());
     if (parts_.set_speed) parts_.set_speed(speed());
-    if (view_ != nullptr) view_->set_speed(speed());
     say_in_title("speed " + speed_text(step) + (step == 0 ? "" : " (Ctrl+Shift+Up for 1x)"));
 }
 
@@ -139,6 +131,8 @@ void WindowControls::frame_shown(const pc::Frame& frame) {
     if (stepping_ == Step::refresh || moved || frame.time_ps >= step_until_ps_) {
         stepping_ = Step::none;
         pause_asked_ = true;
+        // The pause is taken at the clock's next wait, right after this frame.
+        if (clock_ != nullptr) clock_->turn_soon();
     }
 }
 
@@ -152,7 +146,7 @@ void WindowControls::start_step(pc::Pc& pc) {
 }
 
 void WindowControls::tend(pc::Pc& pc) {
-    if (screenshot_asked_) save_screenshot(pc);
+    if (screenshot_asked_) save_screenshot();
     // Nothing holds while a seek runs unseen to its moment.
     if (pause_asked_ && (clock_ == nullptr || !clock_->unpaced())) hold_while_paused(pc);
     report_underruns();
@@ -183,7 +177,7 @@ void WindowControls::hold_while_paused(pc::Pc& pc) {
     while (pause_asked_ && !parts_.window.closed() && run_stop::requested() == 0) {
         update_title();
         parts_.window.wait_events(Clock::now() + std::chrono::milliseconds(250));
-        if (screenshot_asked_) save_screenshot(pc);
+        if (screenshot_asked_) save_screenshot();
         if (seek_asked_) {
             paused_at_seek_ = true;
             break;
@@ -205,27 +199,10 @@ void WindowControls::set_paused_title(pc::Pc& pc) {
     paused_title_ = title;
 }
 
-void WindowControls::save_screenshot(pc::Pc& pc) {
+void WindowControls::save_screenshot() {
     screenshot_asked_ = false;
-    const pc::Frame& last = pc.last_frame();
-    const pc::Frame shown = last.rgb.empty() ? pc.picture() : last;
-    std::string error;
-    const std::filesystem::path file = new_capture_file(captures_, ".png", error);
-    pc::Frame shaped;
-    if (view_ == nullptr && aspect_ == Aspect::four_by_three) shaped = four_by_three(shown, scaling_);
-    const pc::Frame& saved = view_ != nullptr ? view_->compose(shown) : shaped.rgb.empty() ? shown : shaped;
-    if (file.empty() || !write_png(file, saved, error)) {
-        std::fprintf(parts_.err, "korvax: cannot save a screenshot: %s\n", error.c_str());
-        say_in_title("no screenshot saved");
-        screenshot_failed_ = true;
-        return;
-    }
-    if (!said_captures_) {
-        std::fprintf(parts_.err, "korvax: saved the screenshot %s; screenshots go into %s\n", file.c_str(),
-                     captures_.c_str());
-        said_captures_ = true;
-    }
-    say_in_title("saved " + file.filename().string());
+    const std::filesystem::path file = parts_.outputs.screenshot();
+    say_in_title(file.empty() ? "no screenshot saved" : "saved " + file.filename().string());
 }
 
 void WindowControls::say_in_title(const std::string& text) {

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,20 +11,20 @@
 #include "host/base/run_clock.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_window.h"
+#include "host/window/window_outputs.h"
 #include "pc/core/clock.h"
 #include "pc/host_face.h"
 
 namespace host {
 
-class XrayView;
-
 // What the host's keys do in the window, and what its title says: Pause
 // holds the whole PC still, and while it is held . steps a refresh and
-// Shift+. to the next picture; F12 saves what is shown into the captures
-// folder; Ctrl+-, Ctrl+= and Ctrl+M set the level of the host's mix; the
-// Ctrl+arrows and Ctrl+Home ask for seeks and speeds. The host calls tend()
-// wherever the program gives it a turn (every frame, every wait): the keys
-// take effect there.
+// Shift+. to the next picture; F12 has the outputs save what is shown into
+// the captures folder; Ctrl+-, Ctrl+= and Ctrl+M set the level of the host's
+// mix; the Ctrl+arrows and Ctrl+Home ask for seeks and speeds. The host calls
+// tend() at the turns its clock gives it (its waits, and every few
+// milliseconds while the PC is behind): the keys take effect there, never
+// while a frame is on its way.
 class WindowControls {
 public:
     struct Parts {
@@ -33,10 +32,11 @@ public:
         SdlAudio& device;
         std::function<void(uint32_t percent)> set_volume;  // of the host's mix
         std::function<void(double speed)> set_speed;       // of what is heard
+        WindowOutputs& outputs;                            // F12's
         std::FILE* err;
     };
 
-    WindowControls(const Parts& parts, const HostOptions& options, std::filesystem::path captures);
+    WindowControls(const Parts& parts, const HostOptions& options);
 
     void press(HostKey key);
     void tend(pc::Pc& pc);
@@ -56,10 +56,6 @@ public:
     void set_recording(std::string file);
     // The same for a recording of the sound alone.
     void set_sound_recording(std::string file);
-    // The x-ray whose panel F12 saves beside the picture; null while it is off.
-    void set_view(XrayView* view) { view_ = view; }
-    // False when a screenshot could not be saved: the run ends as a failed output.
-    bool complete() const { return !screenshot_failed_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -68,16 +64,12 @@ private:
     void set_paused_title(pc::Pc& pc);
     void start_step(pc::Pc& pc);
     void change_speed(int step);
-    void save_screenshot(pc::Pc& pc);
+    void save_screenshot();
     void say_in_title(const std::string& text);
     void update_title();
     void report_underruns();
 
     Parts parts_;
-    XrayView* view_ = nullptr;
-    Scaling scaling_;
-    Aspect aspect_;
-    std::filesystem::path captures_;
     std::string base_title_ = "Korvax";
     std::string paused_title_;  // empty while the PC runs
     std::string recording_;
@@ -89,8 +81,6 @@ private:
     bool muted_ = false;
     bool pause_asked_ = false;
     bool screenshot_asked_ = false;
-    bool said_captures_ = false;
-    bool screenshot_failed_ = false;
     RunClock* clock_ = nullptr;
     enum class Step { none, refresh, picture };
     Step step_asked_ = Step::none;

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "host/base/picture_shape.h"
+#include "host/base/video_format.h"
 #include "pc/core/frame.h"
 #include "pc/host_face.h"
 
@@ -48,6 +50,9 @@ public:
     // the panel as of the picture's refresh or later. Its revision moves when
     // its pixels change; it is not hashed (pixel_hash 0).
     const pc::Frame& compose(const pc::Frame& picture);
+    // A video of the picture and its panel: 8:3 at a 4:3 picture's height,
+    // twice the view's size where the settings name none.
+    static VideoSettings video_shape(VideoSettings settings);
 
 private:
     struct Sample {
@@ -98,6 +103,27 @@ private:
     uint64_t shown_revision_ = ~0ull;  // of the picture scaled into the composite
     uint64_t shown_hash_ = 0;
     std::vector<int> column_map_;  // composite column to the picture's byte in a row
+};
+
+// What an output shows of the PC's picture, one rule for them all (the
+// screenshots, F12's, the numbered frames, the videos' frames): with the
+// panel, the x-ray's composite, or while there is no view the picture at
+// 4:3 beside black where the panel goes, so that an output keeps the shape
+// it began in; without it, the picture in the output's own shape.
+class ShownPicture {
+public:
+    ShownPicture(Aspect aspect, Scaling scaling) : aspect_(aspect), scaling_(scaling) {}
+
+    void set_panel(bool panel) { panel_ = panel; }
+    bool panel() const { return panel_; }
+    // The frame to save or record for `picture`; `view` is the x-ray while it is on, else null.
+    const pc::Frame& of(const pc::Frame& picture, XrayView* view);
+
+private:
+    Aspect aspect_;
+    Scaling scaling_;
+    bool panel_ = false;
+    pc::Frame made_;  // a picture shaped here
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 
 #include "pc/core/bios_data_area.h"
 #include "pc/core/interrupt_vectors.h"
+#include "pc/core/interrupts.h"
 #include "pc/core/port_map.h"
 
 namespace pc {
@@ -47,12 +48,12 @@ void Bios::install_irq_defaults() {
         memory.write_far(interrupt_vector::slot(vector), handler);
     };
     for (int irq = 1; irq < 16; ++irq) {
-        if (irq == 2) continue;  // the cascade: its requests arrive as IRQ 9
+        if (irq == irq_line::cascade) continue;  // its requests arrive as IRQ 9
         std::function<void()> handler = [this, irq] { unexpected_irq(irq); };
         if (irq == 1) handler = [this] { cpu_.outp(ports::pic_master_command, pic_command::end_of_interrupt); };
         // What a card wired to IRQ 2 raises: acknowledged on the slave, then
         // handed to the IRQ 2 vector, where a program written for a PC/XT hooks it.
-        if (irq == 9)
+        if (irq == irq_line::of_irq2)
             handler = [this] {
                 cpu_.outp(ports::pic_slave_command, pic_command::end_of_interrupt);
                 cpu_.interrupt(interrupt_vector::irq2);

@@ -6,8 +6,6 @@
 namespace pc {
 
 namespace {
-constexpr int cascade_input = 2;
-
 // Command port: ICW1, or an OCW2 or OCW3 by bits 3-4.
 constexpr uint8_t icw1 = 0x10;
 constexpr uint8_t icw1_needs_icw4 = 0x01;
@@ -44,10 +42,10 @@ Pic::Pic(PortBus& bus) : bus_(bus) {
 Pic::~Pic() { bus_.detach(*this); }
 
 void Pic::raise(int irq) {
-    if (irq == cascade_input) irq = 9;
+    irq = irq_line::arriving(irq);
     if (irq < 0 || irq > 15) return;
     const bool masked =
-        (chips_[irq / 8].imr >> (irq % 8) & 1) != 0 || (irq >= 8 && (chips_[0].imr >> cascade_input & 1) != 0);
+        (chips_[irq / 8].imr >> (irq % 8) & 1) != 0 || (irq >= 8 && (chips_[0].imr >> irq_line::cascade & 1) != 0);
     (masked ? record_.unheard : record_.heard) |= static_cast<uint16_t>(1u << irq);
     chips_[irq / 8].irr |= static_cast<uint8_t>(1u << (irq % 8));
     update_deliverable();
@@ -64,7 +62,7 @@ std::optional<int> Pic::highest_deliverable(const Chip& chip, uint8_t requests) 
 
 uint8_t Pic::master_requests() const {
     uint8_t requests = chips_[0].irr;
-    if (highest_deliverable(chips_[1], chips_[1].irr)) requests |= 1u << cascade_input;
+    if (highest_deliverable(chips_[1], chips_[1].irr)) requests |= 1u << irq_line::cascade;
     return requests;
 }
 
@@ -76,7 +74,7 @@ std::optional<uint8_t> Pic::acknowledge() {
     Chip& master = chips_[0];
     const uint8_t bit = static_cast<uint8_t>(1u << *line);
     master.isr |= bit;
-    if (*line != cascade_input) {
+    if (*line != irq_line::cascade) {
         master.irr &= static_cast<uint8_t>(~bit);
         update_deliverable();
         ++delivered_[static_cast<size_t>(*line)];

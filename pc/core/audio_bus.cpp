@@ -14,22 +14,22 @@ void AudioBus::emit(const AudioBlock& block) {
     if (listening() && !block.bytes.empty()) host_.audio(block);
 }
 
-void AudioBus::deliver_until(int64_t until_ps) {
+void AudioBus::play_until(int64_t until_ps) {
     if (until_ps <= delivered_ps_) return;
     for (AudioProducer* producer : producers_) producer->play_until(until_ps);
     delivered_ps_ = until_ps;
-    host_.audio_until(until_ps);
+    host_.play_until(until_ps);
 }
 
 void AudioBus::finish(int64_t now_ps) {
-    if (listening()) deliver_until(now_ps);
+    if (listening()) play_until(now_ps);
 }
 
 int64_t AudioBus::next_event_ps() const { return listening() ? next_beat_ps_ : never_ps; }
 
 void AudioBus::run_event(int64_t now_ps) {
     while (next_beat_ps_ <= now_ps) {
-        deliver_until(next_beat_ps_);
+        play_until(next_beat_ps_);
         next_beat_ps_ += beat_ps;
     }
 }

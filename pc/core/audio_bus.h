@@ -40,7 +40,7 @@ public:
     void run_event(int64_t now_ps) override;
 
 private:
-    void deliver_until(int64_t until_ps);
+    void play_until(int64_t until_ps);
 
     HostLink& host_;
     std::vector<AudioProducer*> producers_;

@@ -50,10 +50,13 @@ public:
     // wait_for_input(deadline) blocks until the host's monotonic time reaches
     // the deadline or host input arrives, whichever is first.
     using InputWait = std::function<void(std::chrono::steady_clock::time_point deadline)>;
+    // The host's monotonic time: steady_clock's, or a test's own.
+    using HostNow = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr int64_t max_lag_ps = 50 * ps_per_ms;
 
-    explicit RealTimeClock(InputWait wait_for_input, int64_t lead_ps = 2 * ps_per_ms);
+    explicit RealTimeClock(InputWait wait_for_input, int64_t lead_ps = 2 * ps_per_ms,
+                           HostNow host_now = std::chrono::steady_clock::now);
 
     int64_t now_ps() override;
     void wait_until(int64_t target_ps) override;
@@ -61,9 +64,10 @@ public:
     void held_for(std::chrono::steady_clock::duration held) { start_ += held; }
 
 private:
-    int64_t host_elapsed_ps() const;
+    int64_t host_elapsed_ps(std::chrono::steady_clock::time_point at) const;
 
     InputWait wait_for_input_;
+    HostNow host_now_;
     int64_t lead_ps_;
     std::chrono::steady_clock::time_point start_;
     int64_t now_ps_ = 0;  // never moves backwards

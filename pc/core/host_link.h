@@ -46,7 +46,7 @@ public:
     virtual void audio(const AudioBlock&) {}
     // Every source has handed over all it played before this emulated time;
     // what a source did not hand over for that time was silence.
-    virtual void audio_until(int64_t) {}
+    virtual void play_until(int64_t) {}
 };
 
 }  // namespace pc

@@ -5,6 +5,16 @@
 
 namespace pc {
 
+// An AT's two interrupt controllers are cascaded through the master's input
+// 2, so a card jumpered to IRQ 2 (a PC/XT's line) drives IRQ 9 on the slave.
+namespace irq_line {
+constexpr int cascade = 2;
+constexpr int of_irq2 = 9;
+
+// The line a card's request arrives on.
+constexpr int arriving(int irq) { return irq == cascade ? of_irq2 : irq; }
+}  // namespace irq_line
+
 // The interrupt request lines of the bus, as the devices see them.
 class InterruptLines {
 public:

@@ -64,12 +64,13 @@ TEST(OutputWriterFaults, AWholeFileAndAWaveLeaveTheOldFileWhateverFails) {
             return common::write_output_file(dir.path() / "out", content, error) && error.empty();
         },
         [&](const test::TempDir& dir) { EXPECT_EQ(dir.read("out"), content); }, false);
-    const std::vector<int16_t> second(2 * 48000, 100);
+    constexpr uint32_t rate_hz = 48000;  // 192000 bytes a second
+    const std::vector<int16_t> second(2 * rate_hz, 100);
     const uint64_t operations = sweep(
         "a WAVE",
         [&](const test::TempDir& dir) {
             common::WaveWriter wav;
-            if (!wav.open(dir.path() / "out", 48000)) return false;
+            if (!wav.open(dir.path() / "out", rate_hz)) return false;
             for (int s = 0; s < 3; ++s) wav.write(second);
             return wav.close();
         },

@@ -146,7 +146,7 @@ TEST(ModexSetMode, AModeOutside0To13ReturnsMinusOneAndLeavesTheAdapterAlone) {
     EXPECT_EQ(f.height, 400);
 }
 
-// What the Part's width and page cases leave in the screen state.
+// What each logical width and page height leaves in the screen state: one page or two, wide and narrow.
 struct StateCase {
     const char* name;
     int16_t logical_width;

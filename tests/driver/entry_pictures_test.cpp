@@ -11,6 +11,7 @@
 #include "pc/dos/dos.h"
 #include "pc/vga/vga.h"
 #include "soundkit/sound_kit.h"
+#include "support/data_files.h"
 #include "support/headless_settings.h"
 #include "support/korvax_object.h"
 #include "support/korvax_pictures.h"
@@ -46,9 +47,7 @@ bool showing(pc::Machine& m, Colour colour) {
 // end picture wipes in after the show and stays until Escape; then text mode.
 TEST(EntryPictures, TheOpeningAndTheEndPictureComeAndGoInTheirOrder) {
     test::TestMachine t("0\n", headless_settings());
-    test::put_korvax_object(t.dir);
-    test::put_korvax_pictures(t.dir);
-    test::write_sound_files(t.dir);
+    test::put_data_files(t.dir);
     pc::Machine& m = t.machine;
     struct Probe {
         int64_t at_ps;

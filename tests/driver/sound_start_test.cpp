@@ -8,9 +8,9 @@
 #include "pc/dos/dos.h"
 #include "sound/timer_service.h"
 #include "soundkit/sound_kit.h"
+#include "support/data_files.h"
 #include "support/dsmf_builder.h"
 #include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 #include "vector/object_file.h"
@@ -102,9 +102,7 @@ TEST(SoundStart, FailuresBeforeTheShowPrintTheirLineAndEndWithStatusOne) {
 TEST(SoundStart, TheTimerRunsAt70HzFromTheStartToTheShutdown) {
     test::TestMachine t("0\n", run_settings());
     pc::Machine& m = t.machine;
-    test::put_korvax_object(t.dir);
-    test::put_korvax_pictures(t.dir);
-    test::write_sound_files(t.dir);
+    test::put_data_files(t.dir);
     uint32_t period_during = 0;
     pc::FarPtr vector_during;
     uint16_t memory_type_during = 0;

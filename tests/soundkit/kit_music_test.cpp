@@ -13,10 +13,8 @@
 #include "soundkit/records.h"
 #include "soundkit/setup_record.h"
 #include "soundkit/sound_kit.h"
+#include "support/data_files.h"
 #include "support/dsmf_builder.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
-#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -211,9 +209,7 @@ std::vector<int16_t> program_audio(bool press_space) {
     test::TestMachine t("3\n1\n2\n1\n7\n", settings);
     t.host.keep_audio = true;
     pc::Machine& m = t.machine;
-    test::put_korvax_object(t.dir);
-    test::put_korvax_pictures(t.dir);
-    test::write_sound_files(t.dir);
+    test::put_data_files(t.dir);
     std::vector<int16_t> audio;
     for (int s = 1; s <= 14; ++s) {
         m.at(s * second, [&t, &audio] {

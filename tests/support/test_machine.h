@@ -114,7 +114,7 @@ public:
         }
         h.bytes.insert(h.bytes.end(), block.bytes.begin(), block.bytes.end());
     }
-    void audio_until(int64_t until_ps) override { audio_until_ps = until_ps; }
+    void play_until(int64_t until_ps) override { played_until_ps = until_ps; }
     HeardAudio& heard_from(pc::AudioSource source) { return heard[static_cast<size_t>(source)]; }
 
     std::string output;
@@ -126,7 +126,7 @@ public:
     std::function<void(const pc::Frame&)> frame_probe;  // sees every frame as it is handed over
     bool keep_audio = false;
     std::array<HeardAudio, pc::audio_source_count> heard;
-    int64_t audio_until_ps = 0;
+    int64_t played_until_ps = 0;
 
 private:
     std::string input_;

@@ -11,8 +11,7 @@
 #include "pc/chips/keyboard.h"
 #include "soundkit/mixer.h"
 #include "soundkit/records.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
+#include "support/data_files.h"
 #include "support/sound_files.h"
 #include "support/test_machine.h"
 #include "tools/music/music.h"
@@ -40,9 +39,7 @@ ProgramRun run_program(bool press_space) {
     test::TestMachine t("3\n1\n2\n1\n7\n", settings);  // the Sound Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz
     t.host.keep_audio = true;
     pc::Machine& m = t.machine;
-    test::put_korvax_object(t.dir);
-    test::put_korvax_pictures(t.dir);
-    test::write_sound_files(t.dir);
+    test::put_data_files(t.dir);
     ProgramRun run;
     const uint32_t empty_heap_bytes = m.far_heap().total_free_bytes();
     m.at(space_ps - second / 10, [&] { run.far_used_bytes = empty_heap_bytes - m.far_heap().total_free_bytes(); });

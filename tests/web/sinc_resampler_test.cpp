@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/audio/resampler.h"
+#include "host/base/audio_rate.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ double correlation(const std::vector<float>& a, const std::vector<float>& b, siz
 TEST(SincResampler, GivesTheNativeResamplersOutputAtTheSameTimes) {
     for (const double rate_hz : {8000.0, 11025.0, 22222.0, 44100.0, 45454.0, 47727.0}) {
         const std::vector<float> input = test_signal(rate_hz, static_cast<size_t>(rate_hz / 2));
-        web::SincResampler ours(rate_hz, 48000);
-        host::Resampler native(rate_hz, 48000);
+        web::SincResampler ours(rate_hz, host::mix_rate_hz);
+        host::Resampler native(rate_hz, host::mix_rate_hz);
         const std::vector<float> a = converted(ours, input, 4096);
         const std::vector<float> b = converted(native, input, 4096);
         // libsamplerate gives up to its look-ahead less at the end.
@@ -63,7 +64,8 @@ TEST(SincResampler, GivesTheNativeResamplersOutputAtTheSameTimes) {
 
 TEST(SincResampler, GivesTheSameOutputHoweverTheInputIsCut) {
     const std::vector<float> input = test_signal(22050, 11025);
-    web::SincResampler whole(22050, 48000), pieces(22050, 48000), frames(22050, 48000);
+    web::SincResampler whole(22050, host::mix_rate_hz), pieces(22050, host::mix_rate_hz),
+        frames(22050, host::mix_rate_hz);
     const std::vector<float> expected = converted(whole, input, input.size());
     EXPECT_EQ(converted(pieces, input, 333), expected);
     EXPECT_EQ(converted(frames, input, 1), expected);

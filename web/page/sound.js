@@ -1,10 +1,10 @@
-// The page's sound: the host's 48 kHz mix through an AudioWorklet (audio.js)
+// The page's sound: the host's mix through an AudioWorklet (audio.js)
 // to the speakers, and to a recording while one is made. Browsers let a page
 // make sound only from a gesture of the user's: start() is called from one.
 'use strict';
 
 (function () {
-  const rate_hz = 48000;
+  const rate_hz = @KORVAX_MIX_RATE_HZ@;  // the host's mix_rate_hz, filled in by the build
   const post_frames = 240;  // 5 ms a message
 
   function create_sound(on_stats) {

@@ -1,5 +1,5 @@
 // The host's mix: sources at their own rates and formats, placed at their
-// exact emulated times, resampled to 48000 Hz, summed and clipped.
+// exact emulated times, resampled to the mix's rate, summed and clipped.
 #include "host/audio/audio_mixer.h"
 
 #include <fftw3.h>
@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int64_t second = pc::ps_per_second;
+constexpr uint32_t rate_hz = host::mix_rate_hz;
 constexpr double pi = 3.14159265358979323846;
 
 struct Capture {
@@ -52,7 +53,7 @@ void add(host::AudioMixer& mixer, pc::AudioSource source, const pc::AudioFormat&
     }
 }
 
-TEST(AudioMixer, EachFormatIsHeardAtItsOwnTimesAt48000Hz) {
+TEST(AudioMixer, EachFormatIsHeardAtItsOwnTimesAtTheMixRate) {
     const pc::AudioFormat formats[] = {
         {{1'000'000, 125}, 1, pc::SampleEncoding::unsigned8},  // Sound Blaster, 8000 Hz
         {{1'000'000, 46}, 2, pc::SampleEncoding::unsigned8},   // Sound Blaster Pro, 21739.1 Hz
@@ -65,14 +66,14 @@ TEST(AudioMixer, EachFormatIsHeardAtItsOwnTimesAt48000Hz) {
         Capture capture;
         const int64_t start_ps = second / 4 + 12345;
         add(capture.mixer, pc::AudioSource::sound_blaster, format, start_ps, sine(format, 200, 1.0, 20000), 333);
-        capture.mixer.mix_until(3 * second / 2);
+        capture.mixer.play_until(3 * second / 2);
         capture.mixer.finish();
-        ASSERT_EQ(capture.frames.size(), 2u * 72000);
+        ASSERT_EQ(capture.frames.size(), 2u * rate_hz * 3 / 2);
         // The run starts on the first output frame at or after its start.
-        const int64_t first_output = (start_ps * 48000 + second - 1) / second;
+        const int64_t first_output = (start_ps * rate_hz + second - 1) / second;
         double worst = 0;
-        for (size_t k = 0; k < 72000; ++k) {
-            const double in = static_cast<double>(static_cast<int64_t>(k) - first_output) / 48000;
+        for (size_t k = 0; k < rate_hz * 3 / 2; ++k) {
+            const double in = static_cast<double>(static_cast<int64_t>(k) - first_output) / rate_hz;
             const double expected = in < 0 || in >= 1.0 ? 0.0 : 20000 * std::sin(2 * pi * 200 * in);
             if (std::abs(in) < 3e-3 || std::abs(in - 1.0) < 3e-3) continue;  // the steps in and out ring
             const double right = format.channels == 2 ? -expected : expected;
@@ -94,13 +95,13 @@ TEST(AudioMixer, TheOutputIsTheSameHoweverTheBlocksAndBeatsFall) {
         add(capture.mixer, pc::AudioSource::sound_blaster, card, 7 * pc::ps_per_ms, music, piece);
         add(capture.mixer, pc::AudioSource::speaker, speaker, 0, beep, piece + 3);
         for (int64_t t = piece; t <= 600 * pc::ps_per_ms; t += static_cast<int64_t>(piece) * pc::ps_per_us) {
-            capture.mixer.mix_until(t);
+            capture.mixer.play_until(t);
         }
-        capture.mixer.mix_until(600 * pc::ps_per_ms);
+        capture.mixer.play_until(600 * pc::ps_per_ms);
         capture.mixer.finish();
         outputs.push_back(capture.frames);
     }
-    ASSERT_EQ(outputs[0].size(), 2u * 28800);
+    ASSERT_EQ(outputs[0].size(), 2u * rate_hz * 6 / 10);
     EXPECT_EQ(outputs[0], outputs[1]);
     EXPECT_EQ(outputs[0], outputs[2]);
 }
@@ -118,7 +119,7 @@ TEST(AudioMixer, AMixFromAFrameOnIsTheWholeMixsThereOnceSettled) {
         const std::vector<uint8_t> music = sine(format, 440, 1.0, 15000);
         Capture whole;
         add(whole.mixer, pc::AudioSource::sound_blaster, format, 7 * pc::ps_per_ms, music, 100);
-        whole.mixer.mix_until(second);
+        whole.mixer.play_until(second);
 
         Capture tail;
         constexpr uint64_t from_frame = 24000;  // half a second in
@@ -128,7 +129,7 @@ TEST(AudioMixer, AMixFromAFrameOnIsTheWholeMixsThereOnceSettled) {
         pc::AudioBlock block{pc::AudioSource::sound_blaster, format, 7 * pc::ps_per_ms, from_run_frame, {}};
         block.bytes = std::span<const uint8_t>(music).subspan(from_run_frame * frame_bytes);
         tail.mixer.add(block);
-        tail.mixer.mix_until(second);
+        tail.mixer.play_until(second);
         ASSERT_EQ(tail.frames.size(), whole.frames.size() - 2 * from_frame);
         constexpr size_t settled = 2 * 4800;  // 100 ms, stereo samples
         int worst = 0;
@@ -140,7 +141,7 @@ TEST(AudioMixer, AMixFromAFrameOnIsTheWholeMixsThereOnceSettled) {
 }
 
 TEST(AudioMixer, SourcesAddUpAndTheSumIsClipped) {
-    const pc::AudioFormat format{{48000, 1}, 1, pc::SampleEncoding::signed16};
+    const pc::AudioFormat format{{rate_hz, 1}, 1, pc::SampleEncoding::signed16};  // no resampling
     auto level = [&](int16_t v) {
         const auto w = static_cast<uint16_t>(v);
         std::vector<uint8_t> bytes;
@@ -161,7 +162,7 @@ TEST(AudioMixer, SourcesAddUpAndTheSumIsClipped) {
         Capture capture;
         add(capture.mixer, pc::AudioSource::sound_blaster, format, 0, level(c.card), 4800);
         add(capture.mixer, pc::AudioSource::speaker, format, 0, level(c.speaker), 4800);
-        capture.mixer.mix_until(second / 10);
+        capture.mixer.play_until(second / 10);
         capture.mixer.finish();
         EXPECT_EQ(capture.frames[2 * 2400], c.heard);
         EXPECT_EQ(capture.frames[2 * 2400 + 1], c.heard);
@@ -180,10 +181,10 @@ TEST(AudioMixer, ImagesOfATwentyTwoKilohertzCardAreNinetyDecibelsDown) {
         SCOPED_TRACE(format.rate.hz());
         Capture capture;
         add(capture.mixer, pc::AudioSource::sound_blaster, format, 0, sine(format, 2000, 2.0, 16000), 512);
-        capture.mixer.mix_until(2 * second);
+        capture.mixer.play_until(2 * second);
         capture.mixer.finish();
         const std::vector<double> spectrum = test::kaiser_spectrum(capture.frames, 12000, 0);
-        EXPECT_LT(test::level_above_db(spectrum, 48000, 2000, 50, format.rate.hz() / 2 + 500), -90.0);
+        EXPECT_LT(test::level_above_db(spectrum, rate_hz, 2000, 50, format.rate.hz() / 2 + 500), -90.0);
     }
 }
 

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/base/audio_rate.h"
+
 namespace {
 
-constexpr double rate_hz = 48000;
-constexpr double lead = 1920;  // 40 ms
+constexpr double rate_hz = host::mix_rate_hz;
+constexpr double lead = host::mix_frames_in_ms(40);
 
 struct PacedRun {
     double least = 1e9, most = 0;  // the ring's fill over the last ten seconds

@@ -188,15 +188,6 @@ TEST(DataFolder, WithoutDataOrAPerUserFolderItSaysWhereItLooked) {
     }
 }
 
-TEST(DataFolder, ThePerUserFolderFollowsTheXdgRules) {
-    EXPECT_EQ(host::user_data_home("/xdg/data", "/home/u"), fs::path("/xdg/data"));
-    EXPECT_EQ(host::user_data_home("relative/data", "/home/u"), fs::path("/home/u/.local/share"));
-    EXPECT_EQ(host::user_data_home("", "/home/u"), fs::path("/home/u/.local/share"));
-    EXPECT_EQ(host::user_data_home(nullptr, "/home/u"), fs::path("/home/u/.local/share"));
-    EXPECT_EQ(host::user_data_home(nullptr, ""), fs::path());
-    EXPECT_EQ(host::user_data_home(nullptr, nullptr), fs::path());
-}
-
 TEST(DataFolder, DirAndTheTestCardNeedNoData) {
     host::HostOptions given;
     given.directory = "/some/where";

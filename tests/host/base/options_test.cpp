@@ -26,10 +26,24 @@ TEST(HostOptions, KeyScriptsGiveKeysAtEmulatedTimes) {
     EXPECT_EQ((*keys)[2].key_word, 0x3B00);
     EXPECT_EQ((*keys)[3].key_word, 0x4800);
 
-    for (const char* bad : {"", "space", "x:space", "-1:space", "2:", "2:hyperspace", "1:a,,2:b"}) {
+    const struct {
+        const char* script;
+        const char* error;
+    } bad[] = {
+        {"", "needs at least one TIME:KEY entry"},
+        {"space", "entry 'space' needs the form TIME:KEY (for instance 2.5:space)"},
+        {"x:space",
+         "entry 'x:space' does not start with a time in seconds from 0 to 1000000 (0, or at least 0.000001)"},
+        {"-1:space",
+         "entry '-1:space' does not start with a time in seconds from 0 to 1000000 (0, or at least 0.000001)"},
+        {"2:", "entry '2:' names no key this host knows (see --help)"},
+        {"2:hyperspace", "entry '2:hyperspace' names no key this host knows (see --help)"},
+        {"1:a,,2:b", "entry '' needs the form TIME:KEY (for instance 2.5:space)"},
+    };
+    for (const auto& c : bad) {
         error.clear();
-        EXPECT_FALSE(host::parse_key_script(bad, error)) << bad;
-        EXPECT_FALSE(error.empty()) << bad;
+        EXPECT_FALSE(host::parse_key_script(c.script, error)) << c.script;
+        EXPECT_EQ(error, c.error) << c.script;
     }
 }
 
@@ -52,16 +66,22 @@ TEST(HostOptions, ParseEveryOptionAndRefuseWhatIsWrong) {
     EXPECT_EQ(settings.idle_escape_ps, 3 * second);
     EXPECT_EQ(settings.time_limit_ps, 60 * second);
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--frobnicate"},
-                                                                                     {"--keys"},
-                                                                                     {"--far-heap", "1000"},
-                                                                                     {"--far-heap", "-1"},
-                                                                                     {"--rtc", "1995-02-29 00:00:00"},
-                                                                                     {"--idle-escape", "soon"},
-                                                                                     {"--headless=maybe"},
-                                                                                     {"extra"}}) {
-        EXPECT_FALSE(host::parse_options(bad).error.empty()) << bad[0];
-    }
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } bad[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--keys"}, "--keys needs a value"},
+        {{"--far-heap", "1000"}, "--far-heap needs a size in KiB from 0 to 591, not '1000'"},
+        {{"--far-heap", "-1"}, "--far-heap needs a size in KiB from 0 to 591, not '-1'"},
+        {{"--rtc", "1995-02-29 00:00:00"},
+         "--rtc needs a date and time as \"YYYY-MM-DD HH:MM:SS\", not '1995-02-29 00:00:00'"},
+        {{"--idle-escape", "soon"},
+         "--idle-escape needs a number of seconds from 0 to 1000000 (0, or at least 0.000001), not 'soon'"},
+        {{"--headless=maybe"}, "--headless takes yes or no, not 'maybe'"},
+        {{"extra"}, "unknown option 'extra'"},
+    };
+    for (const auto& c : bad) EXPECT_EQ(host::parse_options(c.arguments).error, c.error) << c.arguments[0];
 }
 
 // Every time of the options is bounded where it is read, so that none
@@ -95,13 +115,14 @@ TEST(HostOptions, TimesStayWithinTheirBoundsAndATimeLimitIsNeverZero) {
         // Above 0, but 0 once kept to the microsecond: no time limit at all, or "never", unasked for.
         {{"--time-limit", "1e-300"}, "--time-limit needs a number of seconds from 0.000001 to 1000000, not '1e-300'"},
         {{"--time-limit", "0.0000004"}, "from 0.000001 to 1000000"},
-        {{"--idle-escape", "1e-9"}, "--idle-escape needs a number of seconds from 0 to 1000000 (0, or at least 0.000001)"},
+        {{"--idle-escape", "1e-9"},
+         "--idle-escape needs a number of seconds from 0 to 1000000 (0, or at least 0.000001)"},
         {{"--video-hold", "0.0000001"}, "--video-hold needs a number of seconds from 0 to 1000000 (0, or at least"},
         {{"--keys", "1e-9:esc"}, "does not start with a time in seconds from 0 to 1000000 (0, or at least 0.000001)"},
         {{"--screenshot", "4e-7:a.png"}, "with TIME in seconds from 0 to 1000000 (0, or at least 0.000001)"},
         {{"--idle-escape", "1e300"}, "--idle-escape needs a number of seconds from 0 to 1000000"},
         {{"--idle-escape", "inf"}, "from 0 to 1000000"},
-        {{"--keys", "1e7:esc"}, "does not start with a time in seconds from 0 to 1000000"},
+        {{"--keys", "1e7:esc"}, "does not start with a time in seconds from 0 to 1000000 (0, or at least 0.000001)"},
         {{"--screenshot", "9.3e6:a.png"}, "with TIME in seconds from 0 to 1000000"},
     };
     for (const auto& c : refused) {
@@ -113,7 +134,7 @@ TEST(HostOptions, ADirThatIsNoFolderIsABadOption) {
     EXPECT_TRUE(host::parse_options({"--dir", "/"}).error.empty());
     EXPECT_EQ(host::parse_options({"--dir", "/no/such/folder"}).error,
               "--dir needs a folder that exists, not '/no/such/folder'");
-    EXPECT_FALSE(host::parse_options({"--dir", "/dev/null"}).error.empty());
+    EXPECT_EQ(host::parse_options({"--dir", "/dev/null"}).error, "--dir needs a folder that exists, not '/dev/null'");
 }
 
 // The cards fitted and their wiring: what the defaults are and what can be set.
@@ -144,21 +165,29 @@ TEST(HostOptions, TheSoundCardsAreFittedAsTheOptionsSay) {
     EXPECT_EQ(set.options.wav_file, "out.wav");
     EXPECT_TRUE(set.options.audio_stats);
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--sound-blaster", "awe32"},
-                                                                                     {"--sb-port", "225"},
-                                                                                     {"--sb-port", "290"},
-                                                                                     {"--sb-port", "xyz"},
-                                                                                     {"--sb-irq", "4"},
-                                                                                     {"--gus-irq", "16"},
-                                                                                     {"--sb-dma", "2"},
-                                                                                     {"--ultrasound", "maybe"},
-                                                                                     {"--wav", ""},
-                                                                                     {"--gus-port", "220"},
-                                                                                     {"--audio-stats=2"}}) {
-        EXPECT_FALSE(host::parse_options(bad).error.empty()) << bad[0] << " " << bad.back();
-    }
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } bad[] = {
+        {{"--sound-blaster", "awe32"}, "--sound-blaster needs sb, sbpro, sb16 or none, not 'awe32'"},
+        {{"--sb-port", "225"}, "--sb-port needs a port from 210 to 280 in steps of 10 (hexadecimal), not '225'"},
+        {{"--sb-port", "290"}, "--sb-port needs a port from 210 to 280 in steps of 10 (hexadecimal), not '290'"},
+        {{"--sb-port", "xyz"}, "--sb-port needs a port from 210 to 280 in steps of 10 (hexadecimal), not 'xyz'"},
+        {{"--gus-port", "2a0"}, "--gus-port needs a port from 210 to 280 in steps of 10 (hexadecimal), not '2a0'"},
+        {{"--sb-irq", "4"}, "--sb-irq needs an interrupt line 2, 3, 5, 7, 10, 11, 12 or 15, not '4'"},
+        {{"--gus-irq", "16"}, "--gus-irq needs an interrupt line 2, 3, 5, 7, 10, 11, 12 or 15, not '16'"},
+        {{"--sb-dma", "2"}, "--sb-dma needs a DMA channel 0, 1 or 3, not '2'"},
+        {{"--gus-dma", "5"}, "--gus-dma needs a DMA channel 0, 1 or 3, not '5'"},
+        {{"--ultrasound", "maybe"}, "--ultrasound takes yes or no, not 'maybe'"},
+        {{"--wav", ""}, "--wav needs a file name"},
+        {{"--audio-stats=2"}, "--audio-stats takes yes or no, not '2'"},
+        // A port of its own that is the Sound Blaster's default.
+        {{"--gus-port", "220"}, "the Sound Blaster and the Gravis Ultrasound cannot both be at port 220"},
+    };
+    for (const auto& c : bad) EXPECT_EQ(host::parse_options(c.arguments).error, c.error) << c.arguments[0];
     // Both at one port is refused, unless one of them is not fitted.
     EXPECT_TRUE(host::parse_options({"--gus-port", "220", "--sound-blaster", "none"}).error.empty());
+    EXPECT_TRUE(host::parse_options({"--sb-port", "240", "--ultrasound=no"}).error.empty());
 }
 
 // --ultrasound is a flag like the others, and still takes the yes or no after it that it once needed.
@@ -367,20 +396,26 @@ TEST(HostOptions, VideoOptionsAndTheirRules) {
     EXPECT_EQ(good.options.video.size.height, 1080);
     EXPECT_FALSE(host::HostOptions{}.video.quality);
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--video-size", "1441x1080"},  // odd
-             {"--video-size", "8x8"},        // too small
-             {"--video-size", "1440"},
-             {"--video-fps", "0"},
-             {"--video-fps", "241"},
-             {"--video-quality", "64"},
-             {"--video-quality", "52"},  // beyond H.264's, for the window's .mp4 recordings
-             {"--video", "a.mp4", "--video-quality", "60"},
-             {"--video", "a.mkv", "--video-quality", "10"},  // lossless: no quality to choose
-         }) {
-        const auto parsed = host::parse_options(bad);
-        EXPECT_FALSE(parsed.error.empty()) << bad.back();
-    }
+    const std::string size_needs =
+        "--video-size needs a width and a height, both even, from 16x16 to 7680x4320 "
+        "(such as 1440x1080), not ";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } bad[] = {
+        {{"--video-size", "1441x1080"}, size_needs + "'1441x1080'"},  // odd
+        {{"--video-size", "8x8"}, size_needs + "'8x8'"},              // too small
+        {{"--video-size", "1440"}, size_needs + "'1440'"},
+        {{"--video-fps", "0"}, "--video-fps needs a number of frames a second from 1 to 240, not '0'"},
+        {{"--video-fps", "241"}, "--video-fps needs a number of frames a second from 1 to 240, not '241'"},
+        {{"--video-quality", "64"}, "--video-quality needs a number from 0 to 63, not '64'"},
+        // Beyond H.264's, for the window's .mp4 recordings.
+        {{"--video-quality", "52"}, "--video-quality for .mp4 is from 0 to 51, not 52"},
+        {{"--video", "a.mp4", "--video-quality", "60"}, "--video-quality for .mp4 is from 0 to 51, not 60"},
+        // Lossless: no quality to choose.
+        {{"--video", "a.mkv", "--video-quality", "10"}, "--video-quality has no meaning for a lossless .mkv"},
+    };
+    for (const auto& c : bad) EXPECT_EQ(host::parse_options(c.arguments).error, c.error) << c.arguments.back();
     // An extension that makes no video is an output that fails, not a bad option.
     EXPECT_TRUE(host::parse_options({"--video", "a.avi"}).error.empty());
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "common/run_record.h"
@@ -52,6 +54,45 @@ TEST(RunClock, UnpacedItGoesToEveryTarget) {
     clock.wait_until(20);  // a target already passed: time stays, as on every clock
     EXPECT_EQ(clock.now_ps(), 5001);
     EXPECT_EQ(noted, 0);
+}
+
+// Paced and behind the host, or unpaced on the way to a seek's moment, the
+// clock does not sleep; the host still has its turn (a deadline already
+// reached) every 10 ms of its time when it asks for turns, and between
+// sleeps none but the one it asks for when it does not.
+TEST(RunClock, BehindTheHostOrUnpacedItGivesTheHostItsTurns) {
+    using namespace std::chrono_literals;
+    using Steady = host::RunClock::Steady;
+    for (const bool unpaced : {false, true}) {
+        for (const bool turns_asked : {true, false}) {
+            SCOPED_TRACE(std::string(unpaced ? "unpaced" : "paced") + (turns_asked ? ", turns asked" : ""));
+            Steady::time_point now{};
+            std::vector<Steady::time_point> turns;
+            host::RunClock clock(
+                [&](Steady::time_point deadline) {
+                    EXPECT_LE(deadline, now);
+                    turns.push_back(now);
+                },
+                2 * pc::ps_per_ms, [&now] { return now; });
+            if (turns_asked) clock.set_turn_every(10ms);
+            if (unpaced) clock.run_unpaced_until(pc::ps_per_second);
+            for (int i = 0; i < 400; ++i) {
+                now += 3ms;  // the PC's work for each millisecond of its own
+                clock.wait_until(clock.now_ps() + pc::ps_per_ms);
+            }
+            if (!turns_asked) {
+                EXPECT_TRUE(turns.empty());
+                // A turn asked for comes at the next wait, and once.
+                clock.turn_soon();
+                for (int i = 0; i < 2; ++i) clock.wait_until(clock.now_ps() + pc::ps_per_ms);
+                EXPECT_EQ(turns.size(), 1u);
+                continue;
+            }
+            ASSERT_GE(turns.size(), 90u);
+            EXPECT_LE(turns.front() - Steady::time_point{}, 12ms);
+            for (size_t i = 1; i < turns.size(); ++i) EXPECT_LE(turns[i] - turns[i - 1], 12ms) << i;
+        }
+    }
 }
 
 }  // namespace

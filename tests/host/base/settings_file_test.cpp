@@ -251,13 +251,6 @@ TEST(SettingsFile, TheWrittenDefaultsReadBackAndReplaceNothing) {
     std::fclose(err);
 }
 
-TEST(SettingsFile, TheDefaultFileFollowsTheXdgRules) {
-    EXPECT_EQ(host::default_settings_file("/cfg", "/home/u"), "/cfg/korvax/korvax.conf");
-    EXPECT_EQ(host::default_settings_file("relative", "/home/u"), "/home/u/.config/korvax/korvax.conf");
-    EXPECT_EQ(host::default_settings_file(nullptr, "/home/u"), "/home/u/.config/korvax/korvax.conf");
-    EXPECT_EQ(host::default_settings_file(nullptr, nullptr), "");
-}
-
 // korvax prints its settings before it looks for a display or the data files, and refuses a bad file.
 TEST(SettingsFile, KorvaxPrintsTheSettingsInForceWithoutADisplayOrData) {
     test::TempDir dir;

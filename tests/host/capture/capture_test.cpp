@@ -16,10 +16,8 @@
 #include "host/capture/frame_files.h"
 #include "host/headless/headless.h"
 #include "pc/bios/rom_fonts.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
+#include "support/data_files.h"
 #include "support/png_read.h"
-#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -52,9 +50,7 @@ using test::read_png;
 
 TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
     test::TempDir dir;
-    test::put_korvax_object(dir);
-    test::put_korvax_pictures(dir);
-    test::write_sound_files(dir);
+    test::put_data_files(dir);
     const auto shot = dir.path() / "end.png";
     ASSERT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--keys", "1:esc", "--screenshot",
                            "30:" + shot.string()},
@@ -80,9 +76,7 @@ TEST(HeadlessCapture, AScreenshotOfTextModeShowsTheTextInTheFont) {
 
 TEST(HeadlessCapture, TheFrameLogIsTheSameOnEveryRunAndHoldsEveryRetrace) {
     test::TempDir dir;
-    test::put_korvax_object(dir);
-    test::put_korvax_pictures(dir);
-    test::write_sound_files(dir);
+    test::put_data_files(dir);
     const auto log = [&](const char* name) {
         const auto path = dir.path() / name;
         EXPECT_EQ(run_quietly({"--headless", "--dir", dir.path().string(), "--time-limit", "0.2", "--frame-log",
@@ -116,9 +110,7 @@ TEST(HeadlessCapture, TheFrameLogIsTheSameOnEveryRunAndHoldsEveryRetrace) {
 // first retrace, where the screen still shows the old mode's last frame.
 TEST(HeadlessCapture, ScreenshotsAloneShowWhatARunThatBuildsEveryFrameShows) {
     test::TempDir dir;
-    test::put_korvax_object(dir);
-    test::put_korvax_pictures(dir);
-    test::write_sound_files(dir);
+    test::put_data_files(dir);
     const auto run = [&](const std::vector<std::string>& extra) {
         std::vector<std::string> arguments{"--headless", "--dir", dir.path().string(), "--keys", "9:esc,11:esc"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -238,11 +230,14 @@ TEST(HeadlessCapture, OptionsTakeScreenshotsAtTimesAndRefuseBadOnes) {
     EXPECT_EQ(c.frame_log, "f.log");
     EXPECT_EQ(c.frames_dir, "out");
     EXPECT_TRUE(good.options.test_picture);
-    for (const char* bad : {"a.png", "x:a.png", "-1:a.png", "2:", ":a.png"}) {
-        EXPECT_FALSE(host::parse_options({"--screenshot", bad}).error.empty()) << bad;
+    for (const std::string bad : {"a.png", "x:a.png", "-1:a.png", "2:", ":a.png"}) {
+        EXPECT_EQ(
+            host::parse_options({"--screenshot", bad}).error,
+            "--screenshot needs TIME:FILE.png with TIME in seconds from 0 to 1000000 (0, or at least 0.000001), not '" +
+                bad + "'");
     }
-    EXPECT_FALSE(host::parse_options({"--frame-log", ""}).error.empty());
-    EXPECT_FALSE(host::parse_options({"--test-picture=2"}).error.empty());
+    EXPECT_EQ(host::parse_options({"--frame-log", ""}).error, "--frame-log needs a file name");
+    EXPECT_EQ(host::parse_options({"--test-picture=2"}).error, "--test-picture takes yes or no, not '2'");
 }
 
 // Two rows, black and grey, stretched to the three of 4:3 by each scaling.

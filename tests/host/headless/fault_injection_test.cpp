@@ -18,10 +18,8 @@
 #include "pc/chips/keyboard.h"
 #include "pc/chips/pit.h"
 #include "pc/dos/dos.h"
+#include "support/data_files.h"
 #include "support/headless_settings.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
-#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -43,9 +41,7 @@ const char* answers(Card card) { return card == Card::sound_blaster ? "3\n1\n2\n
 const test::TempDir& data_files() {
     static const test::TempDir* made = [] {
         auto* dir = new test::TempDir;
-        test::put_korvax_object(*dir);
-        test::put_korvax_pictures(*dir);
-        test::write_sound_files(*dir);
+        test::put_data_files(*dir);
         return dir;
     }();
     return *made;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/entry.h"
+#include "host/base/audio_rate.h"
 #include "host/base/options.h"
 #include "host/headless/headless.h"
 #include "support/dsmf_builder.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int rate_hz = 48000;
+constexpr int rate_hz = host::mix_rate_hz;
 constexpr double pi = 3.14159265358979323846;
 
 struct Capture {

@@ -15,11 +15,10 @@
 #include "pc/chips/keyboard.h"
 #include "pc/dos/dos.h"
 #include "support/child_process.h"
+#include "support/data_files.h"
 #include "support/headless_run.h"
 #include "support/headless_settings.h"
 #include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
-#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -49,9 +48,7 @@ using test::headless_settings;
 
 TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
     test::TestMachine t("0\n", headless_settings());
-    test::put_korvax_object(t.dir);
-    test::put_korvax_pictures(t.dir);
-    test::write_sound_files(t.dir);
+    test::put_data_files(t.dir);
     pc::Machine& m = t.machine;
     std::vector<uint8_t> setup_file_during_run;
     bool setup_file_in_folder = true;
@@ -71,9 +68,7 @@ TEST(ProgramRun, NoSoundRunsFromTheDialogToTheEndText) {
 
 TEST(ProgramRun, TheFinalLoopIgnoresOtherKeysAndEndsAtEscape) {
     test::TestMachine t("0\n", headless_settings());
-    test::put_korvax_object(t.dir);
-    test::put_korvax_pictures(t.dir);
-    test::write_sound_files(t.dir);
+    test::put_data_files(t.dir);
     pc::Machine& m = t.machine;
     for (uint16_t key : {pc::key_words::up, uint16_t{0x1E61}, uint16_t{0x3B00}, pc::key_words::space}) {
         m.keyboard().type_at(second, key);
@@ -107,9 +102,7 @@ test::HeadlessRun run_in_process(const std::string& input, const std::vector<std
 
 TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
     test::TempDir dir;
-    test::put_korvax_object(dir);
-    test::put_korvax_pictures(dir);
-    test::write_sound_files(dir);
+    test::put_data_files(dir);
     const std::vector<std::string> args{"--headless", "--dir", dir.path().string(), "--keys", "3:space,4:esc"};
     const test::HeadlessRun first = run_in_process("0\n", args);
     const test::HeadlessRun second_run = run_in_process("0\n", args);
@@ -121,9 +114,7 @@ TEST(ProgramRun, TwoHeadlessRunsWithTheSameInputGiveTheSameBytes) {
 
 TEST(ProgramRun, AHeadlessRunStopsAtItsTimeLimit) {
     test::TempDir dir;
-    test::put_korvax_object(dir);
-    test::put_korvax_pictures(dir);
-    test::write_sound_files(dir);
+    test::put_data_files(dir);
     const test::HeadlessRun c = run_in_process(
         "0\n", {"--headless", "--dir", dir.path().string(), "--idle-escape", "100", "--time-limit", "20"});
     EXPECT_EQ(c.status, 3);
@@ -190,9 +181,7 @@ ShowInLog read_show(const std::filesystem::path& log) {
 
 TEST(ProgramRun, AKeyDuringTheShowEndsItAndIsTheFirstKeyTheFinalLoopReads) {
     test::TempDir dir;
-    test::put_korvax_object(dir);
-    test::put_korvax_pictures(dir);
-    test::write_sound_files(dir);
+    test::put_data_files(dir);
     const auto log = dir.path() / "frames.log";
     constexpr double key_ms = 30000;
     const test::HeadlessRun c = run_in_process("0\n", {"--headless", "--dir", dir.path().string(), "--frame-log",
@@ -219,9 +208,7 @@ std::string slurp(const std::filesystem::path& path) {
 
 TEST(ProgramRun, TheProgramAnswersAPipeLikeAUserWould) {
     test::TempDir dir;
-    test::put_korvax_object(dir);
-    test::put_korvax_pictures(dir);
-    test::write_sound_files(dir);
+    test::put_data_files(dir);
     const auto out = dir.path() / "out.txt";
     const auto err = dir.path() / "err.txt";
     const std::string command = "printf '0\\n' | '" + std::string(KORVAX_BINARY) + "' --headless --dir '" +
@@ -271,9 +258,7 @@ TEST(ProgramRun, TheHostHintsAtTheWayOutOfTheProgramsTrouble) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answers);
         test::TempDir dir;
-        test::put_korvax_object(dir);
-        test::put_korvax_pictures(dir);
-        test::write_sound_files(dir);
+        test::put_data_files(dir);
         if (!c.music) std::filesystem::remove(dir.path() / "KORVAX.003");
         const test::HeadlessRun r =
             run_in_process(c.answers, {"--headless", "--dir", dir.path().string(), "--keys", "14:esc"});
@@ -318,9 +303,7 @@ TEST(ProgramRun, AStopSignalEndsAHeadlessRunWithItsStatusAndTheFilesFinished) {
 // bytes and the link stays, and the user is told why on standard error.
 TEST(ProgramRun, ASetupFileThatLinksOutOfTheFolderIsLeftAloneAndSaid) {
     test::TempDir dir;
-    test::put_korvax_object(dir);
-    test::put_korvax_pictures(dir);
-    test::write_sound_files(dir);
+    test::put_data_files(dir);
     test::TempDir outside;
     outside.write("victim.txt", "precious");
     std::filesystem::create_symlink(outside.path() / "victim.txt", dir.path() / "SOUND.CFG");

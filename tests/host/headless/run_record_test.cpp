@@ -12,11 +12,9 @@
 #include "display/modex_screen.h"
 #include "host/base/run_inputs.h"
 #include "support/child_process.h"
+#include "support/data_files.h"
 #include "support/headless_run.h"
 #include "support/headless_settings.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
-#include "support/sound_files.h"
 #include "support/test_machine.h"
 #include "picture/palette.h"
 #include "vector/face_order.h"
@@ -38,9 +36,7 @@ std::string slurp(const std::filesystem::path& path) {
 struct DataFolder {
     test::TempDir dir;
     DataFolder() {
-        test::put_korvax_object(dir);
-        test::put_korvax_pictures(dir);
-        test::write_sound_files(dir);
+        test::put_data_files(dir);
     }
     std::string at(const std::string& name) const { return (dir.path() / name).string(); }
     std::vector<std::string> run(std::vector<std::string> more) const {

@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "support/child_process.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
-#include "support/sound_files.h"
+#include "support/data_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -36,9 +34,7 @@ std::set<std::string> names_in(const fs::path& folder) {
 class SharedFolder : public testing::Test {
 protected:
     void SetUp() override {
-        test::put_korvax_object(dos_);
-        test::put_korvax_pictures(dos_);
-        test::write_sound_files(dos_);
+        test::put_data_files(dos_);
         dos_before_ = names_in(dos_.path());
         out_.write("none.txt", std::string("0\n"));
     }

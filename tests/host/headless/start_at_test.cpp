@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/data_files.h"
 #include "support/headless_run.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
-#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -57,9 +55,7 @@ std::string picture_sums(const fs::path& video) {
 struct StartAt : testing::Test {
     test::TempDir dir;
     void SetUp() override {
-        test::put_korvax_object(dir);
-        test::put_korvax_pictures(dir);
-        test::write_sound_files(dir);
+        test::put_data_files(dir);
     }
     std::string at(const std::string& name) const { return (dir.path() / name).string(); }
     test::HeadlessRun run(const std::string& name, std::vector<std::string> more) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/base/audio_rate.h"
 #include "host/video/video_pacer.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_scaler.h"
@@ -152,8 +153,8 @@ TEST(FramePacer, AFrameStandsForItsTimeAndShowsWhatCameAtOrBeforeIt) {
     EXPECT_EQ(handed, 60u);  // the last retrace, at 2.9957 s, comes after the frame at 2 + 59/60 s
     EXPECT_EQ(started.take_until(3 * second), 0u);
     EXPECT_EQ(started.take_until(3 * second + 1), 1u);
-    EXPECT_EQ(host::samples_before(second / 2, 48000), 24000u);
-    EXPECT_EQ(host::samples_before(second / 2 + 1, 48000), 24001u);
+    EXPECT_EQ(host::samples_before(second / 2, host::mix_rate_hz), host::mix_rate_hz / 2);
+    EXPECT_EQ(host::samples_before(second / 2 + 1, host::mix_rate_hz), host::mix_rate_hz / 2 + 1);
 }
 
 TEST(VideoProgressLine, TellsPercentAndTimeLeftWhereTheEndIsKnown) {

@@ -20,18 +20,20 @@
 #include <thread>
 #include <vector>
 
+#include "host/base/audio_rate.h"
+#include "host/video/video_encoder.h"
 #include "host/video/video_scaler.h"
+#include "support/data_files.h"
 #include "support/headless_run.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
 #include "support/png_read.h"
-#include "support/sound_files.h"
 #include "support/test_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+constexpr int rate_hz = host::mix_rate_hz;
 
 // A Sound Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz: the music plays.
 constexpr const char* sb16 = "3\n1\n2\n1\n7\n";
@@ -166,9 +168,7 @@ class VideoOut : public testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(FFPROBE_BINARY) || !fs::exists(FFMPEG_BINARY)) GTEST_SKIP() << "no ffmpeg to read videos with";
-        test::put_korvax_object(dir_);
-        test::put_korvax_pictures(dir_);
-        test::write_sound_files(dir_);
+        test::put_data_files(dir_);
     }
 
     fs::path file(const std::string& name) const { return dir_.path() / name; }
@@ -202,7 +202,7 @@ TEST_F(VideoOut, EachContainerHoldsItsCodecsAtTheRateSizeAndLengthOfTheRun) {
         EXPECT_EQ(streams.at("video.height"), "64") << c.name;
         EXPECT_EQ(streams.at("video.avg_frame_rate"), "30/1") << c.name;
         EXPECT_EQ(streams.at("audio.codec_name"), c.audio) << c.name;
-        EXPECT_EQ(streams.at("audio.sample_rate"), "48000") << c.name;
+        EXPECT_EQ(streams.at("audio.sample_rate"), std::to_string(rate_hz)) << c.name;
         EXPECT_EQ(streams.at("audio.channels"), "2") << c.name;
         EXPECT_NEAR(std::stod(streams.at("duration")), 1.5, 1.0 / 30) << c.name;
     }
@@ -243,14 +243,14 @@ TEST_F(VideoOut, TheLosslessFramesAreTheScreenshotsAndItsSoundIsTheWav) {
     EXPECT_TRUE(shown.back() == framed(end, size));
 
     const std::vector<int16_t> wav = wav_samples(dir_, "run.wav");
-    ASSERT_GT(wav.size(), 48000u * 2 * 13);
+    ASSERT_GT(wav.size(), 2u * 13 * rate_hz);
     const std::vector<int16_t> heard = decoded_sound(file("run.mkv"));
     ASSERT_GE(heard.size(), wav.size());
     EXPECT_TRUE(std::equal(wav.begin(), wav.end(), heard.begin()));
-    EXPECT_NEAR(static_cast<double>(heard.size() - wav.size()), 2 * 2 * 48000, 2);
+    EXPECT_NEAR(static_cast<double>(heard.size() - wav.size()), 2 * 2 * rate_hz, 2);
     EXPECT_TRUE(
         std::all_of(heard.begin() + static_cast<ptrdiff_t>(wav.size()), heard.end(), [](int16_t v) { return v == 0; }));
-    EXPECT_NEAR(std::stod(probe(file("run.mkv")).at("duration")), static_cast<double>(heard.size()) / 2 / 48000,
+    EXPECT_NEAR(std::stod(probe(file("run.mkv")).at("duration")), static_cast<double>(heard.size()) / 2 / rate_hz,
                 1.0 / 60);
 }
 
@@ -292,7 +292,7 @@ TEST_F(VideoOut, TheMp4IsCloseToTheScreenshotsAndItsSoundToTheWav) {
     EXPECT_EQ(streams.at("video.width") + "x" + streams.at("video.height"), "1440x1080");
     EXPECT_EQ(streams.at("video.avg_frame_rate"), "60/1");
     // The AAC encoder's 1024 frames of priming stand before time 0, which the file's duration counts.
-    EXPECT_NEAR(std::stod(streams.at("duration")), 6.0, 1.0 / 60 + 1024 / 48000.0);
+    EXPECT_NEAR(std::stod(streams.at("duration")), 6.0, 1.0 / 60 + 1024.0 / rate_hz);
 
     const auto shown = decoded_frames(file("run.mp4"), numbered({300}), {1440, 1080},
                                       "scale=in_color_matrix=bt709:in_range=tv:out_range=pc");
@@ -301,10 +301,10 @@ TEST_F(VideoOut, TheMp4IsCloseToTheScreenshotsAndItsSoundToTheWav) {
 
     const std::vector<int16_t> wav = wav_samples(dir_, "run.wav");
     const std::vector<int16_t> heard = decoded_sound(file("run.mp4"));
-    EXPECT_NEAR(static_cast<double>(heard.size()), static_cast<double>(wav.size()), 2 * 48000 / 60.0);
+    EXPECT_NEAR(static_cast<double>(heard.size()), static_cast<double>(wav.size()), 2 * rate_hz / 60.0);
     EXPECT_GT(correlation(heard, wav), 0.99);
     // In step with the machine's mix: a second of the music is most like the wav's within a frame of its place.
-    EXPECT_LE(std::abs(best_lag(heard, wav, 4 * 48000, 48000, 2400)), 48000 / 60);
+    EXPECT_LE(std::abs(best_lag(heard, wav, 4 * rate_hz, rate_hz, rate_hz / 20)), rate_hz / 60);
 }
 
 // The effect waits with the key that ended the show, and the final loop
@@ -323,7 +323,7 @@ TEST_F(VideoOut, TheEffectStartsWithinAFrameOfTheFinalPicture) {
     size_t onset = 0;
     while (onset < std::min(heard.size(), quiet.size()) && heard[onset] == quiet[onset]) ++onset;
     ASSERT_LT(onset, heard.size());
-    const double onset_seconds = static_cast<double>(onset / 2) / 48000;
+    const double onset_seconds = static_cast<double>(onset / 2) / rate_hz;
 
     // The first frame that shows the final picture as it stays (13.5 s in).
     constexpr int first = 11 * 60, last = 810;
@@ -339,6 +339,29 @@ TEST_F(VideoOut, TheEffectStartsWithinAFrameOfTheFinalPicture) {
 
 // A video that cannot be written fails the run (status 74) with the reason;
 // a run that has started stops at once, before the program's end.
+// Where the FFmpeg libraries lack one of a format's encoders, the video is
+// refused with the encoder's name, before any file is made.
+TEST(VideoEncoder, AMissingEncoderIsNamedAndNoFileIsMade) {
+    const host::VideoFormat no_video{".mp4", "mp4", "korvax-no-such-encoder", "H.264", "aac", "AAC", 18, 0, 51};
+    const host::VideoFormat no_sound{".mkv", "matroska", "ffv1", "FFV1", "korvax-no-such-encoder", "FLAC", -1, 0, 0};
+    const struct {
+        const host::VideoFormat* format;
+        const char* error;
+    } cases[] = {
+        {&no_video, "the installed FFmpeg libraries have no H.264 encoder (korvax-no-such-encoder)"},
+        {&no_sound, "the installed FFmpeg libraries have no FLAC encoder (korvax-no-such-encoder)"},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        const fs::path file = dir.path() / (std::string("run") + c.format->extension);
+        host::VideoEncoder encoder;
+        std::string error;
+        EXPECT_FALSE(encoder.open({file, c.format, {64, 48}, 30, {}, host::mix_rate_hz, false}, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+}
+
 TEST_F(VideoOut, AVideoThatCannotBeWrittenFailsTheRun) {
     fs::create_symlink("/dev/full", file("full.mp4"));
     struct Case {

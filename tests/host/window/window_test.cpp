@@ -27,8 +27,8 @@
 
 #include "pc/core/frame.h"
 #include "support/child_process.h"
+#include "support/data_files.h"
 #include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
 #include "support/png_read.h"
 #include "support/pseudo_terminal.h"
 #include "support/sound_files.h"
@@ -183,9 +183,7 @@ TEST_F(WindowHost, F8ShowsAndHidesTheXrayPanelBesideThePicture) {
 }
 
 TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     Child korvax = run({"--dir-writes"});  // so that the program's SOUND.CFG shows in the folder
     const Rgb grey{170, 170, 170};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));  // the menu in text mode
@@ -205,9 +203,7 @@ TEST_F(WindowHost, TheDialogIsAnsweredByTypingInTheWindow) {
 
 // The number pad types digits with NumLock on, and its Enter ends the line.
 TEST_F(WindowHost, TheNumberPadAnswersTheDialogWithNumLockOn) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     Child korvax = run({"--dir-writes"});  // so that the program's SOUND.CFG shows in the folder
     const Rgb grey{170, 170, 170};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(grey) > 200; }));
@@ -247,9 +243,7 @@ TEST_F(WindowHost, TheTerminalShowsTheDialogAsTypedInTheWindow) {
 // Blaster 16 at 220h, IRQ 5, DMA 1, 44100 Hz. The device plays the music
 // through to the end text, and the window host says how it went.
 TEST_F(WindowHost, TheMusicPlaysOnTheAudioDevice) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     Child korvax = run({"--setup", "sb16", "--audio-stats", "--wav", made_wav()});
     const Rgb opening_stripe{101, 101, 255};
     ASSERT_TRUE(display_.wait_until([&] { return display_.count(opening_stripe) > 1000; }));
@@ -421,9 +415,7 @@ double paused_at(const std::string& title) {
 // enlarged three times in one pass, nothing else: held by Pause, the window
 // is the frame F12 saves, pixel for pixel.
 TEST_F(WindowHost, TheWindowShowsTheFrameEnlargedByWholePixels) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     Child korvax = run({"--setup", "none", "--aspect", "native"});
     const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
     const auto newest = [&] {
@@ -548,6 +540,20 @@ double mean_of(const std::string& rgb, int width, int x0, int x1, int y0, int y1
     return sum / ((x1 - x0) * (y1 - y0));
 }
 
+// A video's frames as RGB rows, one after the other, as ffmpeg decodes them with the options given.
+std::string decoded_frames(const std::filesystem::path& video, const std::string& input_options,
+                           const std::string& output_options) {
+    std::ostringstream decode;
+    decode << FFMPEG_BINARY << " -v error " << input_options << " -i '" << video.string() << "' " << output_options
+           << " -f rawvideo -pix_fmt rgb24 -";
+    std::FILE* pipe = ::popen(decode.str().c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string rgb;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) rgb.push_back(static_cast<char>(c));
+    ::pclose(pipe);
+    return rgb;
+}
+
 // With the x-ray on, F12 and F9 keep what the window shows: the picture with
 // the panel beside it. A recording keeps the shape it started in: one begun
 // without the panel is the picture between black bars, one begun with it the
@@ -586,14 +592,7 @@ TEST_F(WindowHost, WithTheXrayF12AndF9SaveThePanelBesideThePicture) {
     // The last frame of each recording: its left quarter, and its right one.
     for (const auto& [name, with_panel] : {std::pair{"korvax-0001.mp4", false}, {"korvax-0002.mp4", true}}) {
         SCOPED_TRACE(name);
-        std::ostringstream decode;
-        decode << FFMPEG_BINARY << " -v error -sseof -0.1 -i '" << (captures / name).string()
-               << "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -";
-        std::FILE* pipe = ::popen(decode.str().c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string rgb;
-        for (int c; (c = std::fgetc(pipe)) != EOF;) rgb.push_back(static_cast<char>(c));
-        ::pclose(pipe);
+        const std::string rgb = decoded_frames(captures / name, "-sseof -0.1", "-frames:v 1");
         ASSERT_EQ(rgb.size(), 640u * 240 * 3);
         const double left = mean_of(rgb, 640, 20, 140, 40, 200), right = mean_of(rgb, 640, 500, 620, 40, 200);
         if (with_panel) {
@@ -606,13 +605,43 @@ TEST_F(WindowHost, WithTheXrayF12AndF9SaveThePanelBesideThePicture) {
     }
 }
 
+// A recording begun with the x-ray keeps its shape when F8 hides the panel:
+// the picture goes on beside black where the panel was.
+TEST_F(WindowHost, HidingTheXrayDuringARecordingLeavesThePanelsPlaceBlack) {
+    const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
+    Child korvax = run({"--test-picture", "--xray", "--video-size", "640x240"});
+    const Rgb panel{16, 16, 24};
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(panel) > 5000; }));
+    const auto said = [&](const std::string& text) {
+        return display_.wait_until([&] { return slurp(dir_.path() / "err.txt").find(text) != std::string::npos; });
+    };
+    const std::filesystem::path video = captures / "korvax-0001.mp4";
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("recording " + video.string()));
+    display_.type(XK_F8);
+    ASSERT_TRUE(display_.wait_until([&] { return display_.count(panel) == 0; }));
+    display_.type(XK_F9);
+    ASSERT_TRUE(said("saved " + video.string()));
+    display_.type(XK_space);
+    EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
+
+    // Every frame: a short recording has too few for a seek near its end to land after the hide.
+    const std::string frames = decoded_frames(video, "", "");
+    constexpr size_t frame_bytes = 640u * 240 * 3;
+    ASSERT_GE(frames.size(), 2 * frame_bytes);
+    ASSERT_EQ(frames.size() % frame_bytes, 0u);
+    const std::string first = frames.substr(0, frame_bytes), last = frames.substr(frames.size() - frame_bytes);
+    EXPECT_GT(mean_of(first, 640, 20, 140, 40, 200), 60);   // the test card's bars
+    EXPECT_GT(mean_of(first, 640, 500, 620, 40, 200), 40);  // the panel
+    EXPECT_GT(mean_of(last, 640, 20, 140, 40, 200), 60);
+    EXPECT_LT(mean_of(last, 640, 340, 620, 20, 220), 10);  // black in the panel's place
+}
+
 // A window run with keys typed at uneven moments, recorded, then replayed
 // headless: the replay's frame log is the one taken in the window, line for
 // line, and the run ends with the same status.
 TEST_F(WindowHost, ARecordedWindowRunReplaysHeadlessFrameForFrame) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     const std::string record = (dir_.path() / "run.txt").string(), shown = (dir_.path() / "shown.log").string();
     Child korvax = run({"--record", record, "--frame-log", shown});
     const Rgb grey{170, 170, 170};
@@ -675,9 +704,7 @@ void record_headless_run(const test::TempDir& dir, const std::string& record, co
 // frame the headless run makes at that time, and the record the window leaves
 // replays headless to the same end.
 TEST_F(WindowHost, AfterEverySeekTheFramesAreTheHeadlessRunsFramesOfThatTime) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     const std::string made = (dir_.path() / "made.txt").string(), whole = (dir_.path() / "whole.log").string();
     ASSERT_NO_FATAL_FAILURE(record_headless_run(dir_, made, whole));
     const std::string record = (dir_.path() / "run.txt").string(), shown = (dir_.path() / "shown.log").string();
@@ -760,9 +787,7 @@ TEST_F(WindowHost, AfterEverySeekTheFramesAreTheHeadlessRunsFramesOfThatTime) {
 // --start-at in the window: the frames shown from there are the headless run's; with no answers for the
 // dialog it would have to pass unseen, one line and status 2.
 TEST_F(WindowHost, StartAtShowsTheRunFromThatMoment) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     const std::string shown = (dir_.path() / "shown.log").string(), whole = (dir_.path() / "whole.log").string();
     const std::string made = (dir_.path() / "made.txt").string();
     ASSERT_NO_FATAL_FAILURE(record_headless_run(dir_, made, whole));
@@ -795,9 +820,7 @@ TEST_F(WindowHost, StartAtShowsTheRunFromThatMoment) {
 // The sound of a run shown from a moment on (a seek's, --start-at's) is the
 // headless run's from there, once the resampler has settled (100 ms).
 TEST_F(WindowHost, TheSoundFromAMomentOnIsTheHeadlessRunsSound) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     const std::string made = (dir_.path() / "made.txt").string();
     ASSERT_NO_FATAL_FAILURE(record_headless_run(dir_, made, (dir_.path() / "whole.log").string()));
     Child korvax = run({"--replay", made, "--start-at", "5", "--wav", made_wav()});
@@ -828,9 +851,7 @@ TEST_F(WindowHost, TheSoundFromAMomentOnIsTheHeadlessRunsSound) {
 // replay and the run goes on live. Once the program has ended, a seek back
 // still runs the timeline again from power-on.
 TEST_F(WindowHost, AReplayGoesLiveAtAKeyAndASeekWorksAfterTheEnd) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     const std::string quick = (dir_.path() / "quick.txt").string(), long_run = (dir_.path() / "long.txt").string();
     for (const auto& [record, keys] : {std::pair{quick, "1:esc"}, {long_run, "4:esc"}}) {
         Child made = Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir_.path().string(), "--setup", "none",
@@ -870,9 +891,7 @@ TEST_F(WindowHost, AReplayGoesLiveAtAKeyAndASeekWorksAfterTheEnd) {
 // F9's recording goes on through a slowing, a seek back and a pause, and is
 // saved whole: its frames' times, counted in the time played, only go on.
 TEST_F(WindowHost, ARecordingGoesOnThroughSpeedsSeeksAndPauses) {
-    test::put_korvax_object(dir_);
-    test::put_korvax_pictures(dir_);
-    test::write_sound_files(dir_);
+    test::put_data_files(dir_);
     const std::filesystem::path captures = dir_.path() / "data-home" / "korvax" / "captures";
     Child korvax = run({"--setup", "sb16"});
     const Rgb opening_stripe{101, 101, 255};

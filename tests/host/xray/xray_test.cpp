@@ -22,11 +22,9 @@
 #include "soundkit/setup_record.h"
 #include "soundkit/sound_kit.h"
 #include "support/card_programming.h"
+#include "support/data_files.h"
 #include "support/dsmf_builder.h"
-#include "support/korvax_object.h"
-#include "support/korvax_pictures.h"
 #include "support/png_read.h"
-#include "support/sound_files.h"
 #include "support/test_machine.h"
 #include "support/vga_probe.h"
 
@@ -307,9 +305,7 @@ TEST(Xray, NoteNamesAreTheNearestNoteInProTrackersOctaves) {
 // those of a run without it; and two runs with it give the same pictures.
 TEST(Xray, ThePanelChangesNothingThePcDoesAndIsTheSameOnEveryRun) {
     test::TempDir dir;
-    test::put_korvax_object(dir);
-    test::put_korvax_pictures(dir);
-    test::write_sound_files(dir);
+    test::put_data_files(dir);
     const auto run = [&](const std::string& name, bool xray) {
         std::vector<std::string> arguments{"--headless",
                                            "--dir",

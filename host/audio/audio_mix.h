@@ -13,9 +13,11 @@
 
 namespace host {
 
-// Where the machine's sound goes on a host: mixed at the host's rate into a
-// WAVE file, when asked for, and to a player (the audio device), when there is one.
-class AudioOutput {
+// The machine's sound on a host: every block its devices play, mixed at the
+// host's rate (the mixer is this mix's own), at the run's volume, into a WAVE
+// file when asked for, and to a player (the audio device), a meter and a
+// listener when there are any.
+class AudioMix {
 public:
     using Player = std::function<void(std::span<const int16_t> stereo_frames)>;
     // Handed every mixed frame with the number of the first since power-on (a recording's sound).
@@ -23,10 +25,10 @@ public:
 
     // A file that cannot be written is said once on `err`; the run goes on,
     // and complete() tells the host that the file is missing or cut short.
-    AudioOutput(const std::filesystem::path& wav_file, std::FILE* err);
-    ~AudioOutput();
-    AudioOutput(const AudioOutput&) = delete;
-    AudioOutput& operator=(const AudioOutput&) = delete;
+    AudioMix(const std::filesystem::path& wav_file, std::FILE* err);
+    ~AudioMix();
+    AudioMix(const AudioMix&) = delete;
+    AudioMix& operator=(const AudioMix&) = delete;
 
     void set_player(Player player) { player_ = std::move(player); }
     // For a run whose sound need not be the same on every run (AudioMixer::skip_leading_silence).
@@ -51,7 +53,7 @@ public:
     bool wanted() const { return wav_.is_open() || player_ != nullptr || meter_ != nullptr || listener_ != nullptr; }
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }
-    void until(int64_t until_ps) { mixer_.mix_until(until_ps); }
+    void play_until(int64_t until_ps) { mixer_.play_until(until_ps); }
     // Mixes what is left, closes the file; the player and the listener are not fed any longer.
     void finish();
     // Mixes all that was handed over, to its end, and goes on: a run that ended before more comes (a seek's).

@@ -1,10 +1,10 @@
-#include "host/audio/audio_output.h"
+#include "host/audio/audio_mix.h"
 
 #include <cmath>
 
 namespace host {
 
-AudioOutput::AudioOutput(const std::filesystem::path& wav_file, std::FILE* err) : wav_file_(wav_file), err_(err) {
+AudioMix::AudioMix(const std::filesystem::path& wav_file, std::FILE* err) : wav_file_(wav_file), err_(err) {
     if (!wav_file.empty() && !wav_.open(wav_file, AudioMixer::rate_hz)) {
         std::fprintf(err_, "korvax: cannot write %s (%s); the run goes on without it.\n", wav_file.c_str(),
                      wav_.error().c_str());
@@ -12,10 +12,10 @@ AudioOutput::AudioOutput(const std::filesystem::path& wav_file, std::FILE* err) 
     }
 }
 
-AudioOutput::~AudioOutput() { finish(); }
+AudioMix::~AudioMix() { finish(); }
 
 // At full level the frames pass as they are, sample for sample.
-std::span<const int16_t> AudioOutput::at_volume(std::span<const int16_t> frames) {
+std::span<const int16_t> AudioMix::at_volume(std::span<const int16_t> frames) {
     if (gain_ == 1 && target_gain_ == 1) return frames;
     constexpr float step = 1.0f / (AudioMixer::rate_hz * 5 / 1000);  // the whole range in 5 ms
     scaled_.resize(frames.size());
@@ -27,7 +27,7 @@ std::span<const int16_t> AudioOutput::at_volume(std::span<const int16_t> frames)
     return scaled_;
 }
 
-void AudioOutput::take(std::span<const int16_t> stereo_frames) {
+void AudioMix::take(std::span<const int16_t> stereo_frames) {
     if (frames_mixed_ < first_kept_) {
         const size_t dropped = static_cast<size_t>(std::min<uint64_t>(first_kept_ - frames_mixed_, stereo_frames.size() / 2));
         frames_mixed_ += dropped;
@@ -43,7 +43,7 @@ void AudioOutput::take(std::span<const int16_t> stereo_frames) {
     frames_mixed_ += heard.size() / 2;
 }
 
-void AudioOutput::finish() {
+void AudioMix::finish() {
     if (!finished_) mixer_.finish();
     finished_ = true;
     player_ = nullptr;
