@@ -23,8 +23,12 @@ test: setup-web-test test-release test-sanitize test-web test-fuzz
 setup:
 	@tools/setup-deps
 
+# The page's set-up also unpacks Debian's source of SoundTouch, which the
+# page compiles itself (Debian has no WebAssembly build of it), so that the
+# build that follows fetches nothing.
 setup-web:
 	@tools/setup-deps web
+	@tools/debian-source soundtouch "$$(dpkg-query -W -f='$${source:Version}' libsoundtouch-dev)" build/debian-sources/soundtouch
 
 setup-web-test:
 	@tools/setup-deps web-test
@@ -76,13 +80,10 @@ test-fuzz: setup
 
 # The page in build/web: the program as WebAssembly, with the data files that
 # the native tools of build/release make.
-# SoundTouch, which stretches the sound away from normal speed, is compiled
-# from Debian's source of the version the window uses (Debian has no
-# WebAssembly build of it), fetched by apt-get source into build/.
+# SoundTouch is compiled from Debian's source of the version the window
+# uses, which the set-up put in build/debian-sources.
 WEB_PORT ?= 8000
-SOUNDTOUCH_VERSION = $(shell dpkg-query -W -f='$${source:Version}' libsoundtouch-dev)
 web: setup-web
-	tools/debian-source soundtouch "$(SOUNDTOUCH_VERSION)" build/debian-sources/soundtouch
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target font_tables data korvax
 	cmake --preset web >/dev/null

@@ -99,6 +99,7 @@ PageParse parse_page_query(std::string_view query) {
     if (query.starts_with('?')) query.remove_prefix(1);
     std::vector<std::string> arguments;
     std::optional<std::string> setup;
+    std::shared_ptr<const common::RunRecord> inputs;
     std::vector<std::string> given;
     std::vector<std::string> left_out;
     size_t start = 0;
@@ -141,7 +142,7 @@ PageParse parse_page_query(std::string_view query) {
             setup = *value;
         } else if (*name == inputs_name) {
             std::string error;
-            result.options.host.replay = read_inputs(*value, error);
+            inputs = read_inputs(*value, error);
             if (!error.empty()) {
                 result.error = "inputs= is not a run record this page can read: " + error;
                 return result;
@@ -165,6 +166,7 @@ PageParse parse_page_query(std::string_view query) {
         return result;
     }
     result.options.host = std::move(parsed.options);
+    result.options.host.replay = std::move(inputs);
     if (!result.options.host.headless) {
         for (const std::string& name : left_out) {
             result.notes.push_back(name + "= is for headless runs (with ?headless): this run in real time leaves it out");

@@ -7,7 +7,7 @@ import { readFileSync, readdirSync, symlinkSync, rmSync } from 'node:fs';
 import { get as http_get } from 'node:http';
 import { join } from 'node:path';
 import { gzipSync, gunzipSync, brotliDecompressSync } from 'node:zlib';
-import { page_dir, serve, launch, launch_fresh, launch_plain, open_page, until_ended, drain_run, native_run, wave_samples, have_page, temp_dir,
+import { page_dir, serve, launch, launch_fresh, launch_plain, open_page, until_ended, drain_run, native_run, wave_samples, have_page, skip_without_page, errors_of, temp_dir,
          broken_after_ms, pixel_differences, correlation_and_level } from './support.mjs';
 
 const sb16_answers = '3\n1\n2\n1\n7\n';
@@ -24,16 +24,6 @@ after(async () => {
   if (browser) await browser.close();
   if (server) server.close();
 });
-
-function skip_without_page(t) {
-  if (have_page()) return false;
-  t.skip('no page in build/web or no native build: run make web');
-  return true;
-}
-
-function errors_of(seen) {
-  return [...seen.errors, ...seen.console.filter((m) => m.type === 'error').map((m) => m.text)];
-}
 
 // Where two lists first differ, for a message that says more than "not equal".
 function first_difference(a, b) {

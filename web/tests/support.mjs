@@ -239,6 +239,17 @@ export function have_page() {
   return existsSync(join(page_dir, 'korvax.wasm')) && existsSync(join(native_build, 'korvax'));
 }
 
+export function skip_without_page(t) {
+  if (have_page()) return false;
+  t.skip('no page in build/web or no native build: run make web');
+  return true;
+}
+
+// What went wrong in a page: its uncaught errors and the errors it logged.
+export function errors_of(seen) {
+  return [...seen.errors, ...seen.console.filter((m) => m.type === 'error').map((m) => m.text)];
+}
+
 // Pixels of a native screenshot against those of a frame the page kept, decoded by the browser: `which` is
 // 'canvas' (what the canvas shows), a shot's number, or a picture kept in the page's window.kept_pictures by name.
 export async function pixel_differences(page, png_file, which) {

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { page_dir, serve, launch, open_page, native_run, wave_samples, have_page, broken_after_ms,
+import { page_dir, serve, launch, open_page, native_run, wave_samples, have_page, skip_without_page, errors_of, broken_after_ms,
          pixel_differences, correlation_and_level } from './support.mjs';
 
 let server = null;
@@ -23,16 +23,6 @@ after(async () => {
   if (browser) await browser.close();
   if (server) server.close();
 });
-
-function skip_without_page(t) {
-  if (have_page()) return false;
-  t.skip('no page in build/web or no native build: run make web');
-  return true;
-}
-
-function errors_of(seen) {
-  return [...seen.errors, ...seen.console.filter((m) => m.type === 'error').map((m) => m.text)];
-}
 
 const settled_frames = 4800;   // 100 ms of the mix: the resampler's state, new at a seek, has settled by then
 const compared_frames = 48000;  // and a second of sound from there is compared
@@ -138,25 +128,37 @@ test('after a seek, back or forward, by the keys or the seek bar, the page shows
             seconds[3] < seconds[4] && seconds[4] < seconds[2], 'back, forward, past the end, back, forward');
   assert.ok(seconds[2] > 45, 'past what was played');
 
+  const record = await page.evaluate(() => korvax.record);
+  assert.match(record, /^korvax-run-record 1\n/);
+
+  // A key ends the show early, and the run goes on live from it; the link to a moment after it holds it.
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => korvax.picture_size().height === 200, null, { timeout: broken_after_ms });
   await page.click('#link');
   await page.waitForFunction(() => korvax.link !== null, null, { timeout: broken_after_ms });
   const link = await page.evaluate(() => korvax.link);
   const link_at = Number(/#t=([0-9.]+)$/.exec(link)[1]);
   assert.equal(new URL(link).searchParams.get('setup'), 'sb16');
-  const record = await page.evaluate(() => korvax.record);
-  assert.match(record, /^korvax-run-record 1\n/);
+  const inputs = new URL(link).searchParams.get('inputs');
+  assert.match(inputs ?? '', /^korvax-run-record 1\n.*\n\d+ key 3920\n/s, 'the link holds the key');
   assert.deepEqual(errors_of(seen), []);
 
-  // The native build replays the timeline the page's seeks replayed.
+  // The native build replays the timeline the page's seeks replayed, and the link's inputs.
   const native = native_run('', (dir) => {
     writeFileSync(join(dir, 'timeline.txt'), record);
-    const shots = [...landings.map((landing, i) => `${landing.at}:${join(dir, `landing${i}.png`)}`),
-                   `${link_at}:${join(dir, 'link.png')}`];
+    const shots = landings.map((landing, i) => `${landing.at}:${join(dir, `landing${i}.png`)}`);
     return ['--replay', join(dir, 'timeline.txt'), '--time-limit', String(Math.ceil(Math.max(...seconds)) + 3),
             '--wav', join(dir, 'whole.wav'), ...shots.flatMap((shot) => ['--screenshot', shot])];
   });
   t.after(native.remove);
   assert.equal(native.status, 3, native.stderr);  // the time limit
+  const native_link = native_run('', (dir) => {
+    writeFileSync(join(dir, 'link.txt'), inputs);
+    return ['--replay', join(dir, 'link.txt'), '--time-limit', String(link_at + 1),
+            '--screenshot', `${link_at}:${join(dir, 'link.png')}`];
+  });
+  t.after(native_link.remove);
+  assert.equal(native_link.status, 3, native_link.stderr);
   const whole = wave_samples(join(native.dir, 'whole.wav'));
   for (const [i, landing] of landings.entries()) {
     assert.equal(await pixel_differences(page, join(native.dir, `landing${i}.png`), landing.name), 0, landing.name);
@@ -176,7 +178,7 @@ test('after a seek, back or forward, by the keys or the seek bar, the page shows
   await opened.page.waitForFunction(() => korvax.landed !== null, null, { timeout: 120000 });
   assert.equal(await opened.page.evaluate(() => korvax.landed.at), link_at);
   await opened.page.evaluate(() => { window.kept_pictures.link = korvax.landed.picture; });
-  assert.equal(await pixel_differences(opened.page, join(native.dir, 'link.png'), 'link'), 0);
+  assert.equal(await pixel_differences(opened.page, join(native_link.dir, 'link.png'), 'link'), 0);
   assert.equal(await opened.page.evaluate(() => korvax.answers), '3\n1\n2\n1\n7\n');
   assert.deepEqual(errors_of(opened.seen), []);
 });
