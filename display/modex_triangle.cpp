@@ -97,6 +97,8 @@ struct ColumnClip {
 // order of the stores.
 class TriangleStores {
 public:
+    // Unless `clipped`, every row lies inside the clip rectangle's columns.
+    template <bool clipped>
     void gather(const RowSpan* row, const RowSpan* end, uint32_t row_base, uint32_t bytes_per_line, ColumnClip clip) {
         std::array<uint16_t*, 4> left_ends{};
         std::array<uint16_t*, 4> right_ends{};
@@ -107,8 +109,8 @@ public:
         pc::Memory::Run* run_end = runs_.data();
         for (; row != end; ++row, row_base += bytes_per_line) {
             if (row->left > row->last) continue;
-            const int left = std::max(row->left, clip.left);
-            const int right = std::min(row->last + 2, clip.right);
+            const int left = clipped ? std::max(row->left, clip.left) : row->left;
+            const int right = clipped ? std::min(row->last + 2, clip.right) : row->last + 2;
             if (right <= left) continue;
             const int left_byte = left >> 2;
             const int last_byte = (right - 1) >> 2;
@@ -224,7 +226,13 @@ void modex_fill_triangle(pc::Cpu& m, int16_t x0, int16_t y0, int16_t x1, int16_t
     const ColumnClip clip{s.clip_left * 4, s.clip_right * 4};
     const auto row_base =
         static_cast<uint32_t>(page + first_row * s.bytes_per_line);  // its low 16 bits are the window's
-    triangle_stores.gather(row_spans.data(), span, row_base, s.bytes_per_line, clip);
+    // A row covers from the ceiling of its left edge's x to that of its right edge's, between the vertices' x.
+    const auto [least_x, most_x] = std::minmax({t.v1.x, t.v2.x, t.v3.x});
+    if (least_x >= clip.left && most_x < clip.right) {
+        triangle_stores.gather<false>(row_spans.data(), span, row_base, s.bytes_per_line, clip);
+    } else {
+        triangle_stores.gather<true>(row_spans.data(), span, row_base, s.bytes_per_line, clip);
+    }
     triangle_stores.draw(m, mask, colour);
 }
 

@@ -141,6 +141,23 @@ TEST(ModexTriangle, IsCutAtEveryEdgeOfTheClipRectangle) {
               200);
 }
 
+// Upright edges on the clip rectangle's first and last columns are drawn
+// whole; one column further out, they are cut to it.
+TEST(ModexTriangle, EdgesOnTheClipColumnsAreDrawnAndOneFurtherAreCut) {
+    for (const Triangle& v : {Triangle{{{40, 10}, {40, 100}, {239, 100}}}, Triangle{{{239, 10}, {239, 100}, {40, 100}}},
+                              Triangle{{{39, 10}, {39, 100}, {239, 100}}}, Triangle{{{240, 10}, {240, 100}, {40, 100}}}}) {
+        Page page;
+        modex_screen.clip_left = 10;   // pixel 40
+        modex_screen.clip_right = 60;  // pixel 240, exclusive
+        page.fill(v);
+        const PixelSet drawn = page.drawn();
+        EXPECT_EQ(drawn, page.reference(v)) << v[0].x;
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(std::min_element(drawn.begin(), drawn.end())->first, 40);
+        EXPECT_EQ(std::max_element(drawn.begin(), drawn.end())->first, 239);
+    }
+}
+
 TEST(ModexTriangle, ACutAtThePixelClipRightTimesFourWrapsNothingIntoTheNextRow) {
     Page page;
     page.fill({{{280, 10}, {420, 60}, {250, 110}}});
