@@ -150,7 +150,8 @@ TEST_P(WindowPlace, AScaleTooLargeForTheScreenOpensAtTheLargestThatFits) {
                       std::string::npos)
                 << err;
         } else {
-            EXPECT_EQ(err, "");
+            // Nothing said of the window (a loaded machine may have its audio device run short).
+            EXPECT_EQ(err.find("korvax: a window"), std::string::npos) << err;
         }
     }
 }
