@@ -23,8 +23,12 @@ test: setup-web-test test-release test-sanitize test-web test-fuzz
 setup:
 	@tools/setup-deps
 
+# The page's set-up also unpacks Debian's source of SoundTouch, which the
+# page compiles itself (Debian has no WebAssembly build of it), so that the
+# build that follows fetches nothing.
 setup-web:
 	@tools/setup-deps web
+	@tools/debian-source soundtouch "$$(dpkg-query -W -f='$${source:Version}' libsoundtouch-dev)" build/debian-sources/soundtouch
 
 setup-web-test:
 	@tools/setup-deps web-test
@@ -76,6 +80,8 @@ test-fuzz: setup
 
 # The page in build/web: the program as WebAssembly, with the data files that
 # the native tools of build/release make.
+# SoundTouch is compiled from Debian's source of the version the window
+# uses, which the set-up put in build/debian-sources.
 WEB_PORT ?= 8000
 web: setup-web
 	cmake --preset release >/dev/null

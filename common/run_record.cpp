@@ -186,6 +186,14 @@ std::string run_event_line(const RunEvent& event) {
     return text + " " + std::to_string(event.value);
 }
 
+std::string run_record_text(const RunRecord& record) {
+    std::string text = std::string(run_record_magic) + " " + std::to_string(run_record_version) + "\n";
+    for (const auto& [name, value] : record.settings) text += "setting " + name + " " + value + "\n";
+    for (const auto& [name, hash] : record.data) text += "data " + name + " " + hash + "\n";
+    for (const RunEvent& event : record.events) text += run_event_line(event) + "\n";
+    return text;
+}
+
 bool RunRecordWriter::open(const std::filesystem::path& path, const RunRecord& head, std::string& error) {
     path_ = path;
     if (!out_.open(path, OutputWriter::Kind::recording, OutputWriter::Durability::unsynced)) {

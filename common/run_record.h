@@ -79,5 +79,7 @@ private:
 
 // One event as its line reads.
 std::string run_event_line(const RunEvent& event);
+// The whole record as its file reads, a line each.
+std::string run_record_text(const RunRecord& record);
 
 }  // namespace common

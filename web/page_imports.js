@@ -55,4 +55,40 @@ mergeInto(LibraryManager.library, {
   korvax_page_picture: function (rgb, width, height) {
     Module['page'].picture(HEAPU8.slice(rgb, rgb + width * height * 3), width, height);
   },
+  korvax_page_position: function (now_seconds, speed) {
+    Module['page'].position(now_seconds, speed);
+  },
+  korvax_page_speed: function () {
+    return Module['page'].speed();
+  },
+  korvax_page_take_seek: function () {
+    return Module['page'].take_seek();
+  },
+  korvax_page_seek: function (record, length, at_seconds) {
+    Module['page'].seek(UTF8ToString(record, length), at_seconds);
+  },
+  korvax_page_landed: function (at_seconds, first_mix_frame) {
+    Module['page'].landed(at_seconds, first_mix_frame);
+  },
+  korvax_page_went_live: function () {
+    Module['page'].went_live();
+  },
+  korvax_page_take_step: function () {
+    return Module['page'].take_step();
+  },
+  korvax_page_take_link: function () {
+    return Module['page'].take_link() ? 1 : 0;
+  },
+  korvax_page_link: function (at_seconds, rtc, record, length) {
+    Module['page'].link(at_seconds, UTF8ToString(rtc), UTF8ToString(record, length));
+  },
+  korvax_page_hold_more: function (frames) {
+    Module['page'].hold_more(frames);
+  },
+  korvax_page_keeps_mix: function () {
+    return Module['page'].keeps_mix() ? 1 : 0;
+  },
+  korvax_page_mix: function (frames, count, first_frame) {
+    Module['page'].mix(HEAP16.slice(frames >> 1, (frames >> 1) + count * 2), first_frame);
+  },
 });

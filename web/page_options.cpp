@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "common/output_writer.h"
@@ -13,8 +14,10 @@
 namespace web {
 
 namespace {
-// The page's own settings: `shot` is a headless run's, and its values add up, as --screenshot's do.
+// The page's own settings: `shot` is a headless run's, and its values add up, as --screenshot's do;
+// `inputs` a run record, the inputs a link to a moment replays (a run in real time's).
 constexpr std::string_view shot_name = "shot";
+constexpr std::string_view inputs_name = "inputs";
 
 // korvax's row for a setting of the page's, or null.
 const host::OptionRow* option_row(std::string_view name) {
@@ -73,6 +76,13 @@ std::optional<std::vector<int64_t>> parse_shots(std::string_view text) {
 }
 }  // namespace
 
+std::shared_ptr<const common::RunRecord> read_inputs(const std::string& text, std::string& error) {
+    std::istringstream in(text);
+    auto record = common::read_run_record(in, error);
+    if (!record) return nullptr;
+    return std::make_shared<const common::RunRecord>(std::move(*record));
+}
+
 std::span<const std::string_view> page_settings() {
     static const std::vector<std::string_view> settings = [] {
         std::vector<std::string_view> names;
@@ -89,6 +99,7 @@ PageParse parse_page_query(std::string_view query) {
     if (query.starts_with('?')) query.remove_prefix(1);
     std::vector<std::string> arguments;
     std::optional<std::string> setup;
+    std::shared_ptr<const common::RunRecord> inputs;
     std::vector<std::string> given;
     std::vector<std::string> left_out;
     size_t start = 0;
@@ -105,7 +116,7 @@ PageParse parse_page_query(std::string_view query) {
             return result;
         }
         const host::OptionRow* const row = option_row(*name);
-        const bool known = row != nullptr || *name == "setup" || *name == shot_name;
+        const bool known = row != nullptr || *name == "setup" || *name == shot_name || *name == inputs_name;
         if (known && !adds_up(*name, row) && std::find(given.begin(), given.end(), *name) != given.end()) {
             result.error = *name + " is given twice in the address; the page takes it once";
             return result;
@@ -129,6 +140,13 @@ PageParse parse_page_query(std::string_view query) {
             if (!flag) arguments.push_back(*value);
         } else if (*name == "setup") {
             setup = *value;
+        } else if (*name == inputs_name) {
+            std::string error;
+            inputs = read_inputs(*value, error);
+            if (!error.empty()) {
+                result.error = "inputs= is not a run record this page can read: " + error;
+                return result;
+            }
         } else if (*name == shot_name) {
             auto shots = parse_shots(*value);
             if (!shots) {
@@ -148,10 +166,14 @@ PageParse parse_page_query(std::string_view query) {
         return result;
     }
     result.options.host = std::move(parsed.options);
+    result.options.host.replay = std::move(inputs);
     if (!result.options.host.headless) {
         for (const std::string& name : left_out) {
             result.notes.push_back(name + "= is for headless runs (with ?headless): this run in real time leaves it out");
         }
+    } else if (result.options.host.replay != nullptr) {
+        result.options.host.replay = nullptr;
+        result.notes.push_back("inputs= is for runs in real time: this headless run leaves it out");
     }
     if (setup) {
         const auto answers = host::setup_answers(*setup, result.options.host.sound_cards, result.error);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/run_record.h"
 #include "host/base/options.h"
 
 namespace web {
@@ -26,11 +28,16 @@ struct PageParse {
 
 // The query of the page's address, "?headless&keys=5:esc&setup=sb16": each
 // name is a long option of korvax's that makes sense in a page (a flag takes
-// no value), and `setup=CARD[,RATE]` and `shot=SECONDS[,SECONDS...]` are the
-// page's own. Values are percent-encoded, '+' standing for a space. Each
-// setting is given once, but for those whose values add up (keys, shot). A
-// name or value a message quotes is shown whole, its odd bytes escaped.
+// no value), and `setup=CARD[,RATE]`, `shot=SECONDS[,SECONDS...]` and
+// `inputs=RECORD` (a run record's text) are the page's own. Values are
+// percent-encoded, '+' standing for a space. Each setting is given once, but
+// for those whose values add up (keys, shot). A name or value a message
+// quotes is shown whole, its odd bytes escaped.
 PageParse parse_page_query(std::string_view query);
+
+// A run record given as text (a link's inputs=, a seek's timeline); null with `error` saying its line and what is
+// wrong with it.
+std::shared_ptr<const common::RunRecord> read_inputs(const std::string& text, std::string& error);
 
 // The long options of korvax's that the address takes, without their "--".
 std::span<const std::string_view> page_settings();

@@ -44,6 +44,12 @@ public:
     void set_listener(Listener listener) { listener_ = std::move(listener); }
     // Nothing mixed before this mix frame (counted from power-on) is heard or written: a run shown from a moment on.
     void start_at_frame(uint64_t first_frame) { first_kept_ = first_frame; }
+    // Nothing before this mix frame is mixed at all: a run heard from a moment on whose sound need not be the
+    // whole run's there (a seek's in the page); the frames are still numbered from power-on.
+    void mix_from_frame(uint64_t first_frame) {
+        mixer_.start_at_frame(first_frame);
+        frames_mixed_ = first_kept_ = first_frame;
+    }
     bool wanted() const { return wav_.is_open() || player_ != nullptr || meter_ != nullptr || listener_ != nullptr; }
 
     void add(const pc::AudioBlock& block) { mixer_.add(block); }

@@ -27,13 +27,40 @@ float AudioMixer::level_of(pc::AudioSource source) {
     return source == pc::AudioSource::ultrasound ? ultrasound_level : 1.0f;
 }
 
-// A run first heard from frame `first_frame` on starts there.
+// The first frame, from `frame` on, that a run heard from its start resamples onto an output frame of its own
+// (to within a ten-thousandth of one), and that output frame, counted from the run's first: a run first heard
+// from there is resampled on the same grid, so that once settled it is the same sound, sample for sample.
+std::pair<uint64_t, uint64_t> AudioMixer::on_the_grid(const pc::SampleRate& rate, uint64_t frame) {
+    // Run frame f falls on output frame f x per / every of the run's own: per = denominator x 48000, every = numerator.
+    const auto per = static_cast<unsigned __int128>(rate.denominator) * rate_hz;
+    const auto every = static_cast<unsigned __int128>(rate.numerator);
+    const auto off_by = [&](uint64_t f) {
+        const auto left = static_cast<uint64_t>((f * per) % every);
+        return std::min<uint64_t>(left, static_cast<uint64_t>(every) - left);
+    };
+    // Searched within 50 ms of the run, well inside the settling that a run heard from the middle needs anyway.
+    const uint64_t span = std::max<uint64_t>(1, static_cast<uint64_t>(rate.hz() / 20));
+    uint64_t best = frame;
+    for (uint64_t f = frame; f < frame + span && off_by(best) * 10000 > every; ++f) {
+        if (off_by(f) < off_by(best)) best = f;
+    }
+    const auto scaled = best * per;
+    return {best, static_cast<uint64_t>((scaled + every / 2) / every)};
+}
+
+// A run heard from its start begins on the first output frame at or after it; one first heard from
+// `first_frame` on (a run shown from a moment on), from a frame there on the grid of the same run heard whole.
 AudioMixer::Run::Run(const pc::AudioFormat& run_format, int64_t run_start_ps, uint64_t first_frame)
     : format(run_format),
       start_ps(run_start_ps),
-      first_output(first_output_at(pc::SampleClock(run_start_ps, run_format.rate).time_of(first_frame))),
+      first_output(first_output_at(run_start_ps)),
       frames_in(first_frame),
-      resampler(run_format.rate.hz(), rate_hz) {}
+      resampler(run_format.rate.hz(), rate_hz) {
+    if (first_frame == 0) return;
+    const auto [from_frame, from_output] = on_the_grid(run_format.rate, first_frame);
+    frames_in = from_frame;
+    first_output += from_output;
+}
 
 uint64_t AudioMixer::first_output_at(int64_t at_ps) {
     if (at_ps <= 0) return 0;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "host/audio/resampler.h"
@@ -34,6 +36,10 @@ public:
     // the source starts, for much less work where the output need not be
     // the same on every run (the window's).
     void skip_leading_silence() { skip_leading_silence_ = true; }
+
+    // Output frames before `first` are neither mixed nor handed on: the sound of a run heard from a
+    // moment on, mixed from there (a source's sound then settles within the resampler's reach). Before the first mix.
+    void start_at_frame(uint64_t first) { next_frame_ = std::max(next_frame_, first); }
 
     void add(const pc::AudioBlock& block);
     // Mixes every output frame before until_ps - latency_ps and hands them to the sink.
@@ -65,6 +71,7 @@ private:
     using Stream = std::deque<Run>;
 
     static uint64_t first_output_at(int64_t at_ps);
+    static std::pair<uint64_t, uint64_t> on_the_grid(const pc::SampleRate& rate, uint64_t frame);
     void mix_to(uint64_t end);
     void mix_run(const Run& run, float level, uint64_t from, uint64_t to);
     void trim(Stream& stream);

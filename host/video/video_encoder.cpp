@@ -379,7 +379,8 @@ bool VideoEncoder::Codecs::open_file(std::string& error) {
         return false;
     }
     container->pb->seekable = file.writer.seekable() ? AVIO_SEEKABLE_NORMAL : 0;
-    container->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // No random identifiers and no library version in the file: the same run makes the same bytes.
+    container->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
     return true;
 }
 

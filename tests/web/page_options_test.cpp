@@ -48,6 +48,25 @@ TEST(PageQuery, KeysAndShotsAddUpAndAreSaidToBeLeftOutInRealTime) {
                   "time-limit= is for headless runs (with ?headless): this run in real time leaves it out"}));
 }
 
+// A link's inputs: a run record's text, percent-encoded, for a run in real time; a headless run leaves it out.
+TEST(PageQuery, InputsAreARunRecordForARunInRealTime) {
+    const web::PageParse link = web::parse_page_query(
+        "?setup=sb16&inputs=korvax-run-record+1%0Asetting+rtc+1995-09-01+20%3A00%3A00%0A0+console+51%0A"
+        "21480000001234+key+3920%0A");
+    ASSERT_EQ(link.error, "");
+    ASSERT_NE(link.options.host.replay, nullptr);
+    EXPECT_EQ(link.options.host.replay->settings,
+              (std::vector<std::pair<std::string, std::string>>{{"rtc", "1995-09-01 20:00:00"}}));
+    ASSERT_EQ(link.options.host.replay->events.size(), 2u);
+    EXPECT_EQ(link.options.host.replay->events[1].value, 0x3920);
+    EXPECT_TRUE(link.notes.empty());
+
+    const web::PageParse headless = web::parse_page_query("?headless&inputs=korvax-run-record+1%0A");
+    ASSERT_EQ(headless.error, "");
+    EXPECT_EQ(headless.options.host.replay, nullptr);
+    EXPECT_EQ(headless.notes, (std::vector<std::string>{"inputs= is for runs in real time: this headless run leaves it out"}));
+}
+
 TEST(PageQuery, EverySettingIsAnOptionOfKorvaxs) {
     for (const std::string_view name : web::page_settings()) {
         const auto& table = host::option_table();
@@ -82,6 +101,11 @@ TEST(PageQuery, RefusesWhatThePageCannotDoWithAReason) {
         // Odd bytes are shown in full, escaped.
         {"?a%00b%0A%C3%A9%FF%25=1", "no setting 'a\\x00b\\n\xC3\xA9\\xFF%'"},
         {"?setup=sb16,%07", "not '\\x07'"},
+        // A record that is not one says its line.
+        {"?inputs=", "inputs= is not a run record this page can read: it is empty"},
+        {"?inputs=korvax-run-record+2%0A", "line 1: version 2"},
+        {"?inputs=korvax-run-record+1%0A9+key+3920%0A5+key+011B", "line 3: its time is before"},
+        {"?inputs=korvax-run-record+1&inputs=korvax-run-record+1", "inputs is given twice"},
     };
     for (const auto& c : cases) {
         const std::string error = web::parse_page_query(c.query).error;

@@ -2,7 +2,8 @@
 // 40 ms behind it: a short queue that starts playing once it holds the lead,
 // starts again the same way after running dry, and drops back to the lead
 // when it has gathered far more (the page's clock and the audio device's
-// are never quite the same).
+// are never quite the same). Away from normal speed the stretched sound
+// comes in pieces, and the lead grows by what the page asks to bridge them.
 const lead_frames = Math.round(sampleRate * 0.04);
 const most_frames = Math.round(sampleRate * 0.12);
 
@@ -13,9 +14,14 @@ class KorvaxAudio extends AudioWorkletProcessor {
     this.offset = 0;  // samples of queue[0] already played
     this.held = 0;    // frames in the queue
     this.playing = false;
+    this.more = 0;    // frames held beyond the lead
     this.stats = {played: 0, heard: 0, underruns: 0, peak: 0, clipped: 0, sum_squares: 0};
     this.since_report = 0;
     this.port.onmessage = (event) => {
+      if (event.data.hold_more !== undefined) {
+        this.more = event.data.hold_more;
+        return;
+      }
       if (event.data === 'flush') {
         this.queue = [];
         this.offset = 0;
@@ -44,8 +50,8 @@ class KorvaxAudio extends AudioWorkletProcessor {
 
   process(inputs, outputs) {
     const [left, right] = outputs[0];
-    if (!this.playing && this.held >= lead_frames) this.playing = true;
-    if (this.held > most_frames) this.drop(this.held - lead_frames);
+    if (!this.playing && this.held >= lead_frames + this.more) this.playing = true;
+    if (this.held > most_frames + this.more) this.drop(this.held - lead_frames - this.more);
     let i = 0;
     for (; this.playing && i < left.length; ++i) {
       if (this.queue.length === 0) {

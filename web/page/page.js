@@ -3,9 +3,12 @@
 // user's (which starts the sound too, and never reaches the program), then
 // runs it, draws its frames, types the page's keys into it and plays its
 // sound; its control bar restarts, mutes, shows the x-ray, saves pictures
-// and videos. The address's query says how the PC is set up (the long
-// options of korvax: ?setup=sb16, ?headless&keys=5:esc, ...); the settings
-// menu's sound card is remembered in the browser and fills the address.
+// and videos, and moves about the run's timeline: a seek is a run of its own
+// that replays the timeline's inputs from power-on, unseen, to its moment.
+// The address's query says how the PC is set up (the long options of korvax:
+// ?setup=sb16, ?headless&keys=5:esc, ...), and #t=SECONDS where it starts;
+// the settings menu's sound card is remembered in the browser and fills the
+// address.
 'use strict';
 
 (function () {
@@ -52,6 +55,15 @@
     drawing: null,     // 'webgl' or '2d'
     keys_typed: 0,     // keys handed to the program
     last_peak: 0,      // the loudest sample of the last piece of the mix
+    position: 0,       // in real time: where the run shown is, in emulated seconds
+    furthest: 0,       // the furthest moment of the timeline reached
+    speed: 1,          // as the run plays it
+    record: null,      // the timeline's inputs the last seek's run replays, a run record
+    seeking: () => seek_target !== null || pending_seek !== null,
+    landed: null,      // the last seek's landing: {at, first_mix_frame, picture: {width, height, rgb}}
+    link: null,        // the last link to a moment the page made
+    keep_mix: false,   // in real time, for the tests: the mix as it is made is kept for take_mix()
+    take_mix: () => mix_queue.splice(0),
     // The size of the run's memory (the program's and the PC's), in bytes.
     memory_bytes: () => (run !== null && run.module ? run.module.HEAP8.buffer.byteLength : 0),
     // Headless: the frame log's lines and the 48 kHz mix since the last look, taken away.
@@ -67,6 +79,7 @@
   window.korvax = korvax;
   const frame_queue = [];
   let audio_queue = [];
+  const mix_queue = [];
 
   // --- the status line --------------------------------------------------
   let base_text = '';
@@ -146,7 +159,13 @@
 
   // --- what the status line says while the program runs ------------------
   function running_text() {
-    if (paused) return 'Paused: Pause (the button or the key) goes on.';
+    if (seek_target !== null || pending_seek !== null) {
+      return 'Seeking to ' + time_text(pending_seek !== null ? pending_seek : seek_target) + '…';
+    }
+    if (paused) {
+      return 'Paused at ' + time_text(korvax.position) +
+             ': Pause (the button or the key) goes on, . steps a refresh, Shift+. a picture.';
+    }
     let text = touch ? 'Running: the keys below type into the intro.' :
                        'Running: keys typed in the page go to the intro. F11: fullscreen.';
     if (recorder !== null) text = 'Recording ' + recorder.name + ' (Record or F9 stops).';
@@ -197,7 +216,13 @@
     if (setup) address.set('setup', setup); else address.delete('setup');
     const text = address.toString();
     history.replaceState(null, '', (text ? '?' + text : location.pathname) + location.hash);
-    if (korvax.state === 'running' || korvax.state === 'ended') start_run(location.search, null);
+    if (korvax.state === 'running' || korvax.state === 'ended') start_run(location.search, null, address_moment());
+  }
+
+  // Where the address says the run starts: #t=SECONDS, as it stands (the program says what is wrong with it).
+  function address_moment() {
+    const moment = /^#t=(.*)$/.exec(location.hash);
+    return moment === null || headless ? null : decodeURIComponent(moment[1]);
   }
 
   // --- the program's waits -----------------------------------------------
@@ -210,13 +235,19 @@
   let run = null;  // the run going on: a restart leaves the last one asleep for good
   let sleep_number = 0;
   timer_worker.onmessage = (event) => {
-    if (run !== null && event.data.number === run.sleep_number) wake();
+    if (run !== null && event.data.number === run.sleep_number) wake_now();
   };
   turn.port1.onmessage = (event) => {
-    if (run !== null && event.data === run.sleep_number) wake();
+    if (run !== null && event.data === run.sleep_number) wake_now();
   };
 
+  // A control or a key wakes the PC from a long sleep (paused, or after the end); in play it sleeps a few
+  // milliseconds at a time and takes them at the end of the sleep, so that no input ends a wait early.
   function wake() {
+    if (run !== null && run.long_sleep) wake_now();
+  }
+
+  function wake_now() {
     if (run === null || run.woken === null) return;
     const wake_up = run.woken;
     run.woken = null;
@@ -235,6 +266,14 @@
   let volume = 100;
   let xray_on = false;
   let screenshot_asked = false;
+  // The timeline: seeks asked for and under way (emulated seconds), the speed, steps and links asked for.
+  let pending_seek = null;   // asked, not yet taken by the run
+  let seek_target = null;    // the moment the run under way goes to unseen, until it lands
+  let after_landing = null;  // where the seek bar was dragged meanwhile
+  let dragging = false;
+  let speed_step = 0;        // the speed is 2 to this, from 1/8 to 8
+  let step_asked = 0;        // 1: a refresh, 2: on to the next picture
+  let link_asked = false;
 
   function page_of(this_run) {
     const live = () => run === this_run;
@@ -243,6 +282,7 @@
         if (!live()) return;
         korvax.busy_ms += performance.now() - this_run.awake_since;
         this_run.woken = wake_up;
+        this_run.long_sleep = ms >= 100;
         this_run.sleep_number = ++sleep_number;
         if (ms < 1) turn.port2.postMessage(this_run.sleep_number);
         else timer_worker.postMessage({number: this_run.sleep_number, ms: ms});
@@ -277,6 +317,35 @@
       volume: () => (muted ? 0 : volume),
       xray: () => xray_on,
       paused: () => live() && paused,
+      position: (now, speed) => {
+        if (!live()) return;
+        korvax.speed = speed;
+        show_position(now);
+      },
+      speed: () => 2 ** speed_step,
+      take_seek() {
+        if (!live() || pending_seek === null) return -1;
+        const at = pending_seek;
+        pending_seek = null;
+        return at;
+      },
+      seek: (record, at) => { if (live()) start_run(location.search, record, at.toFixed(3)); },
+      landed: (at, first_mix_frame) => { if (live()) landed(at, first_mix_frame); },
+      went_live: () => { if (live()) say_for_a_moment('Live from here: the key let the run\'s later inputs go.'); },
+      take_step() {
+        const step = live() ? step_asked : 0;
+        step_asked = 0;
+        return step;
+      },
+      take_link() {
+        const asked = live() && link_asked;
+        if (asked) link_asked = false;
+        return asked;
+      },
+      link: (at, rtc, record) => { if (live()) copy_link(at, rtc, record); },
+      hold_more: (frames) => { if (live()) sound.hold_more(frames); },
+      keeps_mix: () => korvax.keep_mix,
+      mix: (frames, first_frame) => { if (live()) mix_queue.push({first_frame: first_frame, samples: frames}); },
       take_screenshot() {
         const asked = screenshot_asked && live();
         if (asked) screenshot_asked = false;
@@ -287,15 +356,25 @@
     };
   }
 
-  // A run from power-on; `answers`, when given, typed into the dialog in place of the setup's.
-  function start_run(query, answers) {
-    const this_run = {woken: null, sleep_number: -1, awake_since: performance.now()};
+  // A run from power-on, shown from the moment `at` (seconds, as text) when given; `record`, when given, is
+  // the timeline's inputs (a run record) that a seek's run replays, and the seek keeps the pause and the speed.
+  function start_run(query, record, at) {
+    const this_run = {woken: null, sleep_number: -1, awake_since: performance.now(), long_sleep: false};
     run = this_run;
     korvax.runs += 1;
     keys.length = 0;
-    paused = false;
-    el('pause').setAttribute('aria-pressed', 'false');
-    sound.hold(false);
+    mix_queue.length = 0;
+    const moment = at === null ? 0 : Number(at);
+    if (record !== null) korvax.record = record;
+    seek_target = moment > 0 ? moment : null;
+    korvax.position = seek_target || 0;
+    if (record === null) {
+      paused = false;
+      el('pause').setAttribute('aria-pressed', 'false');
+      el('pause').textContent = 'Pause';
+      sound.hold(false);
+      korvax.furthest = korvax.position;
+    }
     sound.flush();
     korvax.console = '';
     korvax.report = '';
@@ -304,7 +383,10 @@
     el('notes').textContent = '';
     korvax.status = null;
     korvax.state = 'running';
-    for (const id of ['pause', 'restart', 'xray', 'screenshot', 'record']) el(id).disabled = headless;
+    for (const id of ['pause', 'restart', 'xray', 'screenshot', 'record', 'seek', 'speed', 'link']) {
+      el(id).disabled = headless;
+    }
+    show_position(korvax.position);
     say(headless ? 'Running headless on the virtual clock…' : running_text());
     const page = page_of(this_run);
     createKorvax({
@@ -320,13 +402,14 @@
       for (const file of data) {
         if (file.bytes) module.FS.writeFile('/dos/' + file.name, file.bytes);
       }
-      return module.ccall('korvax_web_run', null, ['string', 'string'], [query, answers], {async: true});
+      return module.ccall('korvax_web_run', null, ['string', 'string', 'string'], [query, record, at], {async: true});
     }).catch((error) => { if (run === this_run) failed(error); });
   }
 
   function ended(status) {
     korvax.status = status;
     korvax.state = 'ended';
+    seek_target = null;
     if (recorder !== null) stop_recording();
     el('pause').disabled = true;
     const said = korvax.report.trim();
@@ -359,7 +442,7 @@
     sound.start().then(() => { if (korvax.state === 'running') say(running_text()); });
     el('start').hidden = true;
     canvas.focus({preventScroll: true});
-    if (compiled !== null) start_run(run_query(), null);
+    if (compiled !== null) start_run(run_query(), null, address_moment());
     else say('Loading… the intro starts once it has arrived.');
   }
 
@@ -397,11 +480,23 @@
     if (plain && event.code === 'F9') return toggle_recording;
     if (event.code === 'F12') return ask_screenshot;
     if (event.code === 'Pause') return toggle_pause;
+    // While paused, . and Shift+. are the steps', not the program's.
+    if (paused && event.code === 'Period' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      return () => ask_step(event.shiftKey ? 2 : 1);
+    }
     if (!event.ctrlKey || event.altKey || event.metaKey) return null;
     if (event.code === 'Minus' || event.code === 'NumpadSubtract') return () => step_volume(-volume_step);
     if (event.code === 'Equal' || event.code === 'NumpadAdd') return () => step_volume(volume_step);
     if (event.code === 'KeyM') return toggle_mute;
     if (event.code === 'Home') return restart;
+    if (event.code === 'ArrowLeft' || event.code === 'ArrowRight') {
+      const by = (event.shiftKey ? 30 : 5) * (event.code === 'ArrowLeft' ? -1 : 1);
+      return () => seek_by(by);
+    }
+    if (event.code === 'ArrowUp' || event.code === 'ArrowDown') {
+      if (event.shiftKey) return () => set_speed_step(0);
+      return () => set_speed_step(speed_step + (event.code === 'ArrowUp' ? 1 : -1));
+    }
     return null;
   }
 
@@ -498,10 +593,108 @@
     say(running_text());
   }
 
+  // Back to power-on: a seek there, so that the dialog is answered as before and the run's later inputs follow.
   function restart() {
     if (korvax.state !== 'running' && korvax.state !== 'ended') return;
-    start_run(location.search, korvax.answers || null);
+    request_seek(0);
     say_for_a_moment('Restarted from power-on with the same answers.');
+  }
+
+  // --- the timeline ----------------------------------------------------------
+  function time_text(seconds) {
+    const minutes = Math.floor(seconds / 60);
+    return minutes + ':' + (seconds - 60 * minutes).toFixed(3).padStart(6, '0');
+  }
+
+  function show_position(now) {
+    korvax.position = now;
+    korvax.furthest = Math.max(korvax.furthest, now);
+    const bar = el('seek');
+    bar.max = korvax.furthest.toFixed(3);
+    if (!dragging) bar.value = now.toFixed(3);
+    const shown = dragging ? Number(bar.value) : now;
+    el('position').textContent = time_text(shown) + ' / ' + time_text(korvax.furthest);
+    if (paused && seek_target === null && passing_timer === null) status_line.textContent = running_text();
+  }
+
+  // A seek to a moment, to the millisecond; a run whose moment is far takes a while to get there.
+  function request_seek(at) {
+    if (korvax.state !== 'running' && korvax.state !== 'ended') return;
+    pending_seek = Math.max(0, Math.round(at * 1000) / 1000);
+    say(running_text());
+    wake();
+  }
+
+  // Seeks by keys add up: each from where the last one goes.
+  function seek_by(seconds) {
+    const from = pending_seek !== null ? pending_seek : seek_target !== null ? seek_target : korvax.position;
+    request_seek(from + seconds);
+  }
+
+  function landed(at, first_mix_frame) {
+    seek_target = null;
+    const picture = screen.picture();
+    korvax.landed = {at: at, first_mix_frame: first_mix_frame,
+                     picture: picture && {width: picture.width, height: picture.height, rgb: picture.rgb.slice()}};
+    show_position(at);
+    say(running_text());
+    if (after_landing !== null) {
+      const next = after_landing;
+      after_landing = null;
+      if (Math.abs(next - at) >= 0.001) request_seek(next);
+    }
+  }
+
+  // While the bar is dragged it seeks to where it is whenever no seek is under way, and to where it is let go.
+  function drag_seek_bar() {
+    dragging = true;
+    const at = Number(el('seek').value);
+    el('position').textContent = time_text(at) + ' / ' + time_text(korvax.furthest);
+    if (seek_target === null && pending_seek === null) request_seek(at); else after_landing = at;
+  }
+
+  function let_go_of_seek_bar() {
+    dragging = false;
+    const at = Math.round(Number(el('seek').value) * 1000) / 1000;
+    after_landing = null;
+    const going_to = pending_seek !== null ? pending_seek : seek_target;
+    if (going_to !== at) request_seek(at);
+  }
+
+  const speed_names = {'-3': '1/8', '-2': '1/4', '-1': '1/2', '0': '1x', '1': '2x', '2': '4x', '3': '8x'};
+
+  function set_speed_step(step) {
+    speed_step = Math.max(-3, Math.min(3, step));
+    el('speed').value = String(speed_step);
+    const silent = Math.abs(speed_step) > 2 ? ', silent beyond 1/4 to 4 times' : '';
+    say_for_a_moment('Speed ' + speed_names[speed_step] + silent + (speed_step === 0 ? '' : ' (Ctrl+Shift+Up for 1x)'));
+  }
+
+  function ask_step(kind) {
+    if (!paused || korvax.state !== 'running') return;
+    step_asked = kind;
+    wake();
+  }
+
+  function ask_link() {
+    if ((korvax.state !== 'running' && korvax.state !== 'ended') || korvax.seeking()) return;
+    link_asked = true;
+    wake();
+  }
+
+  // The address of this moment: the page's, its setup in it, the battery clock's reading (which times the
+  // program's waits) and, where the setup does not give them all, the run's inputs up to here.
+  function copy_link(at, rtc, record) {
+    const address = new URLSearchParams(location.search);
+    address.delete('inputs');
+    address.set('rtc', rtc);
+    if (record) address.set('inputs', record);
+    const link = location.origin + location.pathname + '?' + address.toString() + '#t=' + at.toFixed(3);
+    korvax.link = link;
+    const what = 'a link to ' + time_text(at);
+    const copied = navigator.clipboard ? navigator.clipboard.writeText(link) : Promise.reject(new Error('no clipboard'));
+    copied.then(() => say_for_a_moment('Copied ' + what + ' to the clipboard.'),
+                () => say('Copy ' + what + ': ' + link));
   }
 
   function set_volume(percent) {
@@ -635,6 +828,12 @@
   control('xray', toggle_xray);
   control('screenshot', ask_screenshot);
   control('record', toggle_recording);
+  control('link', ask_link);
+  el('seek').addEventListener('input', drag_seek_bar);
+  el('seek').addEventListener('change', let_go_of_seek_bar);
+  // Let go of with the pointer, the bar gives the keys back to the picture, as a button does.
+  el('seek').addEventListener('pointerup', () => canvas.focus({preventScroll: true}));
+  el('speed').addEventListener('change', () => set_speed_step(Number(el('speed').value)));
   el('settings').addEventListener('click', () => {
     const menu = el('settings-menu');
     menu.hidden = !menu.hidden;
@@ -729,7 +928,7 @@
     data = files;
     korvax.missing = files.filter((file) => file.error !== undefined);
     el('loading').hidden = true;
-    if (started) start_run(headless ? location.search : run_query(), null);
+    if (started) start_run(headless ? location.search : run_query(), null, address_moment());
   }).catch((error) => {
     el('loading').hidden = true;
     cannot_start(String(error.message || error));

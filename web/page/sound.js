@@ -56,6 +56,10 @@
         pending_frames = 0;
         if (node !== null) node.port.postMessage('flush');
       },
+      // The worklet holds this many frames more before it plays: the stretch hands its sound on in pieces.
+      hold_more(frames) {
+        if (node !== null) node.port.postMessage({hold_more: frames});
+      },
       hold(held) {
         if (context === null) return;
         if (held) context.suspend(); else context.resume();

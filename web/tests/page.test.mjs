@@ -7,8 +7,8 @@ import { readFileSync, readdirSync, symlinkSync, rmSync } from 'node:fs';
 import { get as http_get } from 'node:http';
 import { join } from 'node:path';
 import { gzipSync, gunzipSync, brotliDecompressSync } from 'node:zlib';
-import { page_dir, serve, launch, launch_fresh, launch_plain, open_page, until_ended, drain_run, native_run, wave_samples, have_page, temp_dir,
-         broken_after_ms } from './support.mjs';
+import { page_dir, serve, launch, launch_fresh, launch_plain, open_page, until_ended, drain_run, native_run, wave_samples, have_page, skip_without_page, errors_of, temp_dir,
+         broken_after_ms, pixel_differences, correlation_and_level } from './support.mjs';
 
 const sb16_answers = '3\n1\n2\n1\n7\n';
 let server = null;
@@ -25,67 +25,12 @@ after(async () => {
   if (server) server.close();
 });
 
-function skip_without_page(t) {
-  if (have_page()) return false;
-  t.skip('no page in build/web or no native build: run make web');
-  return true;
-}
-
-function errors_of(seen) {
-  return [...seen.errors, ...seen.console.filter((m) => m.type === 'error').map((m) => m.text)];
-}
-
 // Where two lists first differ, for a message that says more than "not equal".
 function first_difference(a, b) {
   for (let i = 0; i < Math.max(a.length, b.length); ++i) {
     if (a[i] !== b[i]) return `line ${i}: page '${a[i]}', native '${b[i]}'`;
   }
   return null;
-}
-
-// Pixels of a native screenshot against those of a frame the page kept, decoded by the browser.
-async function pixel_differences(page, png_file, which) {
-  return page.evaluate(async ({ png, which }) => {
-    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
-                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    const expected = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    let frame;
-    if (which === 'canvas') {
-      const shown = korvax.frame_pixels();
-      frame = { width: shown.width, height: shown.height, pixel: (p, c) => shown.rgba[p * 4 + c] };
-    } else {
-      const shot = korvax.shots[which];
-      frame = { width: shot.width, height: shot.height, pixel: (p, c) => shot.rgb[p * 3 + c] };
-    }
-    if (frame.width !== bitmap.width || frame.height !== bitmap.height) {
-      return `size ${frame.width}x${frame.height}, native ${bitmap.width}x${bitmap.height}`;
-    }
-    let differing = 0;
-    for (let p = 0; p < bitmap.width * bitmap.height; ++p) {
-      for (let c = 0; c < 3; ++c) {
-        if (frame.pixel(p, c) !== expected[p * 4 + c]) {
-          ++differing;
-          break;
-        }
-      }
-    }
-    return differing;
-  }, { png: readFileSync(png_file).toString('base64'), which });
-}
-
-function correlation_and_level(a, b) {
-  const n = Math.min(a.length, b.length);
-  let sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-  for (let i = 0; i < n; ++i) {
-    sa += a[i]; sb += b[i]; saa += a[i] * a[i]; sbb += b[i] * b[i]; sab += a[i] * b[i];
-  }
-  const cov = sab - sa * sb / n;
-  const correlation = cov / Math.sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
-  return { correlation, level: Math.sqrt(saa / n) / Math.sqrt(sbb / n), rms: Math.sqrt(sbb / n) };
 }
 
 // A headless run of the page and of the native build with the same input.
@@ -358,7 +303,8 @@ test('the control bar: mute and volume, the x-ray, a screenshot, a recording, pa
 
   await t.test('restart: power-on again, the dialog answered as before', async () => {
     await page.click('#restart');
-    assert.equal(await page.evaluate(() => korvax.runs), 2);
+    // A seek to power-on: a run of its own, which replays the timeline.
+    await page.waitForFunction(() => korvax.runs === 2, null, { timeout: broken_after_ms });
     await page.waitForFunction((answers) => korvax.answers === answers, sb16_answers, { timeout: broken_after_ms });
     await until_showing(page, show_size, 120000);
     await loud();

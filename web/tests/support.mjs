@@ -238,3 +238,63 @@ export function wave_samples(file) {
 export function have_page() {
   return existsSync(join(page_dir, 'korvax.wasm')) && existsSync(join(native_build, 'korvax'));
 }
+
+export function skip_without_page(t) {
+  if (have_page()) return false;
+  t.skip('no page in build/web or no native build: run make web');
+  return true;
+}
+
+// What went wrong in a page: its uncaught errors and the errors it logged.
+export function errors_of(seen) {
+  return [...seen.errors, ...seen.console.filter((m) => m.type === 'error').map((m) => m.text)];
+}
+
+// Pixels of a native screenshot against those of a frame the page kept, decoded by the browser: `which` is
+// 'canvas' (what the canvas shows), a shot's number, or a picture kept in the page's window.kept_pictures by name.
+export async function pixel_differences(page, png_file, which) {
+  return page.evaluate(async ({ png, which }) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const expected = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let frame;
+    if (which === 'canvas') {
+      const shown = korvax.frame_pixels();
+      frame = { width: shown.width, height: shown.height, pixel: (p, c) => shown.rgba[p * 4 + c] };
+    } else if (typeof which === 'string') {
+      const kept = window.kept_pictures[which];
+      frame = { width: kept.width, height: kept.height, pixel: (p, c) => kept.rgb[p * 3 + c] };
+    } else {
+      const shot = korvax.shots[which];
+      frame = { width: shot.width, height: shot.height, pixel: (p, c) => shot.rgb[p * 3 + c] };
+    }
+    if (frame.width !== bitmap.width || frame.height !== bitmap.height) {
+      return `size ${frame.width}x${frame.height}, native ${bitmap.width}x${bitmap.height}`;
+    }
+    let differing = 0;
+    for (let p = 0; p < bitmap.width * bitmap.height; ++p) {
+      for (let c = 0; c < 3; ++c) {
+        if (frame.pixel(p, c) !== expected[p * 4 + c]) {
+          ++differing;
+          break;
+        }
+      }
+    }
+    return differing;
+  }, { png: readFileSync(png_file).toString('base64'), which });
+}
+
+export function correlation_and_level(a, b) {
+  const n = Math.min(a.length, b.length);
+  let sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  for (let i = 0; i < n; ++i) {
+    sa += a[i]; sb += b[i]; saa += a[i] * a[i]; sbb += b[i] * b[i]; sab += a[i] * b[i];
+  }
+  const cov = sab - sa * sb / n;
+  const correlation = cov / Math.sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+  return { correlation, level: Math.sqrt(saa / n) / Math.sqrt(sbb / n), rms: Math.sqrt(sbb / n) };
+}

@@ -106,6 +106,40 @@ TEST(AudioMixer, TheOutputIsTheSameHoweverTheBlocksAndBeatsFall) {
     EXPECT_EQ(outputs[0], outputs[2]);
 }
 
+// A run heard from a moment on (a seek's): the mix starts at that moment's frame, handed the blocks from there
+// alone, and is the whole mix's from there once the resampler has settled, on a rate whose frames fall on the
+// output's grid now and then (a Sound Blaster Pro's) and on one whose frames hardly ever do (the speaker's).
+TEST(AudioMixer, AMixFromAFrameOnIsTheWholeMixsThereOnceSettled) {
+    const pc::AudioFormat formats[] = {
+        {{1'000'000, 46}, 2, pc::SampleEncoding::unsigned8},
+        {{1'193'182, 25}, 1, pc::SampleEncoding::signed16},
+    };
+    for (const pc::AudioFormat& format : formats) {
+        SCOPED_TRACE(format.rate.hz());
+        const std::vector<uint8_t> music = sine(format, 440, 1.0, 15000);
+        Capture whole;
+        add(whole.mixer, pc::AudioSource::sound_blaster, format, 7 * pc::ps_per_ms, music, 100);
+        whole.mixer.play_until(second);
+
+        Capture tail;
+        constexpr uint64_t from_frame = 24000;  // half a second in
+        tail.mixer.start_at_frame(from_frame);
+        const size_t frame_bytes = format.bytes_per_frame();
+        const auto from_run_frame = static_cast<size_t>(0.49 * format.rate.hz());  // the blocks from a little before
+        pc::AudioBlock block{pc::AudioSource::sound_blaster, format, 7 * pc::ps_per_ms, from_run_frame, {}};
+        block.bytes = std::span<const uint8_t>(music).subspan(from_run_frame * frame_bytes);
+        tail.mixer.add(block);
+        tail.mixer.play_until(second);
+        ASSERT_EQ(tail.frames.size(), whole.frames.size() - 2 * from_frame);
+        constexpr size_t settled = 2 * 4800;  // 100 ms, stereo samples
+        int worst = 0;
+        for (size_t i = settled; i < tail.frames.size(); ++i) {
+            worst = std::max(worst, std::abs(tail.frames[i] - whole.frames[2 * from_frame + i]));
+        }
+        EXPECT_LE(worst, 2);
+    }
+}
+
 TEST(AudioMixer, SourcesAddUpAndTheSumIsClipped) {
     const pc::AudioFormat format{{rate_hz, 1}, 1, pc::SampleEncoding::signed16};  // no resampling
     auto level = [&](int16_t v) {

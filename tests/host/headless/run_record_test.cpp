@@ -73,6 +73,10 @@ TEST(RunRecord, ReadsWhatItWrites) {
     EXPECT_EQ(record->data, head.data);
     EXPECT_EQ(record->events, events);  // same-time events keep their order
     EXPECT_EQ(slurp(dir.path() / "run.txt").substr(0, 20), "korvax-run-record 1\n");
+    // The record as text (the page's form of it) is the file, line for line.
+    common::RunRecord whole = head;
+    whole.events = events;
+    EXPECT_EQ(common::run_record_text(whole), slurp(dir.path() / "run.txt"));
 }
 
 TEST(RunRecord, ABadRecordIsOneLineSayingWhere) {

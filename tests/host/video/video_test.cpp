@@ -23,6 +23,7 @@
 #include "host/base/audio_rate.h"
 #include "host/video/video_encoder.h"
 #include "host/video/video_scaler.h"
+#include "support/child_process.h"
 #include "support/data_files.h"
 #include "support/headless_run.h"
 #include "support/png_read.h"
@@ -181,6 +182,7 @@ protected:
     test::TempDir dir_;
 };
 
+// Each container, with the bytes of the same run the same every time (no random identifiers in the file).
 TEST_F(VideoOut, EachContainerHoldsItsCodecsAtTheRateSizeAndLengthOfTheRun) {
     struct Case {
         const char* name;
@@ -205,6 +207,12 @@ TEST_F(VideoOut, EachContainerHoldsItsCodecsAtTheRateSizeAndLengthOfTheRun) {
         EXPECT_EQ(streams.at("audio.sample_rate"), std::to_string(rate_hz)) << c.name;
         EXPECT_EQ(streams.at("audio.channels"), "2") << c.name;
         EXPECT_NEAR(std::stod(streams.at("duration")), 1.5, 1.0 / 30) << c.name;
+
+        const std::string again = file(std::string("again-") + c.name).string();
+        EXPECT_EQ(run("0\n", {"--time-limit", "1.5", "--video", again, "--video-size", "96x64", "--video-fps", "30"})
+                      .status,
+                  3);
+        EXPECT_TRUE(test::slurp(again) == test::slurp(file(c.name).string())) << c.name << " differs from run to run";
     }
 }
 

@@ -150,8 +150,8 @@ TEST_P(WindowPlace, AScaleTooLargeForTheScreenOpensAtTheLargestThatFits) {
                       std::string::npos)
                 << err;
         } else {
-            // Nothing said of the window (a loaded machine may have its audio device run short).
-            EXPECT_EQ(err.find("korvax: a window"), std::string::npos) << err;
+            // Nothing about the scale; a loaded machine may still see the audio device run dry.
+            EXPECT_EQ(err.find("fit"), std::string::npos) << err;
         }
     }
 }

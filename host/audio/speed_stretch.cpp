@@ -1,4 +1,4 @@
-#include "host/window/speed_stretch.h"
+#include "host/audio/speed_stretch.h"
 
 #include <soundtouch/SoundTouch.h>
 
