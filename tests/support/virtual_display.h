@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -83,15 +84,19 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // A window manager on the display, its files in the folder; true once it manages the screen.
+    // Openbox on the display, its files in the folder; true once it manages the windows mapped from then on.
+    // It claims the screen before it listens for windows: one mapped in between stays unframed and unshown
+    // until something else wakes openbox, and SDL waits for its window to show. The command openbox runs
+    // once it has started says that it listens.
     bool start_window_manager(const std::string& manager, const TempDir& dir) {
         const std::string home = (dir.path() / "manager").string();
+        const std::filesystem::path ready = dir.path() / "manager-ready";
         manager_ =
-            Child::spawn({manager},
+            Child::spawn({manager, "--startup", "touch " + shell_quoted(ready.string())},
                          {"DISPLAY=" + name_, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                           "XDG_CACHE_HOME=" + home + "/cache", "XDG_DATA_HOME=" + home + "/data"},
                          "/dev/null", (dir.path() / "manager.log").string(), (dir.path() / "manager.log").string());
-        return wait_until([&] { return has_window_manager(); });
+        return wait_until([&] { return std::filesystem::exists(ready) && has_window_manager(); });
     }
 
     // How many pixels of the screen have this colour (every second one, across and down).
@@ -222,6 +227,13 @@ public:
     }
 
 private:
+    // A word for a command line that openbox splits as a shell would.
+    static std::string shell_quoted(const std::string& word) {
+        std::string quoted = "'";
+        for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+
     bool has_window_manager() {
         const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True);
         if (check == 0) return false;

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/base/audio_rate.h"
 #include "pc/core/frame.h"
 #include "support/child_process.h"
 #include "support/data_files.h"
@@ -367,7 +368,15 @@ TEST_F(WindowHost, CtrlF5AndCtrlF6SaveAScreenshotAndTheSoundAsDosboxDoes) {
     EXPECT_EQ(korvax.wait_for(patience), 0) << slurp(dir_.path() / "err.txt");
     EXPECT_EQ(test::read_png(captures / "korvax-0001.png").width, 320);
     EXPECT_TRUE(test::wav_is_complete(wav));
-    EXPECT_GT(std::filesystem::file_size(wav), 44u + 4 * 4800);  // a tenth of a second at least
+    // As long as the line says, whatever share of the wait a loaded machine gave the run.
+    const std::string err = slurp(dir_.path() / "err.txt");
+    const std::string before = "korvax: saved " + wav + ": ";
+    const size_t at = err.find(before);
+    ASSERT_NE(at, std::string::npos) << err;
+    const double seconds = std::strtod(err.c_str() + at + before.size(), nullptr);
+    const double frames = static_cast<double>(std::filesystem::file_size(wav) - 44) / 4;
+    EXPECT_GT(frames, 0);
+    EXPECT_NEAR(frames / host::mix_rate_hz, seconds, 0.005) << err;
 }
 
 // A recording of the sound alone holds what the device played: here the
