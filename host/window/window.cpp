@@ -211,6 +211,7 @@ struct SeekAsked {
 };
 
 int run_window(const HostOptions& options, const pc::Program& program, std::FILE* out, std::FILE* err) {
+    run_stop::clear();  // as a headless run does: a stop asked of an earlier run in this process is not this one's
     SdlWindow window;
     std::string error;
     if (!window.open(title, WindowLook{options.fullscreen, options.window_scale, options.scaling}, error)) {
