@@ -154,18 +154,18 @@ double bin_hz(size_t k) { return static_cast<double>(k) * rate_hz / 8192; }
 
 // The strongest frequency near a tone, and the share of power (dB) away from both tones.
 void tone_figures(const Sound& s, double& pitch_error_cents, double& away_db) {
-    const std::vector<double> spec = spectrum(s, rate_hz);  // past a second of settling
+    const std::vector<double> bins = spectrum(s, rate_hz);  // past a second of settling
     size_t peak = 0;
-    for (size_t k = 1; k < spec.size(); ++k) {
-        if (bin_hz(k) > 300 && bin_hz(k) < 600 && spec[k] > spec[peak]) peak = k;
+    for (size_t k = 1; k < bins.size(); ++k) {
+        if (bin_hz(k) > 300 && bin_hz(k) < 600 && bins[k] > bins[peak]) peak = k;
     }
     // Parabolic interpolation of the peak.
-    const double a = spec[peak - 1], b = spec[peak], c = spec[peak + 1];
+    const double a = bins[peak - 1], b = bins[peak], c = bins[peak + 1];
     const double offset = 0.5 * (a - c) / (a - 2 * b + c);
     pitch_error_cents = 1200 * std::log2(bin_hz(peak) / tone_a_hz + offset * rate_hz / 8192 / tone_a_hz);
     double near = 0, all = 0;
-    for (size_t k = 0; k < spec.size(); ++k) {
-        const double p = spec[k] * spec[k];
+    for (size_t k = 0; k < bins.size(); ++k) {
+        const double p = bins[k] * bins[k];
         all += p;
         if (std::abs(bin_hz(k) - tone_a_hz) < 30 || std::abs(bin_hz(k) - tone_b_hz) < 30) near += p;
     }
