@@ -84,6 +84,17 @@ inline std::string slurp(const std::string& path) {
     return text;
 }
 
+// What a shell command prints on standard output.
+inline std::string output_of(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r"); pipe != nullptr) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
 // A WAVE file of the plain 44-byte header whose sizes say the whole file: written to its end and closed.
 inline bool wav_is_complete(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -59,6 +59,16 @@ std::vector<int8_t> square_wave(size_t length, size_t cycle, int8_t level) {
     return data;
 }
 
+Module two_looping_rows() {
+    Module module;
+    module.channels = 2;
+    module.instruments = {{.data = square_wave(64, 16), .volume = 40, .looped = true, .loop_start = 0, .loop_end = 64}};
+    module.patterns = {{{.note = 49, .instrument = 1},
+                        {.row = 1, .channel = 1, .note = 61, .instrument = 1},
+                        {.row = 1, .command = soundkit::Effect::position_jump, .parameter = 0}}};
+    return module;
+}
+
 pc::FarPtr place_module(pc::Machine& m, std::span<const uint8_t> dsmf) {
     namespace mr = soundkit::module_record;
     namespace sr = soundkit::sample_record;

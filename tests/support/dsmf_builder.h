@@ -49,6 +49,10 @@ struct Module {
 // A square wave of `length` bytes, period `cycle` bytes, at amplitude +-`level`.
 std::vector<int8_t> square_wave(size_t length, size_t cycle, int8_t level = 100);
 
+// Two rows at speed 6 and tempo 125 on two channels, a note on each: 12 ticks
+// of 882 frames at 44100 Hz, then round again.
+Module two_looping_rows();
+
 // The module's records in far memory, the way the loader leaves them: the
 // chunks walked by their lengths, blocks from the far heap, sample data signed.
 pc::FarPtr place_module(pc::Machine& m, std::span<const uint8_t> dsmf);

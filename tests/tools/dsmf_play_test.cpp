@@ -31,21 +31,9 @@ uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-// Two rows at speed 6 and tempo 125 on two channels: 12 ticks of 882 frames, then round again.
-test::Module two_rows() {
-    test::Module module;
-    module.channels = 2;
-    module.instruments = {
-        {.data = test::square_wave(64, 16), .volume = 40, .looped = true, .loop_start = 0, .loop_end = 64}};
-    module.patterns = {{{.note = 49, .instrument = 1},
-                        {.row = 1, .channel = 1, .note = 61, .instrument = 1},
-                        {.row = 1, .command = Effect::position_jump, .parameter = 0}}};
-    return module;
-}
-
 TEST(DsmfPlay, WritesTheSongOnceAsWaveAndTrace) {
     test::TempDir dir;
-    dir.write("two rows.dsm", two_rows().dsmf());
+    dir.write("two rows.dsm", test::two_looping_rows().dsmf());
     const std::string tool = std::string("'") + DSMF_PLAY_BINARY + "'";
     const std::string base = dir.path().string() + "/";
     ASSERT_EQ(
@@ -85,8 +73,8 @@ int peak_of(const std::vector<uint8_t>& wav) {
 // master (the references' loudness), lowered where the song would clip.
 TEST(DsmfPlay, LoopsAndTheDefaultLevel) {
     test::TempDir dir;
-    dir.write("two rows.dsm", two_rows().dsmf());
-    test::Module loud = two_rows();
+    dir.write("two rows.dsm", test::two_looping_rows().dsmf());
+    test::Module loud = test::two_looping_rows();
     loud.instruments[0] = {
         .data = test::square_wave(64, 127), .volume = 64, .looped = true, .loop_start = 0, .loop_end = 64};
     loud.amplification = 128;  // both voices together reach full scale at the kit's master 255
@@ -124,7 +112,7 @@ TEST(DsmfPlay, LoopsAndTheDefaultLevel) {
 // gone over.
 TEST(DsmfPlay, AWavWrittenThroughHasTheFilesSound) {
     test::TempDir dir;
-    test::Module growing = two_rows();
+    test::Module growing = test::two_looping_rows();
     growing.instruments[0] = {
         .data = test::square_wave(64, 16, 127), .volume = 64, .looped = true, .loop_start = 0, .loop_end = 64};
     growing.amplification = 128;
@@ -132,7 +120,7 @@ TEST(DsmfPlay, AWavWrittenThroughHasTheFilesSound) {
                          {.row = 1, .note = 49, .instrument = 1},
                          {.row = 1, .channel = 1, .note = 61, .instrument = 1},
                          {.row = 1, .command = Effect::position_jump, .parameter = 0}}};
-    dir.write("quiet.dsm", two_rows().dsmf());
+    dir.write("quiet.dsm", test::two_looping_rows().dsmf());
     dir.write("growing.dsm", growing.dsmf());
     std::filesystem::create_directory(dir.path() / "held");
     const std::string tool = std::string("'") + DSMF_PLAY_BINARY + "' ";
@@ -173,7 +161,7 @@ TEST(DsmfPlay, PlaysAProTrackerModule) {
 // Without a terminal, live play says at the end what it played.
 TEST(DsmfPlay, PlaysToTheSoundOutputWithAPlainLastLine) {
     test::TempDir dir;
-    dir.write("two rows.dsm", two_rows().dsmf());
+    dir.write("two rows.dsm", test::two_looping_rows().dsmf());
     const std::string err = (dir.path() / "err.txt").string();
     ASSERT_EQ(run("SDL_AUDIODRIVER=dummy '" + std::string(DSMF_PLAY_BINARY) + "' '" +
                   (dir.path() / "two rows.dsm").string() + "' </dev/null 2>'" + err + "'"),

@@ -59,7 +59,8 @@ Ran run_tool(const std::vector<std::string>& argv, rlim_t file_size_limit = RLIM
     ::close(error_pipe[1]);
     Ran ran;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(error_pipe[0], buffer, sizeof buffer)) > 0;) ran.err.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(error_pipe[0], buffer, sizeof buffer)) > 0;)
+        ran.err.append(buffer, static_cast<size_t>(n));
     ::close(error_pipe[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -81,22 +82,11 @@ struct ToolOutput {
     bool recording = false;
 };
 
-test::Module two_rows() {
-    test::Module module;
-    module.channels = 2;
-    module.instruments = {
-        {.data = test::square_wave(64, 16), .volume = 40, .looped = true, .loop_start = 0, .loop_end = 64}};
-    module.patterns = {{{.note = 49, .instrument = 1},
-                        {.row = 1, .channel = 1, .note = 61, .instrument = 1},
-                        {.row = 1, .command = soundkit::Effect::position_jump, .parameter = 0}}};
-    return module;
-}
-
 // The inputs every tool reads, made once.
 const test::TempDir& inputs() {
     static const test::TempDir* made = [] {
         auto* dir = new test::TempDir;
-        dir->write("song.dsm", two_rows().dsmf());
+        dir->write("song.dsm", test::two_looping_rows().dsmf());
         test::Mod mod;
         mod.samples = {{.data = std::vector<int8_t>(256, 50), .loop_start = 0, .loop_length = 256}};
         mod.patterns = {{{.note = "C-2", .sample = 1}}};
@@ -233,8 +223,8 @@ TEST(ToolOutputs, AFullDiskAnywhereLeavesTheOldFileAndEndsWith74) {
             const Ran ran = run_tool(tool.command(inputs(), (dir.path() / "out").string()), limit);
             const std::string at = tool.name + " at " + std::to_string(limit) + " bytes";
             EXPECT_EQ(ran.status, 74) << at << ": " << ran.err;
-            EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n') - (ran.err.find(" seconds") != std::string::npos),
-                      1)
+            EXPECT_EQ(
+                std::count(ran.err.begin(), ran.err.end(), '\n') - (ran.err.find(" seconds") != std::string::npos), 1)
                 << at << ": " << ran.err;
             EXPECT_NE(ran.err.find("cannot write " + (dir.path() / "out").string() + ": File too large"),
                       std::string::npos)

@@ -72,19 +72,9 @@ struct Korvax {
     }
 };
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r"); pipe != nullptr) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 double duration_of(const fs::path& file) {
-    const std::string text = output_of(std::string(FFPROBE_BINARY) +
-                                       " -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "'");
+    const std::string text = test::output_of(
+        std::string(FFPROBE_BINARY) + " -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "'");
     return text.empty() ? -1 : std::stod(text);
 }
 
@@ -96,8 +86,8 @@ protected:
     std::string file(const std::string& name) const { return (dir_.path() / name).string(); }
     // The test card for a fifth of a second, into a small lossless video at a frame a second.
     std::vector<std::string> card_video(const std::string& name, const std::string& hold) const {
-        return {"--headless",  "--test-picture", "--keys",       "0.2:space", "--video", file(name),
-                "--video-size", "64x48",         "--video-fps",  "1",         "--video-hold", hold};
+        return {"--headless",   "--test-picture", "--keys",      "0.2:space", "--video",      file(name),
+                "--video-size", "64x48",          "--video-fps", "1",         "--video-hold", hold};
     }
 
     test::TempDir dir_;
@@ -143,9 +133,9 @@ TEST_F(RunEnd, ASecondSigintCutsTheOutputsShortAndSaysWhich) {
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // open, never read
     ASSERT_GE(reader, 0);
     dir_.write("sound.wav", std::string("an older sound"));
-    Korvax run({"--headless", "--test-picture", "--time-limit", "100000", "--idle-escape", "0", "--frame-log", fifo.string(), "--wav",
-             file("sound.wav")},
-            file("err"));
+    Korvax run({"--headless", "--test-picture", "--time-limit", "100000", "--idle-escape", "0", "--frame-log",
+                fifo.string(), "--wav", file("sound.wav")},
+               file("err"));
     // The pipe full and the run waiting to write more into it.
     const auto held = [&] {
         int waiting = 0;
@@ -168,8 +158,8 @@ TEST_F(RunEnd, ASecondSigintCutsTheOutputsShortAndSaysWhich) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("korvax: " + fifo.string() + " was cut short\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("korvax: " + file("sound.wav") + " was cut short; what was written is in " +
-                       file("sound.wav") + ".partial\n"),
+    EXPECT_NE(err.find("korvax: " + file("sound.wav") + " was cut short; what was written is in " + file("sound.wav") +
+                       ".partial\n"),
               std::string::npos)
         << err;
     EXPECT_EQ(test::slurp(file("sound.wav")), "an older sound");

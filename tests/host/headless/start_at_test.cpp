@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -18,24 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// What a command prints on standard output.
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char block[4096];
-        for (size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 // The frame log's lines from `from_ms` on.
 std::string log_from(const std::string& log, double from_ms) {
     std::istringstream lines(log);
@@ -48,21 +30,19 @@ std::string log_from(const std::string& log, double from_ms) {
 
 // Each decoded picture's MD5, one a line.
 std::string picture_sums(const fs::path& video) {
-    return output_of(std::string(FFMPEG_BINARY) + " -v error -i '" + video.string() +
-                     "' -map 0:v -f framemd5 - | grep -v '^#' | awk -F, '{print $6}'");
+    return test::output_of(std::string(FFMPEG_BINARY) + " -v error -i '" + video.string() +
+                           "' -map 0:v -f framemd5 - | grep -v '^#' | awk -F, '{print $6}'");
 }
 
 struct StartAt : testing::Test {
     test::TempDir dir;
-    void SetUp() override {
-        test::put_data_files(dir);
-    }
+    void SetUp() override { test::put_data_files(dir); }
     std::string at(const std::string& name) const { return (dir.path() / name).string(); }
     test::HeadlessRun run(const std::string& name, std::vector<std::string> more) const {
-        std::vector<std::string> arguments{"--headless",  "--dir",         dir.path().string(), "--setup",
-                                           "sb16",        "--keys",        "4:space,7.5:esc",   "--frame-log",
-                                           at(name + ".log"), "--wav",     at(name + ".wav"),   "--video",
-                                           at(name + ".mkv"), "--video-size", "320x240"};
+        std::vector<std::string> arguments{
+            "--headless",      "--dir",           dir.path().string(), "--setup",         "sb16",
+            "--keys",          "4:space,7.5:esc", "--frame-log",       at(name + ".log"), "--wav",
+            at(name + ".wav"), "--video",         at(name + ".mkv"),   "--video-size",    "320x240"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return test::run_headless("", arguments);
     }
@@ -75,11 +55,11 @@ TEST_F(StartAt, TheOutputsAreTheTailOfTheWholeRunsOutputs) {
     const auto tail = run("tail", {"--start-at", "5.25"});
     ASSERT_EQ(tail.status, 0) << tail.err;
 
-    const std::string log = slurp(at("tail.log"));
+    const std::string log = test::slurp(at("tail.log"));
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log, log_from(slurp(at("whole.log")), 5250.0));
+    EXPECT_EQ(log, log_from(test::slurp(at("whole.log")), 5250.0));
 
-    const std::string whole_wav = slurp(at("whole.wav")), tail_wav = slurp(at("tail.wav"));
+    const std::string whole_wav = test::slurp(at("whole.wav")), tail_wav = test::slurp(at("tail.wav"));
     constexpr size_t header = 44, first = 5250 * 48;  // mix frames before 5.25 s at 48 kHz
     ASSERT_GT(tail_wav.size(), header + 48000);
     EXPECT_TRUE(tail_wav.substr(header) == whole_wav.substr(header + 4 * first)) << "the sound from 5.25 s differs";
@@ -97,14 +77,15 @@ TEST_F(StartAt, TheDialogBeforeItAtATerminalIsOneLineAndStatusTwo) {
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(::grantpt(terminal), 0);
     ASSERT_EQ(::unlockpt(terminal), 0);
-    test::Child korvax = test::Child::spawn(
-        {KORVAX_BINARY, "--headless", "--dir", dir.path().string(), "--start-at", "20"}, {}, ::ptsname(terminal),
-        at("out.txt"), at("err.txt"));
+    test::Child korvax =
+        test::Child::spawn({KORVAX_BINARY, "--headless", "--dir", dir.path().string(), "--start-at", "20"}, {},
+                           ::ptsname(terminal), at("out.txt"), at("err.txt"));
     EXPECT_EQ(korvax.wait_for(std::chrono::seconds(60)), 2);
     ::close(terminal);
-    const std::string err = slurp(at("err.txt"));
-    EXPECT_EQ(err, "korvax: --start-at: the dialog comes before that time and nobody sees it; answer it with --setup, "
-                   "on standard input or with --replay.\n");
+    const std::string err = test::slurp(at("err.txt"));
+    EXPECT_EQ(err,
+              "korvax: --start-at: the dialog comes before that time and nobody sees it; answer it with --setup, "
+              "on standard input or with --replay.\n");
 }
 
 }  // namespace

@@ -45,21 +45,11 @@ std::string quoted(const std::string& text) {
     return q + "'";
 }
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r"); pipe != nullptr) {
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 // The streams as ffprobe reads them: "video.codec_name" and the like, and "duration".
 std::map<std::string, std::string> probe(const fs::path& file) {
-    const std::string text = output_of(std::string(FFPROBE_BINARY) +
-                                       " -v error -show_entries stream=codec_type,codec_name,width,height,pix_fmt," +
-                                       "avg_frame_rate,sample_rate,channels:format=duration " + quoted(file.string()));
+    const std::string text = test::output_of(
+        std::string(FFPROBE_BINARY) + " -v error -show_entries stream=codec_type,codec_name,width,height,pix_fmt," +
+        "avg_frame_rate,sample_rate,channels:format=duration " + quoted(file.string()));
     std::map<std::string, std::string> found, section;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -79,8 +69,8 @@ std::map<std::string, std::string> probe(const fs::path& file) {
 std::vector<std::vector<uint8_t>> decoded_frames(const fs::path& file, const std::string& which, host::VideoSize size,
                                                  const std::string& filter = "") {
     const std::string chain = "select=" + which + "," + (filter.empty() ? "" : filter + ",") + "format=rgb24";
-    const std::string bytes = output_of(std::string(FFMPEG_BINARY) + " -v error -i " + quoted(file.string()) + " -vf " +
-                                        quoted(chain) + " -fps_mode passthrough -f rawvideo -");
+    const std::string bytes = test::output_of(std::string(FFMPEG_BINARY) + " -v error -i " + quoted(file.string()) +
+                                              " -vf " + quoted(chain) + " -fps_mode passthrough -f rawvideo -");
     const size_t frame_bytes = static_cast<size_t>(size.width) * size.height * 3;
     std::vector<std::vector<uint8_t>> frames;
     for (size_t at = 0; at + frame_bytes <= bytes.size(); at += frame_bytes) {
@@ -108,8 +98,8 @@ std::vector<int16_t> samples_of(const std::string& bytes) {
 
 // The sound as a player presents it, from time 0: an encoder's priming before it is not heard.
 std::vector<int16_t> decoded_sound(const fs::path& file) {
-    return samples_of(output_of(std::string(FFMPEG_BINARY) + " -v error -copyts -i " + quoted(file.string()) +
-                                " -map 0:a -af atrim=start=0 -f s16le -acodec pcm_s16le -"));
+    return samples_of(test::output_of(std::string(FFMPEG_BINARY) + " -v error -copyts -i " + quoted(file.string()) +
+                                      " -map 0:a -af atrim=start=0 -f s16le -acodec pcm_s16le -"));
 }
 
 std::vector<int16_t> wav_samples(const test::TempDir& dir, const std::string& name) {
@@ -440,7 +430,7 @@ std::string slurp(const fs::path& path) {
 
 // What ffmpeg says decoding the whole file: nothing for a file that plays to its end.
 std::string decoding_errors(const fs::path& file) {
-    return output_of(std::string(FFMPEG_BINARY) + " -v error -i " + quoted(file.string()) + " -f null - 2>&1");
+    return test::output_of(std::string(FFMPEG_BINARY) + " -v error -i " + quoted(file.string()) + " -f null - 2>&1");
 }
 
 TEST_F(VideoOut, ARunStoppedBySigintFinishesItsFile) {
@@ -481,10 +471,10 @@ TEST_F(VideoOut, AVideoCutOffByTheDiskIsKeptAsItsPartialAndPlaysUpToTheCut) {
         EXPECT_NE(slurp(file("err.txt")).find("File too large; what was written is in " + partial), std::string::npos)
             << slurp(file("err.txt"));
         EXPECT_EQ(slurp(file(name)), "an older video");
-        const std::string frames = output_of(std::string(FFPROBE_BINARY) +
-                                             " -v quiet -count_frames -select_streams v -show_entries "
-                                             "stream=nb_read_frames -of csv=p=0 " +
-                                             quoted(partial));
+        const std::string frames = test::output_of(std::string(FFPROBE_BINARY) +
+                                                   " -v quiet -count_frames -select_streams v -show_entries "
+                                                   "stream=nb_read_frames -of csv=p=0 " +
+                                                   quoted(partial));
         EXPECT_GT(std::atoi(frames.c_str()), 10) << name << ": " << frames;
     }
 }
@@ -528,10 +518,10 @@ TEST_F(VideoOut, AKilledRunLeavesPartialsThatPlayUpToItsLastSeconds) {
     EXPECT_GE(said, held - 1.0) << "the header says " << said << " s of the " << held << " s written";
     const double shown = std::stod(probe(file("run.mp4.partial")).at("duration"));
     EXPECT_GE(shown, held - 5.0) << "the video plays " << shown << " s of the run's " << held << " s";
-    const std::string frames = output_of(std::string(FFPROBE_BINARY) +
-                                         " -v quiet -count_frames -select_streams v -show_entries "
-                                         "stream=nb_read_frames -of csv=p=0 " +
-                                         quoted(file("run.mp4.partial").string()));
+    const std::string frames = test::output_of(std::string(FFPROBE_BINARY) +
+                                               " -v quiet -count_frames -select_streams v -show_entries "
+                                               "stream=nb_read_frames -of csv=p=0 " +
+                                               quoted(file("run.mp4.partial").string()));
     EXPECT_GE(std::atoi(frames.c_str()), (held - 5.0) * 30) << frames;
 }
 
