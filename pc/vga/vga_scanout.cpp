@@ -175,18 +175,23 @@ __attribute__((target("avx2"))) void put_8_avx2(const uint8_t* indices, const ui
 }
 #endif
 
-// The same without vector units: twelve bytes in two stores per four pixels.
+// Four pixels without vector units, twelve bytes in two stores: pixels 0, 1
+// and two thirds of 2, then the rest of 2 and 3.
+inline void put_4(const uint8_t* indices, const uint32_t* colors, uint8_t* out) {
+    const uint64_t p0 = colors[indices[0]];
+    const uint64_t p1 = colors[indices[1]];
+    const uint64_t p2 = colors[indices[2]];
+    const uint32_t p3 = colors[indices[3]];
+    const uint64_t first = p0 | p1 << 24 | p2 << 48;
+    const uint32_t second = static_cast<uint32_t>(p2 >> 16) | p3 << 8;
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + 8, &second, 4);
+}
+
+// The same for eight.
 void put_8(const uint8_t* indices, const uint32_t* colors, uint8_t* out) {
-    for (int half = 0; half < 2; ++half, indices += 4, out += 12) {
-        const uint64_t p0 = colors[indices[0]];
-        const uint64_t p1 = colors[indices[1]];
-        const uint64_t p2 = colors[indices[2]];
-        const uint32_t p3 = colors[indices[3]];
-        const uint64_t first = p0 | p1 << 24 | p2 << 48;
-        const uint32_t second = static_cast<uint32_t>(p2 >> 16) | p3 << 8;
-        std::memcpy(out, &first, 8);
-        std::memcpy(out + 8, &second, 4);
-    }
+    put_4(indices, colors, out);
+    put_4(indices + 4, colors, out + 12);
 }
 
 // Whether any of the eight indices in `eight` is one of `wanted`: a byte of
@@ -300,16 +305,7 @@ void scan_256_unpanned(const VgaView& v, const RowWalk& rows, const uint32_t* co
         }
 #endif
         for (; c < cells_per_row; ++c, out += 12) {
-            const uint8_t* cell = cells + offset(row_address + static_cast<uint32_t>(c)) * 4u;
-            const uint64_t p0 = colors[cell[0]];
-            const uint64_t p1 = colors[cell[1]];
-            const uint64_t p2 = colors[cell[2]];
-            const uint32_t p3 = colors[cell[3]];
-            // Twelve bytes in two stores: pixels 0, 1 and two thirds of 2, then the rest of 2 and 3.
-            const uint64_t first = p0 | p1 << 24 | p2 << 48;
-            const uint32_t second = static_cast<uint32_t>(p2 >> 16) | p3 << 8;
-            std::memcpy(out, &first, 8);
-            std::memcpy(out + 8, &second, 4);
+            put_4(cells + offset(row_address + static_cast<uint32_t>(c)) * 4u, colors, out);
         }
     }
 }
