@@ -29,14 +29,14 @@ struct Loaded {
     std::string error;  // why there is none
 };
 
-// From beside the executable (the build folder), or else from the folder
-// installed with it; found from the executable's own path, never from the
-// environment, so that a moved prefix still works and nothing else is loaded.
 std::string last_load_error() {
     const char* why = ::dlerror();
     return why != nullptr ? why : "no reason given";
 }
 
+// From beside the executable (the build folder), or else from the folder
+// installed with it; found from the executable's own path, never from the
+// environment, so that a moved prefix still works and nothing else is loaded.
 Loaded load(const char* file, const char* table_name) {
     std::error_code ec;
     const fs::path executable = fs::read_symlink("/proc/self/exe", ec);

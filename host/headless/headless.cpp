@@ -52,8 +52,9 @@ public:
             return noted(*answer);
         }
         if (pc_ != nullptr && pc_->now_ps() < start_ps_ && ::isatty(::fileno(in_)) == 1) {
-            std::fprintf(err_, "korvax: --start-at: the dialog comes before that time and nobody sees it; answer it "
-                                "with --setup, on standard input or with --replay.\n");
+            std::fprintf(err_,
+                         "korvax: --start-at: the dialog comes before that time and nobody sees it; answer it "
+                         "with --setup, on standard input or with --replay.\n");
             run_stop::request(status_bad_options);
             run_stop::end_run_if_asked();
         }
@@ -93,7 +94,7 @@ private:
     // An answer that no terminal showed as it was typed, into the terminal's copy.
     void echo(int byte) {
         const char c = static_cast<char>(byte);
-        if (echoes_answers()) StreamHostLink::console_write(std::string_view(&c, 1));
+        console_echo(std::string_view(&c, 1));
     }
 
     HeadlessOutputs& outputs_;

@@ -1,6 +1,7 @@
 #include "host/window/sound_recording.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "common/wave_writer.h"
@@ -34,13 +35,16 @@ void SoundRecording::stop(int64_t at_ps) {
 
 void SoundRecording::toggle(int64_t at_ps) {
     const uint64_t frame = samples_before(at_ps, AudioMixer::rate_hz);
-    const std::lock_guard lock(mutex_);
-    if (current_) {
-        current_->end_frame = std::max(frame, current_->start_frame);
-        stopping_.push_back(std::move(current_));
-        title_({});
-        return;
+    {
+        const std::lock_guard lock(mutex_);
+        if (current_) {
+            current_->end_frame = std::max(frame, current_->start_frame);
+            stopping_.push_back(std::move(current_));
+            title_({});
+            return;
+        }
     }
+    // The file is made outside the lock, which the mix takes for every piece of its sound.
     std::string error;
     auto take = std::make_unique<Take>();
     take->file = new_capture_file(captures_, ".wav", error);
@@ -53,6 +57,7 @@ void SoundRecording::toggle(int64_t at_ps) {
     take->start_frame = take->next_frame = frame;
     std::fprintf(err_, "korvax: recording the sound into %s (Ctrl+F6 stops)\n", take->file.c_str());
     title_(take->file.filename().string());
+    const std::lock_guard lock(mutex_);
     current_ = std::move(take);
 }
 
@@ -82,12 +87,16 @@ void SoundRecording::save(Take& take) {
 }
 
 void SoundRecording::collect() {
-    const std::lock_guard lock(mutex_);
-    std::erase_if(stopping_, [this](const std::unique_ptr<Take>& take) {
-        if (take->next_frame < take->end_frame) return false;
-        save(*take);
-        return true;
-    });
+    std::vector<std::unique_ptr<Take>> ended;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto done = std::stable_partition(stopping_.begin(), stopping_.end(),
+                                                [](const auto& take) { return take->next_frame < take->end_frame; });
+        std::move(done, stopping_.end(), std::back_inserter(ended));
+        stopping_.erase(done, stopping_.end());
+    }
+    // Saved outside the lock: a file's sync to the disk must not hold up the mix.
+    for (const auto& take : ended) save(*take);
 }
 
 bool SoundRecording::finish() {

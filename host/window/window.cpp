@@ -93,8 +93,9 @@ public:
         const int byte = read_terminal();
         if (byte == pc::console_nothing_yet && refuse_unseen_dialog_ && unseen() &&
             (input_ended_ || ::isatty(STDIN_FILENO) == 1)) {
-            std::fprintf(err_, "korvax: --start-at: the dialog comes before that time and nobody sees it; answer it "
-                               "with --setup, on standard input or with --replay.\n");
+            std::fprintf(err_,
+                         "korvax: --start-at: the dialog comes before that time and nobody sees it; answer it "
+                         "with --setup, on standard input or with --replay.\n");
             run_stop::request(status_bad_options);
             run_stop::end_run_if_asked();
         }
@@ -245,7 +246,6 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         std::fprintf(err, "korvax: no audio device (%s); the run goes on without sound.\n", audio_error.c_str());
     }
     MixingThread mixing(audio);
-    std::function<void()> tend;
     pc::Pc* pc = nullptr;  // the run under way
     RunClock* clock = nullptr;
     WindowControls controls({window, device, [&mixing](uint32_t percent) { mixing.set_volume(percent); },
@@ -268,14 +268,11 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
         window.wait_events(deadline);
         if (window.closed()) pc::abort_run(pc::RunAborted::Reason::window_closed, "the window was closed");
         run_stop::end_run_if_asked();
-        if (tend) tend();
+        controls.tend(*pc);
+        outputs.collect();
         if (std::uncaught_exceptions() == 0) {
             if (const auto target = controls.take_seek(pc->now_ps())) throw SeekAsked{*target};
         }
-    };
-    tend = [&controls, &outputs, &pc] {
-        controls.tend(*pc);
-        outputs.collect();
     };
     link.set_frame_hook([&controls](const pc::Frame& frame) { controls.frame_shown(frame); });
 
@@ -377,8 +374,7 @@ int run_window(const HostOptions& options, const pc::Program& program, std::FILE
             if (!window.closed() && run_stop::requested() == 0 && !options.test_picture) {
                 controls.set_base_title(ended_title);
                 window.show(pc->picture());
-                while (!seek && !window.closed() && run_stop::requested() == 0 &&
-                       window.keys_typed() == keys_at_end) {
+                while (!seek && !window.closed() && run_stop::requested() == 0 && window.keys_typed() == keys_at_end) {
                     window.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
                     controls.tend(*pc);
                     seek = controls.take_seek(pc->now_ps());

@@ -338,8 +338,6 @@ TEST_F(VideoOut, TheEffectStartsWithinAFrameOfTheFinalPicture) {
     EXPECT_LE(std::abs(onset_seconds - shown / 60.0), 1.0 / 60) << onset_seconds << " s against frame " << shown;
 }
 
-// A video that cannot be written fails the run (status 74) with the reason;
-// a run that has started stops at once, before the program's end.
 // Where the FFmpeg libraries lack one of a format's encoders, the video is
 // refused with the encoder's name, before any file is made.
 TEST(VideoEncoder, AMissingEncoderIsNamedAndNoFileIsMade) {
@@ -363,6 +361,8 @@ TEST(VideoEncoder, AMissingEncoderIsNamedAndNoFileIsMade) {
     }
 }
 
+// A video that cannot be written fails the run (status 74) with the reason;
+// a run that has started stops at once, before the program's end.
 TEST_F(VideoOut, AVideoThatCannotBeWrittenFailsTheRun) {
     fs::create_symlink("/dev/full", file("full.mp4"));
     struct Case {
@@ -423,11 +423,6 @@ struct Korvax {
     }
 };
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // What ffmpeg says decoding the whole file: nothing for a file that plays to its end.
 std::string decoding_errors(const fs::path& file) {
     return test::output_of(std::string(FFMPEG_BINARY) + " -v error -i " + quoted(file.string()) + " -f null - 2>&1");
@@ -444,9 +439,9 @@ TEST_F(VideoOut, ARunStoppedBySigintFinishesItsFile) {
         return fs::exists(file("run.mp4.partial")) && fs::file_size(file("run.mp4.partial"), none) > 100000;
     };
     while (korvax.ended() < 0 && !grown()) std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(::kill(korvax.pid, SIGINT), 0) << "the run ended by itself: " << slurp(file("err.txt"));
+    ASSERT_EQ(::kill(korvax.pid, SIGINT), 0) << "the run ended by itself: " << test::slurp(file("err.txt"));
     EXPECT_EQ(korvax.status(), 130);
-    const std::string err = slurp(file("err.txt"));
+    const std::string err = test::slurp(file("err.txt"));
     EXPECT_NE(err.find("korvax: interrupted (SIGINT); stopped.\n"), std::string::npos) << err;
     EXPECT_NE(err.find("korvax: wrote " + file("run.mp4").string()), std::string::npos) << err;
     EXPECT_GT(std::stod(probe(file("run.mp4")).at("duration")), 1.0);
@@ -468,9 +463,10 @@ TEST_F(VideoOut, AVideoCutOffByTheDiskIsKeptAsItsPartialAndPlaysUpToTheCut) {
             });
         EXPECT_EQ(korvax.status(), 74) << name;
         const std::string partial = file(name).string() + ".partial";
-        EXPECT_NE(slurp(file("err.txt")).find("File too large; what was written is in " + partial), std::string::npos)
-            << slurp(file("err.txt"));
-        EXPECT_EQ(slurp(file(name)), "an older video");
+        EXPECT_NE(test::slurp(file("err.txt")).find("File too large; what was written is in " + partial),
+                  std::string::npos)
+            << test::slurp(file("err.txt"));
+        EXPECT_EQ(test::slurp(file(name)), "an older video");
         const std::string frames = test::output_of(std::string(FFPROBE_BINARY) +
                                                    " -v quiet -count_frames -select_streams v -show_entries "
                                                    "stream=nb_read_frames -of csv=p=0 " +
@@ -479,16 +475,16 @@ TEST_F(VideoOut, AVideoCutOffByTheDiskIsKeptAsItsPartialAndPlaysUpToTheCut) {
     }
 }
 
-// What a WAVE partial's header says it holds, and what it holds, in seconds of 48 kHz stereo.
+// What a WAVE partial's header says it holds, and what it holds, in seconds of the mix's stereo.
 std::pair<double, double> wav_seconds(const fs::path& file) {
-    const std::string bytes = slurp(file);
+    const std::string bytes = test::slurp(file);
     if (bytes.size() < 44) return {0, 0};
     const auto le32 = [&](size_t at) {
         return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
                                      static_cast<uint8_t>(bytes[at + 2]) << 16 |
                                      static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24);
     };
-    return {le32(40) / 192000.0, (bytes.size() - 44) / 192000.0};
+    return {le32(40) / (4.0 * rate_hz), (bytes.size() - 44) / (4.0 * rate_hz)};
 }
 
 // A run killed at once (as by a power cut) leaves the files that were there
@@ -507,10 +503,10 @@ TEST_F(VideoOut, AKilledRunLeavesPartialsThatPlayUpToItsLastSeconds) {
         return fs::exists(file("run.mp4.partial")) && fs::file_size(file("run.mp4.partial"), none) > 400000;
     };
     while (korvax.ended() < 0 && !grown()) std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(::kill(korvax.pid, SIGKILL), 0) << "the run ended by itself: " << slurp(file("err.txt"));
+    ASSERT_EQ(::kill(korvax.pid, SIGKILL), 0) << "the run ended by itself: " << test::slurp(file("err.txt"));
     EXPECT_EQ(korvax.status(), 128 + SIGKILL);
-    EXPECT_EQ(slurp(file("run.wav")), "an older sound");
-    EXPECT_EQ(slurp(file("run.mp4")), "an older video");
+    EXPECT_EQ(test::slurp(file("run.wav")), "an older sound");
+    EXPECT_EQ(test::slurp(file("run.mp4")), "an older video");
 
     const auto [said, held] = wav_seconds(file("run.wav.partial"));
     EXPECT_GT(held, 5.0);
