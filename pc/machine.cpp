@@ -59,7 +59,7 @@ Machine::Machine(const MachineSettings& settings, Clock& clock, HostLink& host)
     console_ = std::make_unique<Console>(*this, host_, *bios_, *video_bios_);
     dos_ = std::make_unique<Dos>(memory(), *bios_, *console_, host_, settings_.dos_directory, settings_.start_time,
                                  settings_.dos_writes_through ? DosWrites::through : DosWrites::layered);
-    for (const auto& [name, bytes] : settings_.dos_files) dos_->put_file(name, bytes);
+    put_start_files();
     timeline().add(audio_);
     speaker_ = std::make_unique<Speaker>(context_, pit_, *system_control_port_);
     pit_.watch_channel2(speaker_.get());
@@ -87,6 +87,11 @@ void Machine::end_program() {
     far_heap().release_all();
     dos_->close_all();
     dos_->drop_writes();
+    put_start_files();  // the next program finds the files the board was given, as the first did
+}
+
+void Machine::put_start_files() {
+    for (const auto& [name, bytes] : settings_.dos_files) dos_->put_file(name, bytes);
 }
 
 void Machine::at(int64_t at_ps, std::function<void()> fn) {

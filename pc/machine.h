@@ -42,8 +42,8 @@ public:
 
     // What a program leaves when it ends, taken away so that the same board
     // can run the next one (a fuzzing loop's next input): the libraries'
-    // state, every far-heap block and every open file. The devices stay as
-    // they are.
+    // state, every far-heap block, every open file and what it wrote. The
+    // devices stay as they are.
     void end_program();
 
     // Runs fn when emulated time reaches at_ps (screenshots, test probes).
@@ -79,6 +79,9 @@ public:
 
 private:
     class HostEvents;
+
+    // The files the settings give the DOS folder's layer, as if written there.
+    void put_start_files();
 
     MachineSettings settings_;
     HostLink& host_;

@@ -117,6 +117,20 @@ TEST(DosLayer, TheProgramSeesTheSameAsWhenItWritesIntoTheFolderAndTheFolderStays
     dos.close(reopened.value);
 }
 
+// The files a board is given are there for every program it runs, the next as the first.
+TEST(DosLayer, AGivenFileOutlastsTheProgramsWrites) {
+    pc::MachineSettings settings = writing(false);
+    settings.dos_files = {{"GIVEN.DAT", bytes("given")}};
+    test::TestMachine t({}, settings);
+    pc::Dos& dos = t.machine.dos();
+    const auto made = dos.create("OTHER.DAT");
+    ASSERT_TRUE(made.ok());
+    dos.close(made.value);
+    t.machine.end_program();
+    EXPECT_FALSE(dos.written_file("OTHER.DAT").has_value());
+    EXPECT_EQ(dos.written_file("GIVEN.DAT"), bytes("given"));
+}
+
 // A name with another link outside the folder: written through, the outside
 // file would change too, so DOS refuses it; the layer takes it as any other.
 TEST(DosLayer, AFileWithOtherNamesIsNeverWrittenThrough) {
