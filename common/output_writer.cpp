@@ -111,8 +111,6 @@ int own_descriptor(const fs::path& absolute) {
     return std::atoi(number.c_str());
 }
 
-constexpr const char* already_there = "a file is there already, and this output is never written over one";
-
 struct Resolved {
     enum class What { replace, through, refused };
     What what = What::refused;
@@ -199,7 +197,7 @@ bool OutputWriter::open(const fs::path& path, Kind kind, Durability durability, 
     struct stat there {};
     if (replace == Replace::never && resolved.what == Resolved::What::replace &&
         ::lstat(target_.c_str(), &there) == 0) {
-        return fail(std::string(already_there));
+        return fail(std::string(output_already_there));
     }
     if (resolved.what == Resolved::What::through) {
         through_ = true;
@@ -217,7 +215,8 @@ bool OutputWriter::open(const fs::path& path, Kind kind, Durability durability, 
         struct stat info {};
         const int flags = ::fcntl(fd_, F_GETFL);
         const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-        seekable_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 && (flags & O_APPEND) == 0 && at >= 0;
+        seekable_ =
+            ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 && (flags & O_APPEND) == 0 && at >= 0;
         start_offset_ = seekable_ ? static_cast<uint64_t>(at) : 0;
     } else {
         if (resolved.mode != 0 && ::access(target_.c_str(), W_OK) != 0) {
@@ -290,8 +289,8 @@ bool OutputWriter::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
 
 bool OutputWriter::put_at(uint64_t offset, std::span<const uint8_t> bytes) {
     for (size_t put = 0; put < bytes.size();) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + put, bytes.size() - put,
-                                   static_cast<off_t>(start_offset_ + offset + put));
+        const ssize_t n =
+            ::pwrite(fd_, bytes.data() + put, bytes.size() - put, static_cast<off_t>(start_offset_ + offset + put));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return fail(n < 0 ? errno : EIO);
         put += static_cast<size_t>(n);
@@ -330,13 +329,14 @@ bool OutputWriter::commit() {
     if (::close(fd_) != 0 && errno != EINTR && !failed()) fail(errno);
     fd_ = -1;
     if (!failed() && !through_) {
-        struct stat before {}, after {};
+        struct stat before {
+        }, after{};
         const bool same_file = ::stat(written_.c_str(), &before) == 0 && ::stat(target_.c_str(), &after) == 0 &&
                                before.st_dev == after.st_dev && before.st_ino == after.st_ino;
         if (replace_ == Replace::never) {
             // A second name made only where there is none: a file that came meanwhile stays.
             if (::link(written_.c_str(), target_.c_str()) != 0) {
-                fail(errno == EEXIST ? std::string(already_there) : std::string(std::strerror(errno)));
+                fail(errno == EEXIST ? std::string(output_already_there) : std::string(std::strerror(errno)));
             } else {
                 ::unlink(written_.c_str());
             }
@@ -383,23 +383,26 @@ std::string OutputWriter::kept_note() const {
     return kept_ ? "; what was written is in " + shown_partial_ : std::string();
 }
 
-bool write_output_file(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
+namespace {
+bool write_whole(const fs::path& path, std::span<const uint8_t> bytes, OutputWriter::Replace replace,
+                 std::string& error) {
     OutputWriter out;
-    if (out.open(path) && out.write(bytes) && out.commit()) return true;
-    error = out.error();
-    out.abandon();
-    return false;
-}
-
-bool write_new_output_file(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
-    OutputWriter out;
-    if (out.open(path, OutputWriter::Kind::whole, OutputWriter::Durability::synced, OutputWriter::Replace::never) &&
-        out.write(bytes) && out.commit()) {
+    if (out.open(path, OutputWriter::Kind::whole, OutputWriter::Durability::synced, replace) && out.write(bytes) &&
+        out.commit()) {
         return true;
     }
     error = out.error();
     out.abandon();
     return false;
+}
+}  // namespace
+
+bool write_output_file(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
+    return write_whole(path, bytes, OutputWriter::Replace::allowed, error);
+}
+
+bool write_new_output_file(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
+    return write_whole(path, bytes, OutputWriter::Replace::never, error);
 }
 
 void set_output_program_name(const char* name) { std::snprintf(program_name, sizeof program_name, "%s", name); }

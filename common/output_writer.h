@@ -116,6 +116,9 @@ private:
 bool write_output_file(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string& error);
 // The same for an output that is never written over a file that is there.
 bool write_new_output_file(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string& error);
+// The reason an output that is never written over a file gives when one is there.
+inline constexpr const char* output_already_there =
+    "a file is there already, and this output is never written over one";
 
 // For a signal handler, so only what such a handler may do: writes to `fd`
 // one line per output still being written, "PREFIX: NAME was cut short;

@@ -15,11 +15,8 @@ namespace common {
 namespace {
 
 constexpr std::pair<RunEvent::Kind, const char*> kind_names[] = {
-    {RunEvent::Kind::key, "key"},
-    {RunEvent::Kind::console, "console"},
-    {RunEvent::Kind::clock, "clock"},
-    {RunEvent::Kind::stop, "stop"},
-    {RunEvent::Kind::end, "end"},
+    {RunEvent::Kind::key, "key"},   {RunEvent::Kind::console, "console"}, {RunEvent::Kind::clock, "clock"},
+    {RunEvent::Kind::stop, "stop"}, {RunEvent::Kind::end, "end"},
 };
 
 std::optional<int64_t> parse_integer(const std::string& text, int base = 10) {
@@ -46,12 +43,14 @@ std::string read_event(const std::vector<std::string>& words, RunEvent& event) {
     if (kind == std::end(kind_names)) return "no event of that kind (key, console, clock, stop or end)";
     event.kind = kind->first;
     const size_t wanted = event.kind == RunEvent::Kind::clock ? 4 : 3;
-    if (words.size() != wanted) return std::string("a ") + kind->second + " event needs " + std::to_string(wanted - 2) +
-                                       (wanted == 3 ? " value" : " values");
+    if (words.size() != wanted)
+        return std::string("a ") + kind->second + " event needs " + std::to_string(wanted - 2) +
+               (wanted == 3 ? " value" : " values");
     switch (event.kind) {
     case RunEvent::Kind::key: {
         const auto word = parse_integer(words[2], 16);
-        if (!word || *word < 0 || *word > 0xFFFF) return "'" + words[2] + "' is not a key word (four hexadecimal digits)";
+        if (!word || *word < 0 || *word > 0xFFFF)
+            return "'" + words[2] + "' is not a key word (four hexadecimal digits)";
         event.value = *word;
         break;
     }
@@ -93,7 +92,8 @@ std::string read_line(const std::string& line, RunRecord& record, bool& ended) {
         // A setting's value is the rest of the line: a date and time has a space in it.
         const size_t name_at = line.find(words[1], line.find(words[0]) + words[0].size());
         std::string value = line.substr(line.find(words[2], name_at + words[1].size()));
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            value.pop_back();
         (words[0] == "setting" ? record.settings : record.data).emplace_back(words[1], value);
         return {};
     }
@@ -200,10 +200,7 @@ bool RunRecordWriter::open(const std::filesystem::path& path, const RunRecord& h
         error = path.string() + ": " + out_.error();
         return false;
     }
-    line(std::string(run_record_magic) + " " + std::to_string(run_record_version));
-    for (const auto& [name, value] : head.settings) line("setting " + name + " " + value);
-    for (const auto& [name, hash] : head.data) line("data " + name + " " + hash);
-    for (const RunEvent& event : head.events) write(event);
+    if (out_.write(run_record_text(head))) out_.flush();
     return true;
 }
 

@@ -75,6 +75,13 @@ std::string flag_said(const OptionRow& row, const std::string& value, std::vecto
     return {};
 }
 
+// Whether the argument after arguments[i], an option, is its value: always
+// for an option that takes one, unless it may be left out and is.
+bool value_follows(const OptionRow& option, const std::vector<std::string>& arguments, size_t i) {
+    return !option.form.empty() &&
+           !(option.value_optional && (i + 1 == arguments.size() || arguments[i + 1].starts_with("-")));
+}
+
 // "--name=value" taken apart into "--name" and "value", so that an empty
 // value is a value; a flag's value goes as flag_said has it, and so does the
 // word after a flag that once took a value there. The argument after an
@@ -94,8 +101,7 @@ std::string separate_inline_values(const std::vector<std::string>& arguments, st
                 if (std::string error = flag_said(*named, arguments[++i], separated); !error.empty()) return error;
                 continue;
             }
-            is_value = named != nullptr && !named->form.empty() &&
-                       !(named->value_optional && (i + 1 == arguments.size() || arguments[i + 1].starts_with("-")));
+            is_value = named != nullptr && value_follows(*named, arguments, i);
             separated.push_back(argument);
             continue;
         }
@@ -205,10 +211,7 @@ std::vector<std::string> mode_notes(const HostOptions& options, const std::vecto
         const std::string& argument = separated[i];
         const OptionRow* row = find_option(argument.starts_with("--no-") ? "--" + argument.substr(5) : argument);
         if (row == nullptr) continue;
-        if (!row->form.empty() &&
-            !(row->value_optional && (i + 1 == separated.size() || separated[i + 1].starts_with("-")))) {
-            ++i;  // its value
-        }
+        if (value_follows(*row, separated, i)) ++i;  // its value
         if (row->mode == OptionRow::Mode::any || row->mode == run ||
             std::find(said.begin(), said.end(), row) != said.end()) {
             continue;

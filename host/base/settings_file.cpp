@@ -332,7 +332,7 @@ int write_default_settings(const std::filesystem::path& file, const std::filesys
     if (!common::write_new_output_file(target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                                        error)) {
         std::fprintf(err, "korvax: cannot write %s: %s\n", common::shown_text(target.string()).c_str(), error.c_str());
-        return error.starts_with("a file is there already") ? status_no_user_folder : status_output_failed;
+        return error.starts_with(common::output_already_there) ? status_no_user_folder : status_output_failed;
     }
     std::fprintf(err, "korvax: wrote the default settings into %s\n", common::shown_text(target.string()).c_str());
     return 0;
