@@ -293,15 +293,17 @@
       shot: (index, rgb, width, height) => { korvax.shots[index] = {width: width, height: height, rgb: rgb}; },
       audio: (frames, clipped) => {
         if (!live()) return;
+        let peak = 0;
+        let sum_squares = 0;
         for (let i = 0; i < frames.length; ++i) {
           const sample = frames[i];
           const size = sample < 0 ? -sample : sample;
-          if (size > korvax.audio_peak) korvax.audio_peak = size;
-          korvax.audio_sum_squares += sample * sample;
+          if (size > peak) peak = size;
+          sum_squares += sample * sample;
         }
-        let peak = 0;
-        for (let i = 0; i < frames.length; ++i) peak = Math.max(peak, Math.abs(frames[i]));
         korvax.last_peak = peak;
+        if (peak > korvax.audio_peak) korvax.audio_peak = peak;
+        korvax.audio_sum_squares += sum_squares;
         korvax.audio_frames += frames.length / 2;
         korvax.clipped = clipped;
         if (headless) audio_queue.push(frames.slice()); else sound.play(frames);
