@@ -118,8 +118,7 @@ Raise::Raise() = default;
 Raise::Raise(int known_peak) : peak_(known_peak), known_(true) {}
 
 std::span<const int16_t> Raise::next(std::span<const int16_t> samples) {
-    const int block_peak = peak_of(samples);
-    if (!known_) peak_ = std::max(peak_, block_peak);
+    if (!known_) peak_ = std::max(peak_, peak_of(samples));
     const int32_t steps = known_ ? final_step() : steps_of(default_gain);
     if (raising_ && !known_ && (steps_for_peak(peak_) != steps || !fits(peak_, steps))) raising_ = false;
     samples_ += samples.size();

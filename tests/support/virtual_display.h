@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -168,21 +169,9 @@ public:
 
     // What a window manager's frame adds to the window on each side: left, right, top, bottom.
     std::array<int, 4> korvax_frame() {
-        const Window window = korvax_window();
         std::array<int, 4> extents{};
-        const Atom atom = XInternAtom(display_, "_NET_FRAME_EXTENTS", True);
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (window != 0 && atom != 0 &&
-            XGetWindowProperty(display_, window, atom, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success &&
-            items == 4) {
-            const auto* values = reinterpret_cast<const long*>(data);
-            for (size_t i = 0; i < 4; ++i) extents[i] = static_cast<int>(values[i]);
-        }
-        if (data != nullptr) XFree(data);
+        const std::vector<long> values = korvax_cardinals("_NET_FRAME_EXTENTS");
+        if (values.size() == 4) std::copy(values.begin(), values.end(), extents.begin());
         return extents;
     }
 

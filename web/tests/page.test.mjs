@@ -1,29 +1,16 @@
 // The page in Debian's Chromium: the deterministic mode against the native
 // headless build, frame for frame and sample for sample; the page in real
 // time, typed into as a user would; and the failures it must say.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, symlinkSync, rmSync } from 'node:fs';
 import { get as http_get } from 'node:http';
 import { join } from 'node:path';
 import { gzipSync, gunzipSync, brotliDecompressSync } from 'node:zlib';
-import { page_dir, serve, launch, launch_fresh, launch_plain, open_page, until_ended, drain_run, native_run, wave_samples, have_page, skip_without_page, errors_of, temp_dir,
+import { served_page, sb16_answers, page_dir, serve, launch_fresh, launch_plain, open_page, until_ended, drain_run, native_run, wave_samples, skip_without_page, errors_of, temp_dir,
          broken_after_ms, pixel_differences, correlation_and_level } from './support.mjs';
 
-const sb16_answers = '3\n1\n2\n1\n7\n';
-let server = null;
-let browser = null;
-
-before(async () => {
-  if (!have_page()) return;
-  server = await serve(page_dir);
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const served = served_page();
 
 // Where two lists first differ, for a message that says more than "not equal".
 function first_difference(a, b) {
@@ -41,8 +28,8 @@ async function headless_runs(t, setup, answers, keys, shots) {
   t.after(native.remove);
   assert.equal(native.status, 0, native.stderr);
   const shot_list = shots.length > 0 ? `&shot=${shots.join(',')}` : '';
-  const { page, seen } = await open_page(browser.context,
-                                         `${server.address}?headless&setup=${setup}&keys=${keys}${shot_list}`);
+  const { page, seen } = await open_page(served.browser.context,
+                                         `${served.server.address}?headless&setup=${setup}&keys=${keys}${shot_list}`);
   t.after(() => page.close());
   const run = await drain_run(page);
   assert.equal(run.state, 'ended', run.line);
@@ -118,7 +105,7 @@ async function music_heard(page) {
 test('the start screen holds the PC at power-on; its gesture starts the sound and the show and never reaches the ' +
      'program', { timeout: 300000 }, async (t) => {
   if (skip_without_page(t)) return;
-  const { page, seen } = await open_page(browser.context, `${server.address}?setup=sb16`);
+  const { page, seen } = await open_page(served.browser.context, `${served.server.address}?setup=sb16`);
   t.after(() => page.close());
   await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
   assert.ok(await page.isVisible('#start'));
@@ -157,7 +144,7 @@ test('the start screen holds the PC at power-on; its gesture starts the sound an
 test('keys typed anywhere in the page reach the picture, which shows when it has them; the number pad types digits',
      { timeout: 300000 }, async (t) => {
   if (skip_without_page(t)) return;
-  const { page, seen } = await open_page(browser.context, server.address);
+  const { page, seen } = await open_page(served.browser.context, served.server.address);
   t.after(() => page.close());
   await clear_storage(page);
   await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
@@ -184,7 +171,7 @@ test('keys typed anywhere in the page reach the picture, which shows when it has
   await page.mouse.click(3, 300);
   // The number pad with NumLock on: its 0 and its Enter answer the dialog's first question (no sound). The
   // browser's own key events, as a keyboard with NumLock on sends them (Playwright's keyboard has it off).
-  const cdp = await browser.context.newCDPSession(page);
+  const cdp = await served.browser.context.newCDPSession(page);
   for (const [key, code, key_code, text] of [['0', 'Numpad0', 96, '0'], ['Enter', 'NumpadEnter', 13, '\r']]) {
     for (const type of ['keyDown', 'keyUp']) {
       await cdp.send('Input.dispatchKeyEvent', { type, key, code, windowsVirtualKeyCode: key_code, location: 3,
@@ -201,7 +188,7 @@ test('on a touch device the key row types through the dialog to the end text', {
   const phone = await launch_fresh();
   t.after(() => phone.close());
   const context = await phone.newContext({ hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } });
-  const { page, seen } = await open_page(context, server.address);
+  const { page, seen } = await open_page(context, served.server.address);
   await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
   assert.ok(await page.isVisible('#keypad'));
   const sizes = await page.$$eval('#keypad button', (buttons) => buttons.map((b) => {
@@ -237,7 +224,7 @@ async function downloaded(page, start) {
 test('the control bar: mute and volume, the x-ray, a screenshot, a recording, pause, restart and fullscreen',
      { timeout: 300000 }, async (t) => {
   if (skip_without_page(t)) return;
-  const { page, seen } = await open_page(browser.context, `${server.address}?setup=sb16`);
+  const { page, seen } = await open_page(served.browser.context, `${served.server.address}?setup=sb16`);
   t.after(() => page.close());
   await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
   await page.click('#play');
@@ -326,7 +313,7 @@ test('the control bar: mute and volume, the x-ray, a screenshot, a recording, pa
 test('the settings menu\'s sound card is remembered and written into the address; the address wins',
      { timeout: 120000 }, async (t) => {
   if (skip_without_page(t)) return;
-  const { page } = await open_page(browser.context, server.address);
+  const { page } = await open_page(served.browser.context, served.server.address);
   t.after(async () => {
     await clear_storage(page);
     await page.close();
@@ -341,7 +328,7 @@ test('the settings menu\'s sound card is remembered and written into the address
   assert.equal(await page.evaluate(() => localStorage.getItem('korvax.setup')), 'sb16,22000');
 
   // A visit with nothing in the address: the browser's storage fills it, and the run takes it.
-  await page.goto(server.address);
+  await page.goto(served.server.address);
   await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
   assert.equal(await page.inputValue('#card'), 'sb16');
   await page.click('#play');
@@ -349,7 +336,7 @@ test('the settings menu\'s sound card is remembered and written into the address
   await page.waitForFunction(() => korvax.answers === '3\n1\n2\n1\n4\n', null, { timeout: broken_after_ms });
 
   // The address says otherwise: it wins, and the storage keeps its own.
-  await page.goto(`${server.address}?setup=gus`);
+  await page.goto(`${served.server.address}?setup=gus`);
   await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
   assert.equal(await page.inputValue('#card'), 'gus');
   assert.equal(await page.evaluate(() => localStorage.getItem('korvax.setup')), 'sb16,22000');
@@ -357,7 +344,7 @@ test('the settings menu\'s sound card is remembered and written into the address
 
 test('a hidden tab plays on, on its own time, where the page\'s own timers are held back', { timeout: 120000 }, async (t) => {
   if (skip_without_page(t)) return;
-  const browser_of_a_user = await launch_plain(`${server.address}?setup=none`);
+  const browser_of_a_user = await launch_plain(`${served.server.address}?setup=none`);
   t.after(() => browser_of_a_user.close());
   const { evaluate, send, browser_send } = browser_of_a_user;
   const until = async (expression) => {
@@ -411,7 +398,7 @@ test('the page\'s files come precompressed, and the loading bar counts every byt
   const wasm = readFileSync(join(page_dir, 'korvax.wasm'));
   for (const [accept, encoding, unpack] of [['br, gzip', 'br', brotliDecompressSync], ['gzip', 'gzip', gunzipSync],
                                             ['', null, (bytes) => bytes]]) {
-    const response = await plain_get(`${server.address}korvax.wasm`, { 'Accept-Encoding': accept });
+    const response = await plain_get(`${served.server.address}korvax.wasm`, { 'Accept-Encoding': accept });
     assert.equal(response.status, 200);
     assert.equal(response.headers['content-encoding'], encoding ?? undefined, accept);
     assert.equal(response.headers['content-type'], 'application/wasm');
@@ -421,7 +408,7 @@ test('the page\'s files come precompressed, and the loading bar counts every byt
     if (encoding) assert.ok(body.length < wasm.length / 2, `${encoding}: ${body.length} bytes`);
   }
 
-  const { page } = await open_page(browser.context, server.address);
+  const { page } = await open_page(served.browser.context, served.server.address);
   t.after(() => page.close());
   const wasm_response = await page.waitForResponse(/korvax\.wasm$/);
   assert.equal(await wasm_response.headerValue('content-encoding'), 'br');
@@ -437,9 +424,9 @@ test('the page\'s files come precompressed, and the loading bar counts every byt
 test('headless, the page keeps nothing the tests have taken: a 30-minute run stays within 64 MB',
      { timeout: 600000 }, async (t) => {
   if (skip_without_page(t)) return;
-  const { page, seen } = await open_page(browser.context, `${server.address}?headless&setup=sb16&idle-escape=0`);
+  const { page, seen } = await open_page(served.browser.context, `${served.server.address}?headless&setup=sb16&idle-escape=0`);
   t.after(() => page.close());
-  const cdp = await browser.context.newCDPSession(page);
+  const cdp = await served.browser.context.newCDPSession(page);
   await page.waitForFunction(() => korvax.state === 'running' && korvax.memory_bytes() > 0, null,
                              { timeout: broken_after_ms });
   // What the page keeps: its live objects once the garbage is collected, and the program's memory.
@@ -464,13 +451,13 @@ test('what the page says is true: odd bytes shown in full, a setting given twice
   if (skip_without_page(t)) return;
   for (const [query, said] of [['?headless&a%00b%1B=1', /the page has no setting 'a\\x00b\\x1B' \(status 2\)/],
                                ['?headless&setup=sb&setup=gus', /setup is given twice in the address/]]) {
-    const { page } = await open_page(browser.context, server.address + query);
+    const { page } = await open_page(served.browser.context, served.server.address + query);
     const run = await until_ended(page);
     assert.equal(run.status, 2, query);
     assert.match(run.line, said);
     await page.close();
   }
-  const { page } = await open_page(browser.context, `${server.address}?setup=none&keys=5:esc`);
+  const { page } = await open_page(served.browser.context, `${served.server.address}?setup=none&keys=5:esc`);
   t.after(() => page.close());
   await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
   await page.click('#play');
@@ -492,7 +479,7 @@ test('through WebGL and on the 2D canvas the page draws the picture 4:3, the x-r
     }],
   ];
   for (const [way, before_load] of ways) {
-    const { page, seen } = await open_page(browser.context, server.address, before_load);
+    const { page, seen } = await open_page(served.browser.context, served.server.address, before_load);
     await clear_storage(page);
     await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
     assert.equal(await page.evaluate(() => korvax.drawing), way);
@@ -522,14 +509,14 @@ test('failures are said in the page', { timeout: 300000 }, async (t) => {
   if (skip_without_page(t)) return;
 
   await t.test('a browser without WebAssembly', async () => {
-    const { page } = await open_page(browser.context, server.address, () => { delete window.WebAssembly; });
+    const { page } = await open_page(served.browser.context, served.server.address, () => { delete window.WebAssembly; });
     assert.match(await page.textContent('#status'), /no WebAssembly/);
     assert.equal(await page.evaluate(() => korvax.state), 'failed');
     await page.close();
   });
 
   await t.test('a browser without AudioWorklet plays on without sound', async () => {
-    const { page, seen } = await open_page(browser.context, `${server.address}?setup=none`,
+    const { page, seen } = await open_page(served.browser.context, `${served.server.address}?setup=none`,
                                            () => { delete window.AudioWorkletNode; });
     await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
     await page.click('#play');
@@ -540,7 +527,7 @@ test('failures are said in the page', { timeout: 300000 }, async (t) => {
   });
 
   await t.test('settings the page does not have', async () => {
-    const { page } = await open_page(browser.context, `${server.address}?headless&wav=out.wav`);
+    const { page } = await open_page(served.browser.context, `${served.server.address}?headless&wav=out.wav`);
     const run = await until_ended(page);
     assert.equal(run.status, 2);
     assert.match(run.line, /the page has no setting 'wav'/);
@@ -562,7 +549,7 @@ test('failures are said in the page', { timeout: 300000 }, async (t) => {
   await t.test('a file of the page itself that cannot be fetched', async () => {
     for (const name of ['korvax.wasm', 'korvax.js', 'page.js']) {
       const partial = await serve_without(name);
-      const { page } = await open_page(browser.context, partial.address);
+      const { page } = await open_page(served.browser.context, partial.address);
       await page.waitForFunction(() => /could not be fetched/.test(document.getElementById('status').textContent),
                                  null, { timeout: broken_after_ms });
       assert.equal(await page.textContent('#status'), `${name} could not be fetched` +
@@ -578,7 +565,7 @@ test('failures are said in the page', { timeout: 300000 }, async (t) => {
       return [];
     });
     t.after(native.remove);
-    const { page } = await open_page(browser.context, `${partial.address}?headless&setup=sb16`);
+    const { page } = await open_page(served.browser.context, `${partial.address}?headless&setup=sb16`);
     const run = await until_ended(page);
     assert.equal(run.status, native.status);
     // The program's own report, as the native build prints it.

@@ -7,6 +7,7 @@ import { mkdtempSync, rmSync, readFileSync, cpSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -297,4 +298,22 @@ export function correlation_and_level(a, b) {
   const cov = sab - sa * sb / n;
   const correlation = cov / Math.sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
   return { correlation, level: Math.sqrt(saa / n) / Math.sqrt(sbb / n), rms: Math.sqrt(sbb / n) };
+}
+
+// The dialog's answers for the Sound Blaster 16 as it is wired by default.
+export const sb16_answers = '3\n1\n2\n1\n7\n';
+
+// The page served and a browser on it, shared by a file's tests: made before them, closed after them.
+export function served_page() {
+  const served = { server: null, browser: null };
+  before(async () => {
+    if (!have_page()) return;
+    served.server = await serve(page_dir);
+    served.browser = await launch();
+  });
+  after(async () => {
+    if (served.browser) await served.browser.close();
+    if (served.server) served.server.close();
+  });
+  return served;
 }

@@ -3,33 +3,21 @@
 // picture and the sound of the native build's headless replay of the page's
 // own inputs; a link to a moment, opened in a page of its own; the speeds,
 // their stretched sound, and the steps.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { page_dir, serve, launch, open_page, native_run, wave_samples, have_page, skip_without_page, errors_of, broken_after_ms,
+import { served_page, sb16_answers, open_page, native_run, wave_samples, skip_without_page, errors_of, broken_after_ms,
          pixel_differences, correlation_and_level } from './support.mjs';
 
-let server = null;
-let browser = null;
-
-before(async () => {
-  if (!have_page()) return;
-  server = await serve(page_dir);
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const served = served_page();
 
 const settled_frames = 4800;   // 100 ms of the mix: the resampler's state, new at a seek, has settled by then
 const compared_frames = 48000;  // and a second of sound from there is compared
 
 // A page of the intro on a Sound Blaster 16, started by its Play button, keeping its mix for the test.
 async function started_page(address) {
-  const { page, seen } = await open_page(browser.context, address);
+  const { page, seen } = await open_page(served.browser.context, address);
   await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
   await page.evaluate(() => {
     korvax.keep_mix = true;
@@ -101,7 +89,7 @@ async function drag_seek_bar_to(page, seconds) {
 test('after a seek, back or forward, by the keys or the seek bar, the page shows and plays what a headless run of ' +
      'its inputs does there; a link to the moment opens there', { timeout: 600000 }, async (t) => {
   if (skip_without_page(t)) return;
-  const { page, seen } = await started_page(`${server.address}?setup=sb16`);
+  const { page, seen } = await started_page(`${served.server.address}?setup=sb16`);
   t.after(() => page.close());
   await page.waitForFunction(() => korvax.position > 16, null, { timeout: 120000 });
 
@@ -179,14 +167,14 @@ test('after a seek, back or forward, by the keys or the seek bar, the page shows
   assert.equal(await opened.page.evaluate(() => korvax.landed.at), link_at);
   await opened.page.evaluate(() => { window.kept_pictures.link = korvax.landed.picture; });
   assert.equal(await pixel_differences(opened.page, join(native_link.dir, 'link.png'), 'link'), 0);
-  assert.equal(await opened.page.evaluate(() => korvax.answers), '3\n1\n2\n1\n7\n');
+  assert.equal(await opened.page.evaluate(() => korvax.answers), sb16_answers);
   assert.deepEqual(errors_of(opened.seen), []);
 });
 
 test('the window\'s timeline keys work in the page: speeds, their sound stretched or silent, steps, power-on',
      { timeout: 300000 }, async (t) => {
   if (skip_without_page(t)) return;
-  const { page, seen } = await started_page(`${server.address}?setup=sb16`);
+  const { page, seen } = await started_page(`${served.server.address}?setup=sb16`);
   t.after(() => page.close());
   await page.waitForFunction(() => korvax.position > 4, null, { timeout: 120000 });
   const speed_after = async (keys, speed) => {
@@ -240,7 +228,7 @@ test('the window\'s timeline keys work in the page: speeds, their sound stretche
   await page.keyboard.press('Control+Home');
   await page.waitForFunction(() => korvax.runs === 2 && korvax.position < 1, null, { timeout: broken_after_ms });
   await page.keyboard.press('Pause');
-  await page.waitForFunction(() => korvax.answers === '3\n1\n2\n1\n7\n' && korvax.position > 1, null,
+  await page.waitForFunction((answers) => korvax.answers === answers && korvax.position > 1, sb16_answers,
                              { timeout: broken_after_ms });
   assert.equal(await page.evaluate(() => korvax.keys_typed), 0, 'none of the keys reached the program');
   assert.deepEqual(errors_of(seen), []);
@@ -253,7 +241,7 @@ test('a moment or inputs the page cannot take are said, and the run does not sta
     ['?setup=none&inputs=korvax-run-record+9', /inputs= is not a run record this page can read: line 1: version 9/],
     ['#t=20', /#t=: the dialog comes before that moment and nobody sees it/],
   ]) {
-    const { page } = await open_page(browser.context, server.address + address);
+    const { page } = await open_page(served.browser.context, served.server.address + address);
     await page.evaluate(() => localStorage.clear());  // no sound card remembered to answer the dialog
     await page.waitForFunction(() => korvax.state === 'ready', null, { timeout: broken_after_ms });
     await page.click('#play');
